@@ -1,0 +1,54 @@
+# One library target per layer: every .cpp below the layer's folder belongs to it, so a new
+# file needs no edit here. A layer without sources yet is an interface target.
+
+function(pellory_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+endfunction()
+
+function(pellory_layer name dir)
+  cmake_parse_arguments(L "" "" "PUBLIC" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/src/main\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC})
+    pellory_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${L_PUBLIC})
+  endif()
+endfunction()
+
+# One test program per layer, from every .cpp below tests/<layer folder>/.
+function(pellory_layer_tests layer dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target test_${layer})
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${layer} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE PELLORY_HOST_BINARY="$<TARGET_FILE:pellory-host>"
+                                               PELLORY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  pellory_warnings(${target})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# Black-box tests: they start the built binary as its parent and its clients would.
+function(pellory_e2e_tests dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_e2e ${sources})
+  target_include_directories(test_e2e PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(test_e2e PRIVATE support OpenSSL::SSL OpenSSL::Crypto PkgConfig::GNUTLS
+                                         GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_e2e PRIVATE PELLORY_HOST_BINARY="$<TARGET_FILE:pellory-host>")
+  add_dependencies(test_e2e pellory-host)
+  pellory_warnings(test_e2e)
+  gtest_discover_tests(test_e2e DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
