@@ -55,7 +55,11 @@ struct Transfer {
         curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
         if (options.timeout_ms > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, options.timeout_ms);
         const auto& proxy = is_https(request.url) ? options.https_proxy : options.http_proxy;
-        if (proxy) curl_easy_setopt(easy, CURLOPT_PROXY, proxy->c_str());
+        if (proxy) {
+            curl_easy_setopt(easy, CURLOPT_PROXY, proxy->c_str());
+        } else if (options.proxies_from_options_only) {
+            curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        }
         if (options.accept_invalid_certs) {
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);

@@ -24,6 +24,8 @@ struct Request {
 struct ClientOptions {
     std::optional<std::string> http_proxy;
     std::optional<std::string> https_proxy;
+    // When set, only the two proxies above are used: none when they are empty.
+    bool proxies_from_options_only = false;
     bool accept_invalid_certs = false;
     long timeout_ms = 0;  // 0: none
 };
