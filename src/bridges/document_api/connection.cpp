@@ -1,0 +1,148 @@
+#include "bridges/document_api/connection.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <optional>
+
+#include "bridges/document_api/framing.h"
+#include "bridges/document_api/nonce.h"
+#include "support/log.h"
+
+namespace document_api::connection {
+namespace {
+
+using namespace asio::experimental::awaitable_operators;
+
+constexpr std::string_view kTarget = "pellory_host::document_api::document_server";
+
+// Why a connection ended with an error; nullopt for a normal end.
+using Outcome = std::optional<std::string>;
+
+struct State {
+    explicit State(Connection c, const asio::any_io_executor& ex)
+        : conn(std::move(c)), first_frame_timer(ex) {}
+    Connection conn;
+    int handshake_state = 0;
+    bool first_frame_late = false;
+    asio::steady_timer first_frame_timer;
+};
+
+bool cancelled(const asio::cancellation_state& cs) { return cs.cancelled() != asio::cancellation_type::none; }
+
+asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
+    auto cs = co_await asio::this_coro::cancellation_state;
+    auto& stream = *s->conn.stream;
+    while (true) {
+        unsigned char prefix[4];
+        auto ec = co_await stream.read_exact(asio::buffer(prefix));
+        if (s->first_frame_late) co_return "no first frame within the time limit";
+        if (ec) {
+            if (cancelled(cs)) co_return std::nullopt;
+            support::log::error(kTarget, "Failed to read the message size.",
+                                {{"err", ec.message()}, {"conn_id", s->conn.conn_id}});
+            co_return std::nullopt;
+        }
+        uint32_t length = framing::decode_length(prefix);
+        uint32_t limit = s->handshake_state == 0 ? framing::kMaxFirstFrame : framing::kMaxFrame;
+        if (length > limit)
+            co_return "frame of " + std::to_string(length) + " bytes is over the limit of " + std::to_string(limit) +
+                " bytes";
+        std::string body(length, '\0');
+        ec = co_await stream.read_exact(asio::buffer(body));
+        if (s->first_frame_late) co_return "no first frame within the time limit";
+        if (ec) {
+            if (cancelled(cs)) co_return std::nullopt;
+            co_return "Error while reading json; expected more bytes";
+        }
+        if (!framing::is_valid_utf8(body)) co_return "invalid data: the message is not valid UTF-8";
+        if (s->handshake_state == 0) {
+            auto checked = nonce::expect_nonce_in_handshake(body, s->conn.parent_nonce);
+            if (!checked) {
+                support::log::error(kTarget, "Nonce validation failed", {{"err", checked.error()}});
+                co_return std::nullopt;
+            }
+            s->handshake_state = 1;
+            s->first_frame_timer.cancel();
+        }
+        if (!s->conn.route->send_to_listener(std::move(body)))
+            support::log::error(kTarget, "Failed to forward incoming message to the webview.",
+                                {{"err", "channel closed"}});
+    }
+}
+
+asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
+    auto cs = co_await asio::this_coro::cancellation_state;
+    while (true) {
+        auto action = co_await s->conn.route->messages_for_client().async_recv(asio::use_awaitable);
+        if (!action) {
+            if (cancelled(cs)) co_return std::nullopt;
+            support::log::info(kTarget, "Closing connection as 'messages_for_client' channel has closed.",
+                               {{"conn_id", s->conn.conn_id}});
+            co_return std::nullopt;
+        }
+        if (std::holds_alternative<router::CloseAction>(*action)) {
+            support::log::info(kTarget, "Closing connection upon router's request.", {{"conn_id", s->conn.conn_id}});
+            co_return std::nullopt;
+        }
+        std::string text = std::move(std::get<router::SendAction>(*action).text);
+        if (s->handshake_state == 1) {
+            auto augmented = nonce::send_augmented_response(text, s->conn.server_nonce);
+            if (augmented) {
+                text = std::move(*augmented);
+                s->handshake_state = 2;
+            } else {
+                support::log::error(kTarget, "Failed to write nonce into handshake response.",
+                                    {{"err", augmented.error()}});
+            }
+        }
+        std::string frame = framing::encode_frame(text);
+        if (auto ec = co_await s->conn.stream->write_all(asio::buffer(frame)); ec) co_return ec.message();
+    }
+}
+
+}  // namespace
+
+asio::awaitable<void> handle_new_stream(Connection connection) {
+    auto executor = co_await asio::this_coro::executor;
+    auto s = std::make_shared<State>(std::move(connection), executor);
+    const std::string conn_id = s->conn.conn_id;
+    const std::string label = s->conn.label;
+    support::log::info(kTarget, label + " connection opened.", {{"conn_id", conn_id}});
+
+    s->first_frame_timer.expires_at(s->conn.first_frame_deadline);
+    s->first_frame_timer.async_wait([weak = std::weak_ptr<State>(s)](std::error_code ec) {
+        auto state = weak.lock();
+        if (ec || !state || state->handshake_state != 0) return;
+        state->first_frame_late = true;
+        std::error_code ignored;
+        state->conn.stream->socket().cancel(ignored);
+    });
+
+    auto ended = co_await (read_loop(s) || write_loop(s));
+    Outcome outcome = std::visit([](auto& o) { return std::move(o); }, ended);
+
+    s->first_frame_timer.cancel();
+    s->conn.server_nonce.clear();
+    s->conn.parent_nonce.clear();
+    s->conn.route.reset();
+    std::error_code ignored;
+    s->conn.stream->socket().close(ignored);  // no TLS close alert, no orderly shutdown
+    s->conn.stream.reset();
+
+    if (outcome) {
+        support::log::error(kTarget, label + " connection error.", {{"conn_id", conn_id}, {"err", *outcome}});
+    } else {
+        support::log::info(kTarget, label + " connection closed.", {{"conn_id", conn_id}});
+    }
+}
+
+void start_connection(const asio::any_io_executor& executor, Connection connection) {
+    asio::co_spawn(asio::make_strand(executor), handle_new_stream(std::move(connection)), asio::detached);
+}
+
+}  // namespace document_api::connection

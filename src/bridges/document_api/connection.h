@@ -1,0 +1,33 @@
+#pragma once
+// One companion connection: reads frames from the client and passes them to the listener,
+// checks the first frame against the parent's nonce, writes the frames that the listener
+// routes to it, and puts the server's nonce into the first successful reply.
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "bridges/document_api/byte_stream.h"
+#include "bridges/document_api/router.h"
+
+namespace document_api::connection {
+
+struct Connection {
+    std::unique_ptr<byte_stream::ByteStream> stream;
+    std::unique_ptr<router::ChildRoute> route;
+    std::string conn_id;
+    std::string server_nonce;
+    std::string parent_nonce;
+    std::string label;  // "TCP", "OpenSSL", "GnuTLS+nettle"
+    // Until the first frame has passed the check; the connection closes when it passes.
+    std::chrono::steady_clock::time_point first_frame_deadline;
+};
+
+// Starts the connection's task on a strand of its own; the task ends by itself.
+void start_connection(const asio::any_io_executor& executor, Connection connection);
+
+asio::awaitable<void> handle_new_stream(Connection connection);
+
+}  // namespace document_api::connection

@@ -1,0 +1,278 @@
+#include "bridges/document_api/document_server.h"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "bridges/document_api/connection.h"
+#include "bridges/document_api/nonce.h"
+#include "bridges/document_api/plain_stream.h"
+#include "bridges/document_api/portable_tls.h"
+#include "bridges/document_api/router.h"
+#include "bridges/document_api/system_tls.h"
+#include "support/log.h"
+
+namespace document_api::document_server {
+namespace {
+
+using namespace asio::experimental::awaitable_operators;
+using asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kTarget = "pellory_host::document_api::document_server";
+constexpr auto kAcceptBackOff = std::chrono::milliseconds(50);
+
+struct PlainAcceptor {};
+using Acceptor = std::variant<PlainAcceptor, system_tls::Acceptor, portable_tls::Prepared>;
+
+struct HandshakeResult {
+    std::unique_ptr<byte_stream::ByteStream> stream;
+    Clock::time_point deadline;
+};
+
+struct Listener {
+    Listener(DocumentServer c, Links l, Services s, asio::any_io_executor base, const asio::any_io_executor& strand)
+        : config(c), links(std::move(l)), services(std::move(s)), base_executor(std::move(base)), socket(strand) {
+        auto [tx, rx] = channel::unbounded<HandshakeResult>();
+        handshake_sender = std::move(tx);
+        handshake_receiver = std::move(rx);
+    }
+
+    DocumentServer config;
+    Links links;
+    Services services;
+    asio::any_io_executor base_executor;
+    tcp::acceptor socket;
+    std::string server_nonce;
+    std::string parent_nonce;
+    Acceptor acceptor;
+    std::string label = "TCP";
+    std::optional<router::ConnectionRouter> router;
+    channel::Sender<HandshakeResult> handshake_sender;
+    channel::Receiver<HandshakeResult> handshake_receiver;
+};
+
+bool cancelled(const asio::cancellation_state& cs) { return cs.cancelled() != asio::cancellation_type::none; }
+
+void start_connection(Listener& l, std::unique_ptr<byte_stream::ByteStream> stream, Clock::time_point deadline) {
+    auto route = l.router->create_route();
+    std::string id = route->id();
+    connection::start_connection(l.base_executor,
+                                 connection::Connection{std::move(stream), std::move(route), std::move(id),
+                                                        l.server_nonce, l.parent_nonce, l.label, deadline});
+}
+
+template <class Accept>
+asio::awaitable<void> handshake_task(Accept accept, std::string failure_text, channel::Sender<HandshakeResult> results,
+                                     Clock::time_point deadline) {
+    auto executor = co_await asio::this_coro::executor;
+    asio::steady_timer timer(executor, deadline);
+    auto outcome = co_await (accept() || timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
+    if (outcome.index() == 1) {
+        support::log::error(kTarget, failure_text, {{"err", "TLS handshake did not complete within the time limit"}});
+        co_return;
+    }
+    auto& established = std::get<0>(outcome);
+    if (!established) {
+        support::log::error(kTarget, failure_text, {{"err", established.error()}});
+        co_return;
+    }
+    results.send(HandshakeResult{std::move(*established), deadline});
+}
+
+void handle_new_connection(Listener& l, tcp::socket socket) {
+    std::error_code ec;
+    // Frames leave in one write each; without the option, small frames wait for delayed ACKs.
+    socket.set_option(tcp::no_delay(true), ec);
+    if (ec)
+        support::log::error(kTarget, "TCP_NODELAY could not be set on the incoming connection",
+                            {{"err", ec.message()}});
+    auto deadline = Clock::now() + l.config.first_frame_timeout;
+    auto strand = asio::make_strand(l.base_executor);
+    std::visit(
+        [&](auto& acceptor) {
+            using Kind = std::decay_t<decltype(acceptor)>;
+            if constexpr (std::is_same_v<Kind, PlainAcceptor>) {
+                start_connection(l, plain_stream::make_plain_stream(std::move(socket)), deadline);
+            } else if constexpr (std::is_same_v<Kind, system_tls::Acceptor>) {
+                auto accept = [acceptor, s = std::make_shared<tcp::socket>(std::move(socket))]() {
+                    return system_tls::accept(acceptor, std::move(*s));
+                };
+                asio::co_spawn(strand,
+                               handshake_task(std::move(accept), "Failed to accept " + l.label + " connection",
+                                              l.handshake_sender, deadline),
+                               asio::detached);
+            } else {
+                auto accept = [config = acceptor.config, s = std::make_shared<tcp::socket>(std::move(socket))]() {
+                    return portable_tls::accept(config, std::move(*s));
+                };
+                asio::co_spawn(strand,
+                               handshake_task(std::move(accept),
+                                              "Failed to accept " + l.label + " connection (TLS handshake failed)",
+                                              l.handshake_sender, deadline),
+                               asio::detached);
+            }
+        },
+        l.acceptor);
+}
+
+asio::awaitable<std::string> accept_loop(Listener& l) {
+    auto cs = co_await asio::this_coro::cancellation_state;
+    asio::steady_timer back_off(co_await asio::this_coro::executor);
+    while (true) {
+        auto [ec, socket] = co_await l.socket.async_accept(l.base_executor, asio::experimental::as_tuple(asio::use_awaitable));
+        if (ec) {
+            if (cancelled(cs)) co_return "the listener was stopped";
+            auto kind = classify_accept_error(ec);
+            if (kind == AcceptErrorKind::Fatal) co_return "accepting a connection failed: " + ec.message();
+            support::log::warn(kTarget, "Accepting a connection failed; trying again", {{"err", ec.message()}});
+            if (kind == AcceptErrorKind::BackOff) {
+                back_off.expires_after(kAcceptBackOff);
+                co_await back_off.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+                if (cancelled(cs)) co_return "the listener was stopped";
+            }
+            continue;
+        }
+        handle_new_connection(l, std::move(socket));
+    }
+}
+
+asio::awaitable<void> page_loop(Listener& l) {
+    while (auto text = co_await l.links.messages_for_tcp_socket.recv()) l.router->send_to_client(*text);
+}
+
+asio::awaitable<void> children_loop(Listener& l) {
+    while (auto message = co_await l.router->children_receiver().recv())
+        l.router->recv_from_child(std::move(*message), l.links.client_texts);
+}
+
+asio::awaitable<void> drop_all_loop(Listener& l) {
+    while (auto signal = co_await l.links.drop_all.recv()) l.router->drop_all_connections();
+}
+
+asio::awaitable<void> handshake_loop(Listener& l) {
+    while (auto result = co_await l.handshake_receiver.recv())
+        start_connection(l, std::move(result->stream), result->deadline);
+}
+
+// Runs until an error ends it; returns that error.
+asio::awaitable<std::string> start_listener(Listener& l) {
+    std::error_code ec;
+    tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), l.config.port.value_or(0));
+    std::string address = "127.0.0.1:" + std::to_string(endpoint.port());
+    l.socket.open(endpoint.protocol(), ec);
+    if (!ec) l.socket.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) l.socket.bind(endpoint, ec);
+    if (!ec) l.socket.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) co_return "cannot bind " + address + ": " + ec.message();
+    auto local = l.socket.local_endpoint(ec);
+    if (ec) co_return "cannot read the local address: " + ec.message();
+
+    std::string port = std::to_string(local.port());
+    l.services.write_record("port", port);
+    l.services.write_record("log", "Listening on " + local.address().to_string() + ":" + port);
+    l.server_nonce = nonce::generate_secure_nonce();
+    l.services.write_record("nonce", l.server_nonce);
+
+    auto parent_nonce = co_await l.links.parent_nonce.recv();
+    l.links.parent_nonce.close();
+    if (!parent_nonce) co_return "the parent's nonce channel closed without a value";
+    l.parent_nonce = std::move(*parent_nonce);
+
+    std::optional<std::string> thumbprint;
+    switch (l.config.transport) {
+        case Transport::Tcp:
+            l.acceptor = PlainAcceptor{};
+            break;
+        case Transport::SystemTls: {
+            auto prepared = system_tls::prepare(l.services.monitoring);
+            if (!prepared) co_return std::move(prepared).error();
+            l.acceptor = std::move(prepared->acceptor);
+            l.label = std::string(system_tls::kLabel);
+            thumbprint = std::move(prepared->thumbprint);
+            break;
+        }
+        case Transport::PortableTls: {
+            auto prepared = portable_tls::prepare(l.services.monitoring);
+            if (!prepared) co_return std::move(prepared).error();
+            l.label = portable_tls::transport_label(prepared->provider_label);
+            thumbprint = prepared->thumbprint;
+            l.acceptor = std::move(*prepared);
+            break;
+        }
+    }
+    if (thumbprint) l.services.write_record("cert_thumbprint", *thumbprint);
+
+    l.router.emplace(l.services.monitoring.sink());
+    auto ended = co_await (accept_loop(l) ||
+                           (page_loop(l) && children_loop(l) && drop_all_loop(l) && handshake_loop(l)));
+    if (ended.index() == 0) co_return std::get<0>(ended);
+    co_return "the listener's sources closed";
+}
+
+asio::awaitable<void> run_listener(DocumentServer config, Links links, Services services,
+                                   asio::any_io_executor base) {
+    auto strand = co_await asio::this_coro::executor;
+    Listener listener(config, std::move(links), std::move(services), std::move(base), strand);
+    std::string err = co_await start_listener(listener);
+    support::log::error(kTarget, "Error in listener thread", {{"err", err}});
+}
+
+}  // namespace
+
+std::optional<Transport> parse_transport(std::string_view text) {
+    if (text == "tcp") return Transport::Tcp;
+    if (text == "tls") return Transport::SystemTls;
+    if (text == "portable-tls") return Transport::PortableTls;
+    return std::nullopt;
+}
+
+std::string_view transport_name(Transport transport) {
+    switch (transport) {
+        case Transport::Tcp: return "tcp";
+        case Transport::SystemTls: return "tls";
+        case Transport::PortableTls: return "portable-tls";
+    }
+    return "tls";
+}
+
+AcceptErrorKind classify_accept_error(const std::error_code& ec) {
+    if (ec.category() != std::system_category() && ec.category() != asio::error::get_system_category())
+        return AcceptErrorKind::Fatal;
+    switch (ec.value()) {
+        case ECONNABORTED:
+        case ECONNRESET:
+        case EPROTO:
+        case EINTR:
+        case EAGAIN:
+        case EPERM:
+        case ENETDOWN:
+        case ENOPROTOOPT:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case EOPNOTSUPP:
+            return AcceptErrorKind::Retry;
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            return AcceptErrorKind::BackOff;
+        default:
+            return AcceptErrorKind::Fatal;
+    }
+}
+
+void start(const asio::any_io_executor& executor, DocumentServer config, Links links, Services services) {
+    if (!services.write_record) services.write_record = [](std::string_view, std::string_view) {};
+    asio::co_spawn(asio::make_strand(executor), run_listener(config, std::move(links), std::move(services), executor),
+                   asio::detached);
+}
+
+}  // namespace document_api::document_server

@@ -1,0 +1,69 @@
+#pragma once
+// The document server: a loopback listener that relays framed JSON messages between local
+// companion clients and the page. One task binds 127.0.0.1, announces the port and its
+// nonce to the parent, waits for the parent's nonce, prepares TLS, then accepts connections
+// and routes every message between the connections and the page.
+
+#include <asio/any_io_executor.hpp>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+
+#include "bridges/document_api/telemetry.h"
+#include "support/channels.h"
+
+namespace document_api::document_server {
+
+namespace channel = support::channel;
+
+enum class Transport { Tcp, SystemTls, PortableTls };
+
+// "tcp", "tls" (OpenSSL) and "portable-tls" (GnuTLS); nullopt for anything else.
+std::optional<Transport> parse_transport(std::string_view text);
+std::string_view transport_name(Transport transport);
+
+// An order to close every client connection.
+using DropAllSignal = std::monostate;
+
+struct DocumentServer {
+    std::optional<uint16_t> port;  // absent: a port chosen by the system
+    bool enable_transport_optimizations = false;
+    Transport transport = Transport::SystemTls;
+    // A connection that has not completed TLS and passed its first frame by then is closed.
+    std::chrono::milliseconds first_frame_timeout = std::chrono::seconds(30);
+};
+
+// Writes one status record ("port", "log", "nonce", "cert_thumbprint") to the parent.
+using RecordWriter = std::function<void(std::string_view type, std::string_view value)>;
+
+struct Links {
+    channel::Receiver<std::string> parent_nonce;             // one text, once
+    channel::Receiver<std::string> messages_for_tcp_socket;  // page to client
+    channel::Sender<std::string> client_texts;               // client to page
+    channel::Receiver<DropAllSignal> drop_all;
+};
+
+struct Services {
+    RecordWriter write_record;
+    telemetry::Monitoring monitoring;
+};
+
+// Starts the listener task on the executor and returns at once. The task logs
+// "Error in listener thread" when it ends; nothing restarts it.
+void start(const asio::any_io_executor& executor, DocumentServer config, Links links, Services services);
+
+}  // namespace document_api::document_server
+
+namespace document_api::document_server {
+
+// What the listener does after a failed accept: try again at once, try again after a short
+// pause (the process is out of descriptors or memory), or end.
+enum class AcceptErrorKind { Retry, BackOff, Fatal };
+AcceptErrorKind classify_accept_error(const std::error_code& ec);
+
+}  // namespace document_api::document_server

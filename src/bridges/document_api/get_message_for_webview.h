@@ -1,0 +1,63 @@
+#pragma once
+// The long poll through which the page's background realm takes companion messages: one
+// call waits for the next client text; a newer call replaces it; a new worker id closes
+// every client connection and drops the queued texts.
+
+#include <asio/awaitable.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "bridges/document_api/async_mutex.h"
+#include "bridges/document_api/document_server.h"
+#include "bridges/document_api/telemetry.h"
+#include "support/channels.h"
+#include "support/expected.h"
+#include "support/log.h"
+
+namespace document_api::get_message_for_webview {
+
+// Cancelling it ends the call that waits on it.
+class CancellationToken {
+public:
+    void cancel();
+    bool is_cancelled() const;
+
+private:
+    friend class TokenWait;
+    mutable std::mutex mutex_;
+    bool cancelled_ = false;
+    asio::cancellation_signal signal_;
+};
+
+struct DocumentServerConnectionState {
+    std::optional<std::string> shared_worker_id;
+    std::shared_ptr<CancellationToken> cancellation_token = std::make_shared<CancellationToken>();
+
+    // DocumentServerConnectionState { shared_worker_id: Some("w") } (or None); the token is not shown.
+    std::string debug_text() const;
+};
+
+struct DocumentServerState {
+    std::shared_ptr<void> message_listener;  // keeps page messages flowing to the listener
+    support::channel::Receiver<std::string> incoming_messages;
+    support::channel::Sender<document_server::DropAllSignal> drop_all_tcp;
+    // A text taken by a call that a newer call had already replaced; the next call gets it first.
+    std::optional<std::string> held_back;
+};
+
+using ManagedConnectionState = async_mutex::AsyncLocked<DocumentServerConnectionState>;
+using ManagedServerState = async_mutex::AsyncLocked<DocumentServerState>;
+
+inline constexpr std::string_view kCancelledError = "Operation was cancelled by a new call";
+inline constexpr std::string_view kClosedError = "Received 'None' over incoming messages channel";
+inline constexpr std::string_view kWorkerCounter = "host_bg_worker_connector_channel_count";
+
+// span: the command's span, entered around this call's log records (may be null).
+asio::awaitable<support::Expected<std::string, std::string>> get_message_for_webview(
+    ManagedConnectionState& connection_state, ManagedServerState& server_state, std::string worker_id,
+    const telemetry::Monitoring& monitoring, std::shared_ptr<const support::log::SpanData> span = nullptr);
+
+}  // namespace document_api::get_message_for_webview

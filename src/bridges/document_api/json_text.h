@@ -1,0 +1,74 @@
+#pragma once
+// A strict JSON reader and a compact writer for companion messages. The reader keeps the
+// position at which it stopped so that every rejection can name it; the writer escapes
+// strings and formats numbers the one way the companion protocol expects.
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace document_api::json_text {
+
+using Value = nlohmann::json;  // objects are held ordered by name; a later duplicate wins
+using Members = std::vector<std::pair<std::string, Value>>;  // an object as written, duplicates kept
+
+inline constexpr int kMaxDepth = 128;
+
+struct ParseError {
+    std::string message;
+    size_t consumed;  // bytes read when the reader stopped
+};
+
+// Reads JSON text step by step. Every call that returns false has set error().
+class Reader {
+public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    void skip_whitespace();
+    bool at_end() const { return pos_ >= text_.size(); }
+    char peek() const { return text_[pos_]; }
+    void advance() { ++pos_; }
+    size_t position() const { return pos_; }
+
+    // One value of any kind; depth is the nesting level of the value's container (0 at the top).
+    bool read_value(Value& out, int depth);
+    // An object whose opening brace is next, keeping its members in order with duplicates.
+    bool read_object_members(Members& out, int depth);
+    bool read_string(std::string& out);
+
+    // Sets the error at the byte under the cursor (consumed counts it) or at the end of input.
+    bool fail_here(std::string message);
+    bool fail_at_end(std::string message);
+    bool fail_consumed(std::string message, size_t consumed);
+
+    const ParseError& error() const { return *error_; }
+
+private:
+    bool read_number(Value& out);
+    bool read_literal(std::string_view word);
+    bool read_array(Value& out, int depth);
+    bool read_hex4(unsigned& out);
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    std::optional<ParseError> error_;
+};
+
+// "message at line L column C" for an error of a reader over text.
+std::string describe_error(std::string_view text, const ParseError& error);
+
+// How the reader names a value it did not expect: "null", "boolean `true`", "integer `5`",
+// "floating point `1.5`", "string \"x\"", "a sequence", "a map".
+std::string describe_found(const Value& value);
+
+// Compact JSON: object members in ascending byte order of their names, strings escaped with
+// the short escapes and \u00xx for other control characters, numbers in their shortest form.
+void write_value(std::string& out, const Value& value);
+void write_string(std::string& out, std::string_view text);
+std::string to_text(const Value& value);
+
+}  // namespace document_api::json_text

@@ -1,0 +1,12 @@
+#pragma once
+// Plain TCP as a ByteStream.
+
+#include <memory>
+
+#include "bridges/document_api/byte_stream.h"
+
+namespace document_api::plain_stream {
+
+std::unique_ptr<byte_stream::ByteStream> make_plain_stream(asio::ip::tcp::socket socket);
+
+}  // namespace document_api::plain_stream

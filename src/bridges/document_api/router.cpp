@@ -1,0 +1,153 @@
+#include "bridges/document_api/router.h"
+
+#include "support/log.h"
+
+namespace document_api::router {
+namespace {
+
+constexpr std::string_view kServerTarget = "pellory_host::document_api::document_server";
+constexpr std::string_view kRouterTarget = "pellory_host::document_api::router";
+
+// The documentID of a request whose data is an object holding it as a string.
+const std::string* document_id(const rpc_message::RPCMessage& message) {
+    const auto* request = std::get_if<rpc_message::Request>(&message.data);
+    if (!request || !request->data || !request->data->is_object()) return nullptr;
+    auto it = request->data->find("documentID");
+    if (it == request->data->end() || !it->is_string()) return nullptr;
+    return &it->get_ref<const std::string&>();
+}
+
+void log_send_failure(std::string err) { support::log::error(kServerTarget, "Failed to send message", {{"err", err}}); }
+
+}  // namespace
+
+ChildRoute::ChildRoute(std::string id, channel::Receiver<SocketAction> messages_for_client,
+                       channel::Sender<ChildMessage> children_sender, channel::Sender<std::string> closed_sender)
+    : id_(std::move(id)),
+      messages_for_client_(std::move(messages_for_client)),
+      children_sender_(std::move(children_sender)),
+      closed_sender_(std::move(closed_sender)) {}
+
+ChildRoute::~ChildRoute() {
+    closed_sender_.send(id_);  // dropped silently when the router is gone
+    messages_for_client_.close();
+}
+
+bool ChildRoute::send_to_listener(std::string text) const {
+    return !children_sender_.send(ChildMessage{std::move(text), id_});
+}
+
+void ConnectionMap::remove_connection(std::string_view route_id) {
+    std::erase_if(requests, [&](const auto& entry) { return entry.second == route_id; });
+    std::erase_if(documents, [&](const auto& entry) { return entry.second == route_id; });
+    connections.erase(std::string(route_id));
+}
+
+ConnectionRouter::ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring)
+    : monitoring_(std::move(monitoring)) {
+    auto [children_tx, children_rx] = channel::unbounded<ChildMessage>();
+    children_sender_ = std::move(children_tx);
+    children_receiver_ = std::move(children_rx);
+    auto [closed_tx, closed_rx] = channel::unbounded<std::string>();
+    closed_sender_ = std::move(closed_tx);
+    closed_receiver_ = std::move(closed_rx);
+}
+
+std::unique_ptr<ChildRoute> ConnectionRouter::create_route() {
+    auto [tx, rx] = channel::unbounded<SocketAction>();
+    // The counter only grows; after it wraps, an id that a live route still holds is skipped.
+    std::string id;
+    do {
+        ++route_counter_;
+        id = "conn" + std::to_string(route_counter_);
+    } while (routes_.count(id) != 0);
+    routes_.emplace(id, std::move(tx));
+    return std::make_unique<ChildRoute>(id, std::move(rx), children_sender_, closed_sender_);
+}
+
+void ConnectionRouter::cleanup() {
+    while (auto id = closed_receiver_.try_recv()) {
+        routes_.erase(*id);
+        connection_map_.remove_connection(*id);
+    }
+}
+
+support::Expected<void, std::string> ConnectionRouter::note_message(const std::string& text,
+                                                                   const std::string& route_id) {
+    auto message = rpc_message::read_message(text);
+    if (!message) return support::unexpected(std::move(message).error());
+    if (routes_.count(route_id) == 0) return {};
+    connection_map_.connections.insert(route_id);
+    if (!message->is_request()) return {};
+    auto [it, inserted] = connection_map_.requests.emplace(message->id, route_id);
+    if (!inserted && it->second != route_id)
+        return support::unexpected(std::string("Request id already in use by another connection"));
+    if (const std::string* document = document_id(*message)) {
+        if (message->action == "documentDidDestroy") {
+            connection_map_.documents.erase(*document);
+        } else {
+            connection_map_.documents.emplace(*document, route_id);
+        }
+    }
+    return {};
+}
+
+std::optional<std::string> ConnectionRouter::route_for_message(const rpc_message::RPCMessage& message) {
+    if (message.is_response()) {
+        // A response belongs to the connection that asked; when that one is gone the answer
+        // must not reach anybody else.
+        auto node = connection_map_.requests.extract(message.id);
+        if (node.empty()) return std::nullopt;
+        return std::move(node.mapped());
+    }
+    if (const std::string* document = document_id(message)) {
+        auto it = connection_map_.documents.find(*document);
+        if (it != connection_map_.documents.end()) return it->second;
+    }
+    if (connection_map_.connections.empty()) return std::nullopt;
+    return *connection_map_.connections.begin();
+}
+
+void ConnectionRouter::send_to_client(const std::string& text) {
+    cleanup();
+    auto message = rpc_message::read_message(text);
+    if (!message) {
+        monitoring_->increment_counter(std::string(telemetry::kPrefix) + std::string(kUnableToRoute), 1.0,
+                                       {{"action", "unknown"}});
+        // The page's text may hold anything; only its size is logged.
+        log_send_failure("Unable to parse message: " + std::to_string(text.size()) + " bytes");
+        return;
+    }
+    auto route = route_for_message(*message);
+    if (!route) {
+        monitoring_->increment_counter(std::string(telemetry::kPrefix) + std::string(kUnableToRoute), 1.0,
+                                       {{"action", message->action}});
+        log_send_failure("Connection not found");
+        return;
+    }
+    auto it = routes_.find(*route);
+    if (it == routes_.end() || it->second.send(SendAction{text})) {
+        log_send_failure("channel closed: the connection " + *route + " has ended");
+    }
+}
+
+void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Sender<std::string>& client_texts) {
+    cleanup();
+    auto& [text, route_id] = message;
+    if (auto noted = note_message(text, route_id); !noted)
+        support::log::error(kRouterTarget, "Failed to note a webview message", {{"err", noted.error()}});
+    if (client_texts.send(std::move(text)))
+        support::log::error(kServerTarget, "Failed to emit an incoming message to the main thread",
+                            {{"err", "channel closed"}});
+}
+
+void ConnectionRouter::drop_all_connections() {
+    support::log::info(kRouterTarget, "Closing TCP connections.", {{"connections.count", routes_.size()}});
+    for (auto& [id, sender] : routes_) {
+        sender.send(CloseAction{});
+        connection_map_.remove_connection(id);
+    }
+    routes_.clear();
+}
+
+}  // namespace document_api::router

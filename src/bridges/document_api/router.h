@@ -1,0 +1,105 @@
+#pragma once
+// The document server's routes: one per connection, each a route id and a queue of orders
+// for that connection's task, plus the queues on which connection tasks talk back, and the
+// map of which connection owns which request and which document. Only the listener's task
+// uses the router; connection tasks reach it through their ChildRoute.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "bridges/document_api/rpc_message.h"
+#include "bridges/document_api/telemetry.h"
+#include "support/channels.h"
+#include "support/expected.h"
+
+namespace document_api::router {
+
+namespace channel = support::channel;
+
+struct SendAction {
+    std::string text;
+};
+struct CloseAction {};
+using SocketAction = std::variant<SendAction, CloseAction>;
+
+// (message text, route id) from a connection task to the listener.
+using ChildMessage = std::pair<std::string, std::string>;
+
+// One connection's end of its route. Releasing it reports the route closed and discards
+// every order still queued for the connection.
+class ChildRoute {
+public:
+    ChildRoute(std::string id, channel::Receiver<SocketAction> messages_for_client,
+               channel::Sender<ChildMessage> children_sender, channel::Sender<std::string> closed_sender);
+    ~ChildRoute();
+    ChildRoute(const ChildRoute&) = delete;
+    ChildRoute& operator=(const ChildRoute&) = delete;
+
+    const std::string& id() const { return id_; }
+    channel::Receiver<SocketAction>& messages_for_client() { return messages_for_client_; }
+    // Passes a client's frame to the listener; false when the listener is gone.
+    bool send_to_listener(std::string text) const;
+
+private:
+    std::string id_;
+    channel::Receiver<SocketAction> messages_for_client_;
+    channel::Sender<ChildMessage> children_sender_;
+    channel::Sender<std::string> closed_sender_;
+};
+
+class ConnectionMap {
+public:
+    std::map<std::string, std::string> requests;   // request id -> route id
+    std::map<std::string, std::string> documents;  // documentID -> route id
+    std::set<std::string> connections;             // routes whose messages reached the page
+
+    void remove_connection(std::string_view route_id);
+};
+
+class ConnectionRouter {
+public:
+    explicit ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring);
+
+    std::unique_ptr<ChildRoute> create_route();
+    // Forgets every route whose closing has been reported so far.
+    void cleanup();
+
+    // Page to client: chooses the connection and hands it the text unchanged.
+    void send_to_client(const std::string& text);
+    // Client to page: notes who sent the text and puts it on the client-text queue.
+    void recv_from_child(ChildMessage message, const channel::Sender<std::string>& client_texts);
+    // Closes every connection.
+    void drop_all_connections();
+
+    channel::Receiver<ChildMessage>& children_receiver() { return children_receiver_; }
+    const ConnectionMap& connection_map() const { return connection_map_; }
+    size_t route_count() const { return routes_.size(); }
+    bool has_route(const std::string& id) const { return routes_.count(id) != 0; }
+
+    // Tests start the counter near its end to see it wrap.
+    void set_route_counter_for_testing(uint32_t value) { route_counter_ = value; }
+
+private:
+    support::Expected<void, std::string> note_message(const std::string& text, const std::string& route_id);
+    std::optional<std::string> route_for_message(const rpc_message::RPCMessage& message);
+
+    std::unique_ptr<telemetry::CounterSink> monitoring_;
+    std::map<std::string, channel::Sender<SocketAction>> routes_;
+    ConnectionMap connection_map_;
+    channel::Receiver<ChildMessage> children_receiver_;
+    channel::Sender<ChildMessage> children_sender_;
+    channel::Receiver<std::string> closed_receiver_;
+    channel::Sender<std::string> closed_sender_;
+    uint32_t route_counter_ = 0;
+};
+
+inline constexpr std::string_view kUnableToRoute = "host_connection_unable_to_route";
+
+}  // namespace document_api::router

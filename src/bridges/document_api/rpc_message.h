@@ -1,0 +1,50 @@
+#pragma once
+// The companion message: a request or a response with an id and an action, exchanged as
+// JSON text between companion clients and the page. The host reads messages only to route
+// them and to check and rewrite the handshake; it writes one only for the handshake reply.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "bridges/document_api/json_text.h"
+#include "support/expected.h"
+
+namespace document_api::rpc_message {
+
+using json_text::Value;
+
+struct Request {
+    std::optional<Value> data;  // absent when the request has no data ("data" missing or null)
+};
+
+// ResponseData::Success: every member of the response's "data" but "status" (an object), or
+// the elements after the status in the array form (an array).
+struct Success {
+    Value body;
+};
+
+// ResponseData::Failure: the "data" member of the response's "data".
+struct Failure {
+    Value data;
+};
+
+struct RPCMessage {
+    std::string id;
+    std::string action;
+    std::variant<Request, Success, Failure> data;
+
+    bool is_request() const { return std::holds_alternative<Request>(data); }
+    bool is_response() const { return !is_request(); }
+};
+
+// Reads one message; the error text ends with " at line L column C".
+support::Expected<RPCMessage, std::string> read_message(std::string_view text);
+
+// Writes a success response as compact JSON: "id", "action", "type", "data" in that order,
+// "status" first inside "data", every other object's members sorted by name. Fails for
+// requests, failure responses and array bodies, which have no written form here.
+support::Expected<std::string, std::string> write_message(const RPCMessage& message);
+
+}  // namespace document_api::rpc_message

@@ -1,0 +1,74 @@
+#include "bridges/document_api/system_tls.h"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/read.hpp>
+#include <asio/ssl.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#include "bridges/document_api/certificate.h"
+
+namespace document_api::system_tls {
+namespace {
+
+class TlsStream final : public byte_stream::ByteStream {
+public:
+    TlsStream(std::shared_ptr<asio::ssl::context> context, asio::ip::tcp::socket socket)
+        : context_(std::move(context)), stream_(std::move(socket), *context_) {}
+
+    asio::ssl::stream<asio::ip::tcp::socket>& stream() { return stream_; }
+
+    asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) override {
+        auto [ec, n] = co_await asio::async_read(stream_, buffer, asio::experimental::as_tuple(asio::use_awaitable));
+        co_return ec;
+    }
+    asio::awaitable<std::error_code> write_all(asio::const_buffer buffer) override {
+        auto [ec, n] = co_await asio::async_write(stream_, buffer, asio::experimental::as_tuple(asio::use_awaitable));
+        if (!ec && n != buffer.size()) ec = asio::error::eof;
+        co_return ec;
+    }
+    asio::ip::tcp::socket& socket() override { return stream_.next_layer(); }
+
+private:
+    std::shared_ptr<asio::ssl::context> context_;
+    asio::ssl::stream<asio::ip::tcp::socket> stream_;
+};
+
+}  // namespace
+
+support::Expected<Prepared, std::string> prepare(const telemetry::Monitoring& monitoring) {
+    std::shared_ptr<asio::ssl::context> context;
+    std::string thumbprint;
+    {
+        auto guard = monitoring.guard(std::string(kOperation));
+        auto cert = certificate::make_localhost_certificate(*guard, /*with_key_pem=*/true);
+        if (!cert) return support::unexpected(std::move(cert).error());
+        try {
+            context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
+            context->use_certificate(asio::buffer(cert->pem), asio::ssl::context::pem);
+            context->use_private_key(asio::buffer(cert->key_pkcs8_pem.data(), cert->key_pkcs8_pem.size()),
+                                     asio::ssl::context::pem);
+        } catch (const std::system_error& e) {
+            std::string reason = std::string(kStepIdentity) + ": " + e.what();
+            guard->fail(reason);
+            return support::unexpected(reason);
+        }
+        thumbprint = cert->thumbprint;
+    }  // the key encodings are wiped here, the guard counts its outcome
+    // TLS 1.2 and 1.3, no client certificate.
+    if (SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION) != 1)
+        return support::unexpected(std::string("cannot limit the TLS protocol versions"));
+    context->set_verify_mode(asio::ssl::verify_none);
+    return Prepared{Acceptor{std::move(context)}, std::move(thumbprint)};
+}
+
+asio::awaitable<support::Expected<std::unique_ptr<byte_stream::ByteStream>, std::string>> accept(
+    const Acceptor& acceptor, asio::ip::tcp::socket socket) {
+    auto stream = std::make_unique<TlsStream>(acceptor.context, std::move(socket));
+    auto [ec] = co_await stream->stream().async_handshake(asio::ssl::stream_base::server,
+                                                          asio::experimental::as_tuple(asio::use_awaitable));
+    if (ec) co_return support::unexpected(ec.message());
+    co_return std::unique_ptr<byte_stream::ByteStream>(std::move(stream));
+}
+
+}  // namespace document_api::system_tls

@@ -1,0 +1,153 @@
+#include "bridges/document_api/get_message_for_webview.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+
+#include "bridges/counter_sink.h"
+#include "bridges/log_capture.h"
+
+namespace document_api::get_message_for_webview {
+namespace {
+
+using Result = support::Expected<std::string, std::string>;
+
+// Each call runs on an io_context that the test turns by hand, so that the interleaving of
+// calls is the order in which the test polls them.
+class LongPollTest : public ::testing::Test {
+protected:
+    LongPollTest() {
+        auto [text_tx, text_rx] = support::channel::unbounded<std::string>();
+        auto [drop_tx, drop_rx] = support::channel::unbounded<document_server::DropAllSignal>();
+        client_texts = std::move(text_tx);
+        drop_all = std::move(drop_rx);
+        server.value.incoming_messages = std::move(text_rx);
+        server.value.drop_all_tcp = std::move(drop_tx);
+        logs = test_support::LogCapture::install();
+    }
+    ~LongPollTest() override { support::log::reset(); }
+
+    std::shared_ptr<std::optional<Result>> call(asio::io_context& ctx, const std::string& worker) {
+        auto out = std::make_shared<std::optional<Result>>();
+        asio::co_spawn(
+            ctx,
+            [this, out, worker]() -> asio::awaitable<void> {
+                out->emplace(co_await get_message_for_webview(connection, server, worker, monitoring));
+            },
+            [](std::exception_ptr e) {
+                if (e) std::rethrow_exception(e);
+            });
+        ctx.restart();
+        ctx.poll();
+        return out;
+    }
+    void turn(asio::io_context& ctx) {
+        ctx.restart();
+        ctx.poll();
+    }
+    std::vector<std::string> counted() {
+        std::vector<std::string> out;
+        for (auto& r : counters.all()) {
+            EXPECT_EQ(r.name, "pellory_shell_host_bg_worker_connector_channel_count");
+            out.push_back(r.labels.at("value"));
+        }
+        return out;
+    }
+    static std::string text_of(const std::shared_ptr<std::optional<Result>>& r) {
+        if (!r->has_value()) return "<pending>";
+        return (*r)->has_value() ? (**r).value() : "error: " + (**r).error();
+    }
+
+    asio::io_context ctx;
+    test_support::Counters counters;
+    telemetry::Monitoring monitoring = counters.monitoring();
+    ManagedConnectionState connection;
+    ManagedServerState server;
+    support::channel::Sender<std::string> client_texts;
+    support::channel::Receiver<document_server::DropAllSignal> drop_all;
+    std::shared_ptr<test_support::LogCapture> logs;
+};
+
+TEST_F(LongPollTest, FirstCallRegistersAndWaitsForTheNextText) {
+    EXPECT_EQ(connection.value.debug_text(), "DocumentServerConnectionState { shared_worker_id: None }");
+    auto first = call(ctx, "w1");
+    EXPECT_EQ(text_of(first), "<pending>");
+    EXPECT_EQ(logs->count("Registering a new worker."), 1u);
+    EXPECT_EQ(counted(), std::vector<std::string>{"register_new_worker"});
+    EXPECT_EQ(connection.value.debug_text(), R"(DocumentServerConnectionState { shared_worker_id: Some("w1") })");
+
+    client_texts.send("t1");
+    turn(ctx);
+    EXPECT_EQ(text_of(first), "t1");
+
+    // Texts queued while nobody waits come one per call, in order, without more records.
+    client_texts.send("t2");
+    client_texts.send("t3");
+    EXPECT_EQ(text_of(call(ctx, "w1")), "t2");
+    EXPECT_EQ(text_of(call(ctx, "w1")), "t3");
+    EXPECT_EQ(counted().size(), 1u);
+    EXPECT_EQ(logs->records().size(), 1u);
+}
+
+TEST_F(LongPollTest, ASecondCallOfTheSameWorkerCancelsTheWaitingOne) {
+    auto first = call(ctx, "w1");
+    auto second = call(ctx, "w1");
+    EXPECT_EQ(text_of(first), "error: Operation was cancelled by a new call");
+    EXPECT_EQ(text_of(second), "<pending>");
+    EXPECT_EQ(logs->count("Cancelling the pending request"), 1u);
+    EXPECT_EQ(counted(), (std::vector<std::string>{"register_new_worker", "replace_with_same_worker"}));
+    client_texts.send("t");
+    turn(ctx);
+    EXPECT_EQ(text_of(second), "t");
+}
+
+TEST_F(LongPollTest, ANewWorkerDropsEveryConnectionAndTheQueuedTexts) {
+    client_texts.send("a");
+    EXPECT_EQ(text_of(call(ctx, "w1")), "a");
+    client_texts.send("b");
+    client_texts.send("c");
+    client_texts.send("d");
+    auto replaced = call(ctx, "w2");
+    EXPECT_EQ(text_of(replaced), "<pending>");
+    EXPECT_EQ(logs->count("Dropping all TCP connections and draining messages."), 1u);
+    EXPECT_TRUE(drop_all.try_recv());
+    EXPECT_FALSE(drop_all.try_recv());
+
+    // A waiting call is cancelled by the next worker too; the queue is empty this time.
+    auto third = call(ctx, "w3");
+    EXPECT_EQ(text_of(replaced), "error: Operation was cancelled by a new call");
+    EXPECT_TRUE(drop_all.try_recv());
+    EXPECT_EQ(counted(), (std::vector<std::string>{"register_new_worker", "replace_with_different_worker",
+                                                   "replace_with_different_worker"}));
+    client_texts.send("e");
+    turn(ctx);
+    EXPECT_EQ(text_of(third), "e");  // b, c and d were never delivered
+    EXPECT_EQ(connection.value.debug_text(), R"(DocumentServerConnectionState { shared_worker_id: Some("w3") })");
+}
+
+TEST_F(LongPollTest, AClosedQueueEndsEveryCallAfterTheRemainingTexts) {
+    client_texts.send("last");
+    client_texts = {};
+    drop_all = {};  // the listener has gone: the drop-all signal cannot be delivered either
+    EXPECT_EQ(text_of(call(ctx, "w1")), "last");
+    EXPECT_EQ(text_of(call(ctx, "w1")), "error: Received 'None' over incoming messages channel");
+    EXPECT_EQ(text_of(call(ctx, "w2")), "error: Received 'None' over incoming messages channel");
+    EXPECT_EQ(logs->count("failed to send drop_all_tcp signal"), 1u);
+}
+
+TEST_F(LongPollTest, ATextArrivingWhileTheCallIsReplacedGoesToTheNewCall) {
+    // The old call resumes on its own context; the new call runs on another.
+    asio::io_context old_ctx;
+    auto old_call = call(old_ctx, "w1");
+    client_texts.send("racing");  // handed to the old call, which has not resumed yet
+    auto new_call = call(ctx, "w1");  // cancels the old call, then waits for its lock
+    EXPECT_EQ(text_of(new_call), "<pending>");
+    turn(old_ctx);  // the old call sees the text and its cancellation together
+    EXPECT_EQ(text_of(old_call), "error: Operation was cancelled by a new call");
+    turn(ctx);
+    EXPECT_EQ(text_of(new_call), "racing");
+}
+
+}  // namespace
+}  // namespace document_api::get_message_for_webview

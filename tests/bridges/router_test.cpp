@@ -1,0 +1,243 @@
+#include "bridges/document_api/router.h"
+
+#include <gtest/gtest.h>
+
+#include "bridges/counter_sink.h"
+#include "bridges/log_capture.h"
+
+namespace document_api::router {
+namespace {
+
+using test_support::Counters;
+using test_support::LogCapture;
+
+class RouterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        logs = LogCapture::install();
+        auto [tx, rx] = channel::unbounded<std::string>();
+        client_tx = std::move(tx);
+        client_rx = std::move(rx);
+    }
+    void TearDown() override { support::log::reset(); }
+
+    // A client message passed through the listener as if its connection had sent it.
+    void from_client(ChildRoute& route, const std::string& text) {
+        route.send_to_listener(text);
+        auto message = router.children_receiver().try_recv();
+        ASSERT_TRUE(message);
+        router.recv_from_child(std::move(*message), client_tx);
+    }
+    static std::optional<std::string> sent_to(ChildRoute& route) {
+        auto action = route.messages_for_client().try_recv();
+        if (!action) return std::nullopt;
+        if (auto* send = std::get_if<SendAction>(&*action)) return send->text;
+        return "<close>";
+    }
+    std::vector<test_support::CounterRecord> unroutable() {
+        std::vector<test_support::CounterRecord> out;
+        for (auto& r : counters.all())
+            if (r.name == "pellory_shell_host_connection_unable_to_route") out.push_back(r);
+        return out;
+    }
+
+    std::shared_ptr<LogCapture> logs;
+    Counters counters;
+    ConnectionRouter router{counters.monitoring().sink()};
+    channel::Sender<std::string> client_tx;
+    channel::Receiver<std::string> client_rx;
+};
+
+std::string request(const std::string& id, const std::string& data = "null", const std::string& action = "act") {
+    return R"({"id":")" + id + R"(","action":")" + action + R"(","type":"request","data":)" + data + "}";
+}
+std::string response(const std::string& id) {
+    return R"({"id":")" + id + R"(","action":"act","type":"response","data":{"status":"success"}})";
+}
+
+TEST_F(RouterTest, RouteIdsCountUpAndAreNeverSharedByLiveRoutes) {
+    auto r1 = router.create_route();
+    auto r2 = router.create_route();
+    EXPECT_EQ(r1->id(), "conn1");
+    EXPECT_EQ(r2->id(), "conn2");
+    r1.reset();
+    router.cleanup();
+    auto r3 = router.create_route();
+    EXPECT_EQ(r3->id(), "conn3");
+
+    // After the counter wraps, ids of live routes are skipped.
+    router.set_route_counter_for_testing(UINT32_MAX - 1);
+    auto last = router.create_route();
+    EXPECT_EQ(last->id(), "conn4294967295");
+    auto wrapped = router.create_route();
+    EXPECT_EQ(wrapped->id(), "conn0");
+    auto next = router.create_route();
+    EXPECT_EQ(next->id(), "conn1");  // conn1 has closed and been forgotten
+    auto skip = router.create_route();
+    EXPECT_EQ(skip->id(), "conn4");  // conn2 and conn3 are still live
+}
+
+TEST_F(RouterTest, CleanupForgetsEveryClosedRouteAndItsEntries) {
+    auto a = router.create_route();
+    auto b = router.create_route();
+    auto c = router.create_route();
+    from_client(*a, request("r1", R"({"documentID":"D1"})"));
+    from_client(*a, request("r2"));
+    from_client(*a, request("r3"));
+    from_client(*b, request("r4", R"({"documentID":"D2"})"));
+    from_client(*c, request("r5"));
+    EXPECT_EQ(router.connection_map().requests.size(), 5u);
+
+    router.cleanup();  // nothing closed: nothing changes
+    EXPECT_EQ(router.route_count(), 3u);
+
+    a.reset();
+    c.reset();
+    router.cleanup();
+    EXPECT_EQ(router.route_count(), 1u);
+    const auto& map = router.connection_map();
+    EXPECT_EQ(map.requests, (std::map<std::string, std::string>{{"r4", "conn2"}}));
+    EXPECT_EQ(map.documents, (std::map<std::string, std::string>{{"D2", "conn2"}}));
+    EXPECT_EQ(map.connections, (std::set<std::string>{"conn2"}));
+}
+
+TEST_F(RouterTest, ResponsesGoOnlyToTheirRequester) {
+    auto r1 = router.create_route();
+    auto r2 = router.create_route();
+    auto r3 = router.create_route();
+    from_client(*r1, request("1"));
+    from_client(*r2, request("7"));
+    from_client(*r3, request("3"));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(client_rx.try_recv());
+
+    router.send_to_client(response("7"));
+    EXPECT_EQ(sent_to(*r2), response("7"));
+    EXPECT_FALSE(sent_to(*r1));
+    EXPECT_FALSE(sent_to(*r3));
+
+    // A second answer to the same request has no requester any more: it is dropped and counted.
+    router.send_to_client(response("7"));
+    // So is the answer to a client that has gone.
+    r3.reset();
+    router.send_to_client(response("3"));
+    EXPECT_FALSE(sent_to(*r1));
+    EXPECT_FALSE(sent_to(*r2));
+    auto counted = unroutable();
+    ASSERT_EQ(counted.size(), 2u);
+    EXPECT_EQ(counted[0].labels, (telemetry::Labels{{"action", "act"}}));
+    EXPECT_EQ(logs->count("Failed to send message"), 2u);
+}
+
+TEST_F(RouterTest, RequestsFollowTheirDocumentThenAnyConnection) {
+    auto r1 = router.create_route();
+    auto r2 = router.create_route();
+    from_client(*r2, request("a", R"({"documentID":"D"})"));
+    from_client(*r1, request("b", R"({"documentID":"D"})"));  // D stays with its first announcer
+    router.send_to_client(request("p1", R"({"documentID":"D"})"));
+    EXPECT_EQ(sent_to(*r2), request("p1", R"({"documentID":"D"})"));
+    EXPECT_FALSE(sent_to(*r1));
+
+    // Any connection may destroy D; the text still reaches the page unchanged.
+    const std::string destroy = request("c", R"({"documentID":"D"})", "documentDidDestroy");
+    from_client(*r1, destroy);
+    EXPECT_FALSE(router.connection_map().documents.count("D"));
+    router.send_to_client(request("p2", R"({"documentID":"D"})"));
+    EXPECT_EQ(sent_to(*r1), request("p2", R"({"documentID":"D"})"));  // the first of the set
+
+    std::vector<std::string> page;
+    while (auto t = client_rx.try_recv()) page.push_back(*t);
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_EQ(page[2], destroy);
+}
+
+TEST_F(RouterTest, ClientTextsReachThePageEvenWhenTheyCannotBeNoted) {
+    auto r1 = router.create_route();
+    auto r2 = router.create_route();
+    from_client(*r1, request("same"));
+    from_client(*r2, request("same", R"({"documentID":"X"})"));
+    from_client(*r2, "not json");
+    auto failed = logs->wait_for("Failed to note a webview message", 2);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(logs->count("Failed to note a webview message"), 2u);
+    const auto records = logs->records();
+    EXPECT_EQ(LogCapture::field(records[0], "err"), "Request id already in use by another connection");
+    EXPECT_EQ(router.connection_map().requests.at("same"), "conn1");
+    EXPECT_FALSE(router.connection_map().documents.count("X"));
+    int forwarded = 0;
+    while (client_rx.try_recv()) ++forwarded;
+    EXPECT_EQ(forwarded, 3);
+
+    // Unreadable texts do not add their connection; a message from a forgotten route is not noted.
+    auto r3 = router.create_route();
+    from_client(*r3, "{");
+    EXPECT_FALSE(router.connection_map().connections.count("conn3"));
+    EXPECT_EQ(client_rx.try_recv(), "{");
+    r3->send_to_listener(request("late"));
+    auto late = router.children_receiver().try_recv();
+    router.drop_all_connections();
+    router.recv_from_child(std::move(*late), client_tx);
+    EXPECT_TRUE(router.connection_map().connections.empty());
+    EXPECT_EQ(client_rx.try_recv(), request("late"));
+}
+
+TEST_F(RouterTest, UnreadablePageTextIsCountedAndLoggedByLengthOnly) {
+    auto r1 = router.create_route();
+    router.send_to_client(request("nobody"));  // no connection has passed a message yet
+    const std::string secret = R"({"token":"hunter2")";
+    router.send_to_client(secret);
+    from_client(*r1, request("1"));
+    router.send_to_client(request("next"));
+    EXPECT_EQ(sent_to(*r1), request("next"));
+
+    auto counted = unroutable();
+    ASSERT_EQ(counted.size(), 2u);
+    EXPECT_EQ(counted[0].labels, (telemetry::Labels{{"action", "act"}}));
+    EXPECT_EQ(counted[1].labels, (telemetry::Labels{{"action", "unknown"}}));
+    auto records = logs->records();
+    std::vector<std::string> errs;
+    for (auto& r : records)
+        if (r.message == "Failed to send message") errs.push_back(LogCapture::field(r, "err"));
+    ASSERT_EQ(errs.size(), 2u);
+    EXPECT_EQ(errs[0], "Connection not found");
+    EXPECT_EQ(errs[1], "Unable to parse message: " + std::to_string(secret.size()) + " bytes");
+    for (auto& r : records)
+        for (auto& [name, value] : r.fields) EXPECT_EQ(value.dump().find("hunter2"), std::string::npos);
+}
+
+TEST_F(RouterTest, DropAllClosesEveryConnectionAndEmptiesTheMap) {
+    std::vector<std::unique_ptr<ChildRoute>> routes;
+    for (int i = 0; i < 3; ++i) {
+        routes.push_back(router.create_route());
+        from_client(*routes.back(), request("q" + std::to_string(i), R"({"documentID":"D)" + std::to_string(i) + R"("})"));
+    }
+    router.drop_all_connections();
+    auto closing = logs->wait_for("Closing TCP connections.");
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(LogCapture::field(*closing, "connections.count"), "3");
+    for (auto& r : routes) EXPECT_EQ(sent_to(*r), "<close>");
+    EXPECT_TRUE(router.connection_map().requests.empty());
+    EXPECT_TRUE(router.connection_map().documents.empty());
+    EXPECT_TRUE(router.connection_map().connections.empty());
+    EXPECT_EQ(router.route_count(), 0u);
+    router.send_to_client(request("p"));
+    EXPECT_EQ(unroutable().size(), 1u);
+    routes.clear();
+    router.cleanup();  // the late closings find nothing left to forget
+}
+
+TEST(ChildRouteTest, ReleasingDiscardsQueuedActionsAndOutlivesTheRouter) {
+    test_support::Counters counters;
+    std::unique_ptr<ChildRoute> orphan;
+    {
+        ConnectionRouter router(counters.monitoring().sink());
+        orphan = router.create_route();
+        router.drop_all_connections();  // queues a close order that nobody will read
+    }
+    // The router is gone: releasing the route reports nothing and fails nothing.
+    EXPECT_TRUE(orphan->messages_for_client().try_recv());
+    EXPECT_FALSE(orphan->send_to_listener("x"));
+    orphan.reset();
+}
+
+}  // namespace
+}  // namespace document_api::router
