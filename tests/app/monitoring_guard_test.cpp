@@ -102,3 +102,38 @@ TEST_F(Guard, EveryFailedStepSendsARecordAndTheRunCountsOneFailure) {
 
 }  // namespace
 }  // namespace pellory_host::monitoring
+
+#include "app/monitoring/document_server_monitoring.h"
+
+namespace pellory_host::monitoring {
+namespace {
+
+TEST_F(Guard, DocumentServerReportsThroughSinksAndGuards) {
+    auto monitoring = document_server_monitoring(
+        runtime.executor(),
+        {endpoint_url(server.base_url(), kLogPath), endpoint_url(server.base_url(), kMetricsPath)});
+    {
+        auto guard = monitoring.guard("generate_cert_openssl");
+        guard->fail("generate: no entropy");
+    }
+    monitoring.sink()->increment_counter("pellory_shell_host_connection_unable_to_route", 1.0, {{"action", "send"}});
+    auto requests = server.wait_for_requests(3);
+    ASSERT_EQ(requests.size(), 3u);
+    std::vector<std::string> seen;
+    for (const auto& r : requests) {
+        if (r.path == "/log") {
+            seen.push_back(Json::parse(r.body)["message"]);
+        } else {
+            for (const auto& e : Json::parse(r.body)) seen.push_back(e["name"]);
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"generate: no entropy", "pellory_shell_host_connection_unable_to_route",
+                                              "pellory_shell_host_generate_cert_openssl_attempts",
+                                              "pellory_shell_host_generate_cert_openssl_count",
+                                              "pellory_shell_host_generate_cert_openssl_failures",
+                                              "pellory_shell_host_generate_cert_openssl_total_ms"}));
+}
+
+}  // namespace
+}  // namespace pellory_host::monitoring
