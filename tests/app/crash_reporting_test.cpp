@@ -8,6 +8,7 @@
 #include "app/sentry/dsn.h"
 #include "app/sentry/sentry_layer.h"
 #include "app/sentry/setup_sentry.h"
+#include "app/settings/environment.h"
 #include "support/fatal.h"
 #include "testing/environment.h"
 #include "testing/http_server.h"
@@ -72,6 +73,15 @@ TEST(SentryOptions, ProxiesAndCertificatePolicyFromTheEnvironment) {
         EXPECT_EQ(options.release, "pellory-host@2.9.1");
         EXPECT_EQ(options.environment, "production");
     }
+}
+
+TEST(SentryOptions, AVariableThatIsNotUtf8CountsAsUnset) {
+    testing_support::clear_proxy_environment();
+    ::setenv("HTTP_PROXY", "http://\xff\xfe:1", 1);
+    ::setenv("http_proxy", "http://p2:2", 1);
+    auto options = options_from_environment([](const char* name) { return settings::env_text(name); });
+    EXPECT_EQ(options.http_proxy, "http://p2:2");
+    testing_support::clear_proxy_environment();
 }
 
 class CrashReporting : public ::testing::Test {
