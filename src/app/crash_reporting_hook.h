@@ -1,12 +1,14 @@
 #pragma once
-// Where crash reporting meets the rest of the host. The client itself is not part of this
-// build yet: `setup_sentry` binds nothing, the client is never active and the logging layer is
-// absent. The crash-reporting client replaces the bodies in crash_reporting_hook.cpp.
+// Where crash reporting meets the rest of the host; the client lives in app/sentry/.
 
 #include <memory>
 #include <string_view>
 
 #include "support/log.h"
+
+namespace pellory_host::sentry {
+class Client;
+}
 
 namespace pellory_host {
 
@@ -14,10 +16,15 @@ namespace pellory_host {
 class SentryGuard {
 public:
     SentryGuard() = default;
+    explicit SentryGuard(std::shared_ptr<sentry::Client> client) : client_(std::move(client)) {}
+    ~SentryGuard();
     SentryGuard(const SentryGuard&) = delete;
     SentryGuard& operator=(const SentryGuard&) = delete;
     SentryGuard(SentryGuard&&) = default;
     SentryGuard& operator=(SentryGuard&&) = default;
+
+private:
+    std::shared_ptr<sentry::Client> client_;
 };
 
 // Configures and binds the client; first step of start-up.

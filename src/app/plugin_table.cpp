@@ -1,6 +1,9 @@
 #include "app/plugin_table.h"
 
+#include "app/monitoring/process_metrics.h"
+#include "platform/shell/app_handle.h"
 #include "platform/shell/plugins.h"
+#include "platform/shell/runtime.h"
 
 namespace pellory_host {
 namespace {
@@ -10,8 +13,17 @@ shell::Result<void> mouse_tracking_plugin_setup(shell::AppHandle&) { return {}; 
 void mouse_tracking_plugin_drop(shell::AppHandle&) {}
 shell::Result<void> native_pellory_plugin_setup(shell::AppHandle&) { return {}; }
 shell::Result<void> dock_position_plugin_setup(shell::AppHandle&) { return {}; }
-shell::Result<void> monitoring_plugin_setup(shell::AppHandle&) { return {}; }
-void monitoring_plugin_drop(shell::AppHandle&) {}
+
+// Process metrics: sampling starts with the application; the token is the managed state.
+shell::Result<void> monitoring_plugin_setup(shell::AppHandle& app) {
+    auto token = monitoring::monitoring_plugin_setup(shell::async_runtime::handle());
+    if (!app.try_state<monitoring::CancellationToken>()) app.manage(std::move(token));
+    return {};
+}
+void monitoring_plugin_drop(shell::AppHandle& app) {
+    auto token = app.try_state<monitoring::CancellationToken>();
+    monitoring::monitoring_plugin_drop(token.get());
+}
 
 }  // namespace
 
