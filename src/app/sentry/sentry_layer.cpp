@@ -1,0 +1,39 @@
+#include "app/sentry/sentry_layer.h"
+
+#include "app/sentry/client.h"
+#include "app/sentry/event.h"
+
+namespace pellory_host::sentry {
+namespace {
+
+nlohmann::json fields_object(const support::log::Fields& fields) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, value] : fields) out[key] = value;
+    return out;
+}
+
+}  // namespace
+
+bool SentryLayer::enabled(support::log::Level level, std::string_view target) const {
+    return level >= support::log::Level::Info && target != kPageLogTarget;
+}
+
+void SentryLayer::on_record(const support::log::Record& record) {
+    if (!enabled(record.level, record.target)) return;
+    auto client = current_client();
+    if (!client || !client->is_active()) return;
+    if (record.level == support::log::Level::Error) {
+        nlohmann::json event = {{"level", "error"},
+                                {"message", {{"formatted", record.message}}},
+                                {"logger", record.target},
+                                {"timestamp", unix_timestamp(record.time)}};
+        if (!record.fields.empty()) event["contexts"] = {{"fields", fields_object(record.fields)}};
+        client->capture_event(std::move(event));
+    } else {
+        client->add_breadcrumb({record.time,
+                                record.level == support::log::Level::Warn ? Level::Warning : Level::Info,
+                                record.message, record.target, fields_object(record.fields)});
+    }
+}
+
+}  // namespace pellory_host::sentry

@@ -1,0 +1,97 @@
+#include "app/sentry/transport.h"
+
+#include "app/sentry/sentry_options.h"
+
+namespace pellory_host::sentry {
+
+// Shared with the sending thread, which may outlive the transport when a send hangs at close.
+struct Transport::State {
+    State(Dsn d, http::Client c, std::size_t limit) : dsn(std::move(d)), client(std::move(c)), queue_limit(limit) {}
+    Dsn dsn;
+    http::Client client;
+    std::size_t queue_limit;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::string> queue;
+    bool in_flight = false;
+    bool closed = false;
+
+    void run();
+};
+
+Transport::Transport(Dsn dsn, http::ClientOptions http_options, std::size_t queue_limit)
+    : state_(std::make_shared<State>(std::move(dsn), http::Client(std::move(http_options)), queue_limit)) {
+    thread_ = std::thread([state = state_] { state->run(); });
+}
+
+Transport::~Transport() { close(std::chrono::milliseconds(0)); }
+
+bool Transport::send(std::string envelope) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->closed || state_->queue.size() >= state_->queue_limit) return false;
+        state_->queue.push_back(std::move(envelope));
+    }
+    state_->cv.notify_all();
+    return true;
+}
+
+bool Transport::flush(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state_->mutex);
+    return state_->cv.wait_for(lock, timeout, [&] { return state_->queue.empty() && !state_->in_flight; });
+}
+
+void Transport::close(std::chrono::milliseconds timeout) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->closed && !thread_.joinable()) return;
+        state_->closed = true;
+    }
+    state_->cv.notify_all();
+    bool drained = flush(timeout);
+    if (!thread_.joinable()) return;
+    if (drained) {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->queue.clear();
+        }
+        state_->cv.notify_all();
+        thread_.join();
+    } else {
+        // A send still hangs: leave the thread to the end of the process.
+        thread_.detach();
+    }
+}
+
+bool Transport::is_closed() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->closed;
+}
+
+void Transport::State::run() {
+    const std::string url = dsn.envelope_url();
+    const std::string auth = dsn.auth_header(kClientName);
+    for (;;) {
+        std::string envelope;
+        {
+            std::unique_lock lock(mutex);
+            cv.wait(lock, [&] { return !queue.empty() || closed; });
+            if (queue.empty()) return;
+            envelope = std::move(queue.front());
+            queue.pop_front();
+            in_flight = true;
+        }
+        http::Request request{url,
+                              {{"Content-Type", "application/x-sentry-envelope"}, {"X-Sentry-Auth", auth}},
+                              std::move(envelope)};
+        // Delivery failures are the service's business; the program is not told.
+        (void)client.post_blocking(request);
+        {
+            std::lock_guard lock(mutex);
+            in_flight = false;
+        }
+        cv.notify_all();
+    }
+}
+
+}  // namespace pellory_host::sentry

@@ -1,0 +1,15 @@
+#pragma once
+// The typed description of the page interface: the eighteen commands in table order, with the
+// named types their arguments and results use, for the typed-binding generator. Built once at
+// start-up; nothing is rendered from it.
+
+#include <vector>
+
+#include "app/typed_interface/description.h"
+
+namespace pellory_host::async_main {
+
+// Inserts every named type a command uses (once) and gives the command descriptions.
+std::vector<typed_interface::CommandDescription> export_commands(typed_interface::TypeCollection& types);
+
+}  // namespace pellory_host::async_main

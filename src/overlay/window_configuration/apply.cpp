@@ -1,0 +1,20 @@
+#include "overlay/window_configuration/apply.h"
+
+#include "support/log.h"
+
+namespace pellory_host::window_configuration {
+
+// The native window's setters are not reachable yet: every window answers as one without a
+// native handle.
+shell::Result<void> apply_additional_configuration(const shell::WebviewWindow& window,
+                                                   const AdditionalWindowConfiguration&) {
+    return shell::fail("the window `" + window.label() + "` has no native window to configure");
+}
+
+void apply_configuration_on_main_thread(const shell::WebviewWindow& window, const AdditionalWindowConfiguration& config) {
+    if (auto applied = apply_additional_configuration(window, config); !applied) {
+        support::log::error("pellory_host", "Failed to apply window configuration", {{"err", applied.error().message}});
+    }
+}
+
+}  // namespace pellory_host::window_configuration

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "app/sentry/client.h"
+#include "app/sentry/dsn.h"
+#include "app/sentry/sentry_layer.h"
+#include "app/sentry/setup_sentry.h"
+#include "app/settings/environment.h"
+#include "support/fatal.h"
+#include "testing/environment.h"
+#include "testing/http_server.h"
+
+namespace pellory_host::sentry {
+namespace {
+
+using testing_support::HttpServer;
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+TEST(Dsn, ParsesTheServiceFormAndRefusesBrokenOnes) {
+    auto dsn = parse_dsn("https://0123456789abcdef0123456789abcdef@o1.ingest.example.io/4507");
+    ASSERT_TRUE(dsn.has_value());
+    EXPECT_EQ(dsn->public_key, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(dsn->envelope_url(), "https://o1.ingest.example.io/api/4507/envelope/");
+    EXPECT_EQ(dsn->auth_header("c/1"), "Sentry sentry_version=7, sentry_client=c/1, sentry_key=0123456789abcdef0123456789abcdef");
+
+    auto with_port = parse_dsn("http://key:secret@127.0.0.1:8443/prefix/42");
+    ASSERT_TRUE(with_port.has_value());
+    EXPECT_EQ(with_port->envelope_url(), "http://127.0.0.1:8443/prefix/api/42/envelope/");
+    EXPECT_EQ(with_port->secret_key, "secret");
+
+    for (const char* broken : {"not a dsn", "ftp://key@host/1", "https://host/1", "https://@host/1",
+                               "https://key@host", "https://key@host/", "https://key@host/abc",
+                               "https://key@:80/1", "https://key@host:port/1"})
+        EXPECT_FALSE(parse_dsn(broken).has_value()) << broken;
+}
+
+TEST(SentryOptions, ProxiesAndCertificatePolicyFromTheEnvironment) {
+    using Env = std::map<std::string, std::string>;
+    struct Row {
+        Env env;
+        std::optional<std::string> http, https;
+        bool insecure;
+    };
+    const Row rows[] = {
+        {{}, std::nullopt, std::nullopt, false},
+        {{{"HTTP_PROXY", "http://p1:8080"}}, "http://p1:8080", "http://p1:8080", false},
+        {{{"http_proxy", "http://p2:8080"}, {"https_proxy", "http://p3:8080"}}, "http://p2:8080", "http://p3:8080",
+         false},
+        {{{"HTTP_PROXY", "http://p1:1"}, {"http_proxy", "http://p2:2"}, {"HTTPS_PROXY", "http://p3:3"},
+          {"https_proxy", "http://p4:4"}},
+         "http://p1:1", "http://p3:3", false},
+        {{{"HTTP_PROXY", "http://bad host:1"}}, std::nullopt, std::nullopt, false},
+        {{{"SSL_VERIFY", "false"}}, std::nullopt, std::nullopt, true},
+        {{{"SSL_VERIFY", "False"}}, std::nullopt, std::nullopt, false},
+        {{{"SSL_VERIFY", "0"}}, std::nullopt, std::nullopt, false},
+        {{{"SSL_VERIFY", "true"}}, std::nullopt, std::nullopt, false},
+    };
+    for (const auto& row : rows) {
+        auto options = options_from_environment([&](const char* name) -> std::optional<std::string> {
+            auto it = row.env.find(name);
+            if (it == row.env.end()) return std::nullopt;
+            return it->second;
+        });
+        std::ostringstream what;
+        for (auto& [k, v] : row.env) what << k << "=" << v << " ";
+        EXPECT_EQ(options.http_proxy, row.http) << what.str();
+        EXPECT_EQ(options.https_proxy, row.https) << what.str();
+        EXPECT_EQ(options.accept_invalid_certs, row.insecure) << what.str();
+        EXPECT_EQ(options.release, "pellory-host@2.9.1");
+        EXPECT_EQ(options.environment, "production");
+    }
+}
+
+TEST(SentryOptions, AVariableThatIsNotUtf8CountsAsUnset) {
+    testing_support::clear_proxy_environment();
+    ::setenv("HTTP_PROXY", "http://\xff\xfe:1", 1);
+    ::setenv("http_proxy", "http://p2:2", 1);
+    auto options = options_from_environment([](const char* name) { return settings::env_text(name); });
+    EXPECT_EQ(options.http_proxy, "http://p2:2");
+    testing_support::clear_proxy_environment();
+}
+
+class CrashReporting : public ::testing::Test {
+protected:
+    void SetUp() override { testing_support::clear_proxy_environment(); }
+    void TearDown() override {
+        support::log::reset();
+        bind_client(nullptr);
+        support::set_fatal_hook(nullptr);
+    }
+
+    SentryOptions options_for(const HttpServer& server, bool accept_invalid_certs = true) {
+        SentryOptions options;
+        options.release = release();
+        options.dsn = "https://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(server.port()) + "/42";
+        options.accept_invalid_certs = accept_invalid_certs;
+        return options;
+    }
+
+    static Json event_of(const testing_support::HttpRequest& request) {
+        std::istringstream lines(request.body);
+        std::string header, item, payload;
+        std::getline(lines, header);
+        std::getline(lines, item);
+        std::getline(lines, payload);
+        EXPECT_EQ(Json::parse(item)["type"], "event");
+        EXPECT_EQ(Json::parse(item)["length"], payload.size());
+        auto event = Json::parse(payload);
+        EXPECT_EQ(Json::parse(header)["event_id"], event["event_id"]);
+        return event;
+    }
+
+    HttpServer server{HttpServer::Mode::Tls};
+};
+
+TEST_F(CrashReporting, ErrorRecordsBecomeEventsCarryingBreadcrumbsAndTheTransportTag) {
+    auto client = setup_sentry(options_for(server));
+    ASSERT_TRUE(client->is_active());
+    client->set_tag("transport", "tls");
+    support::log::install(nullptr, {std::make_shared<SentryLayer>()});
+
+    support::log::debug("pellory_host", "too verbose");
+    support::log::info("pellory_host::document_api::router", "routed", {{"conn_id", "conn1"}});
+    support::log::warn("pellory_host", "slow");
+    support::log::error(std::string(kPageLogTarget), "the page's own error");
+    support::log::error("pellory_host::logging::api::inner", "Error in listener thread", {{"err", "Os { code: 98 }"}});
+    ASSERT_TRUE(client->flush(5s));
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/api/42/envelope/");
+    EXPECT_EQ(requests[0].header("content-type"), "application/x-sentry-envelope");
+    EXPECT_NE(requests[0].header("x-sentry-auth").find("sentry_key=0123456789abcdef0123456789abcdef"),
+              std::string::npos);
+
+    auto event = event_of(requests[0]);
+    EXPECT_EQ(event["level"], "error");
+    EXPECT_EQ(event["message"]["formatted"], "Error in listener thread");
+    EXPECT_EQ(event["logger"], "pellory_host::logging::api::inner");
+    EXPECT_EQ(event["contexts"]["fields"]["err"], "Os { code: 98 }");
+    EXPECT_EQ(event["tags"]["transport"], "tls");
+    EXPECT_EQ(event["release"], "pellory-host@2.9.1");
+    EXPECT_EQ(event["environment"], "production");
+    const auto& crumbs = event["breadcrumbs"]["values"];
+    ASSERT_EQ(crumbs.size(), 2u);
+    EXPECT_EQ(crumbs[0]["message"], "routed");
+    EXPECT_EQ(crumbs[0]["level"], "info");
+    EXPECT_EQ(crumbs[0]["category"], "pellory_host::document_api::router");
+    EXPECT_EQ(crumbs[0]["data"]["conn_id"], "conn1");
+    EXPECT_EQ(crumbs[1]["level"], "warning");
+}
+
+TEST_F(CrashReporting, CertificatesAreCheckedUnlessSslVerifyIsFalse) {
+    auto client = setup_sentry(options_for(server, /*accept_invalid_certs=*/false));
+    support::log::install(nullptr, {std::make_shared<SentryLayer>()});
+    support::log::error("pellory_host", "refused by the certificate check");
+    ASSERT_TRUE(client->flush(5s));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CrashReporting, EmptyDsnDisablesTheClient) {
+    SentryOptions options;
+    auto client = setup_sentry(options);
+    EXPECT_FALSE(client->is_active());
+    support::log::install(nullptr, {std::make_shared<SentryLayer>()});
+    support::log::error("pellory_host", "goes nowhere");
+    EXPECT_FALSE(client->capture_fatal("goes nowhere").has_value());
+    EXPECT_TRUE(client->flush(0ms));
+}
+
+TEST_F(CrashReporting, BrokenDsnStopsStartUp) {
+    SentryOptions options;
+    options.dsn = "https://missing-project@example.invalid";
+    EXPECT_DEATH(setup_sentry(options), "invalid value for DSN");
+}
+
+TEST_F(CrashReporting, FatalErrorOnAWorkerIsDeliveredBeforeTheProcessAborts) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    auto options = options_for(server);
+    EXPECT_DEATH(
+        {
+            auto client = setup_sentry(options);
+            client->set_tag("transport", "tcp");
+            std::thread([] { support::fatal("worker invariant broken"); }).join();
+        },
+        "worker invariant broken");
+    auto requests = server.wait_for_requests(1);
+    ASSERT_EQ(requests.size(), 1u);
+    auto event = event_of(requests[0]);
+    EXPECT_EQ(event["level"], "fatal");
+    EXPECT_EQ(event["exception"]["values"][0]["value"], "worker invariant broken");
+    EXPECT_FALSE(event["exception"]["values"][0]["stacktrace"]["frames"].empty());
+    EXPECT_EQ(event["tags"]["transport"], "tcp");
+}
+
+}  // namespace
+}  // namespace pellory_host::sentry

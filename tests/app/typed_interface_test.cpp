@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/typed_interface/export.h"
+#include "app/typed_interface/shared_types.h"
+
+namespace pellory_host::async_main {
+namespace {
+
+using typed_interface::CommandResult;
+using typed_interface::Type;
+using typed_interface::TypeCollection;
+
+// The page's eighteen commands, in the command table's registration order.
+const std::vector<std::string> kCommandTable{
+    "write_log",
+    "get_message_for_webview",
+    "open_devtools",
+    "open_devtools_by_label",
+    "set_ignore_cursor_events",
+    "tracking_area_create",
+    "tracking_area_delete",
+    "tracking_area_set_rect",
+    "tracking_area_set_insets",
+    "get_pointer_monitor",
+    "register_shortcut",
+    "unregister_shortcut",
+    "get_platform_type",
+    "reset_webviews",
+    "window_apply_additional_configuration",
+    "webview_window_apply_additional_configuration",
+    "webview_window_apply_additional_configuration_by_label",
+    "get_dock_position",
+};
+
+TEST(TypedInterface, DescribesTheCommandTableRowForRow) {
+    TypeCollection types;
+    auto commands = export_commands(types);
+    std::vector<std::string> names;
+    std::vector<std::string> handler_bound;
+    for (const auto& c : commands) {
+        names.push_back(c.name);
+        if (!c.asynchronous) handler_bound.push_back(c.name);
+        EXPECT_FALSE(c.deprecation.has_value()) << c.name;
+        if (c.name == "write_log") {
+            EXPECT_FALSE(c.result.has_value());
+        } else if (c.name == "get_platform_type" || c.name == "get_dock_position") {
+            ASSERT_TRUE(c.result.has_value());
+            EXPECT_EQ(c.result->kind, CommandResult::Kind::Value) << c.name;
+        } else {
+            ASSERT_TRUE(c.result.has_value()) << c.name;
+            EXPECT_EQ(c.result->kind, CommandResult::Kind::Pair) << c.name;
+        }
+    }
+    EXPECT_EQ(names, kCommandTable);
+    EXPECT_EQ(handler_bound, (std::vector<std::string>{"get_platform_type", "window_apply_additional_configuration",
+                                                       "webview_window_apply_additional_configuration",
+                                                       "webview_window_apply_additional_configuration_by_label"}));
+
+    // Host (snake_case) argument names.
+    EXPECT_EQ(commands[1].arguments.at(0).first, "worker_id");
+    EXPECT_EQ(commands[10].arguments.at(0).first, "shortcut_string");
+    EXPECT_EQ(commands[10].arguments.at(1).first, "event_name");
+    EXPECT_EQ(commands[8].arguments.at(1).first, "insets");
+    // get_pointer_monitor: nullable Monitor, error string.
+    EXPECT_EQ(commands[9].result->success.kind, Type::Kind::Nullable);
+    EXPECT_EQ(commands[9].result->error.kind, Type::Kind::String);
+}
+
+TEST(TypedInterface, NamedTypesAreInsertedOnceAndEarlierEntriesStay) {
+    TypeCollection types;
+    typed_interface::describe_rect(types);
+    types.begin()->second.documentation = " inserted earlier";
+    auto commands = export_commands(types);
+
+    std::map<std::string, int> by_name;
+    for (const auto& [identity, type] : types) ++by_name[type.name];
+    for (const char* name : {"LogLevel", "LogMessage", "MessageForWebview", "TrackingAreaOptions", "EdgeInsets",
+                             "PlatformType", "Rect", "Monitor", "DockPosition", "AdditionalWindowConfiguration"})
+        EXPECT_EQ(by_name[name], 1) << name;
+    for (const auto& [identity, type] : types)
+        if (type.name == "Rect") {
+            EXPECT_EQ(type.documentation, " inserted earlier");
+        }
+
+    const auto& log_message = types.at(commands[0].arguments.at(0).second.identity);
+    ASSERT_EQ(log_message.fields.size(), 4u);
+    EXPECT_EQ(log_message.fields[0].documentation, " Name of the logger that produced the message");
+    EXPECT_EQ(types.at(log_message.fields[2].type.identity).variants,
+              (std::vector<std::string>{"error", "warn", "info", "verbose"}));
+}
+
+TEST(TypedInterface, ConfigurationCommandsCarryTheirDocumentation) {
+    TypeCollection types;
+    auto commands = export_commands(types);
+    struct Row {
+        size_t index;
+        size_t length;
+        std::string first_line;
+    };
+    const Row rows[] = {
+        {14, 690, " Apply additional window configuration to a webview window"},
+        {15, 981, " Apply additional window configuration to a webview window (auto-resolves to invoking window)"},
+        {16, 790, " Apply additional window configuration to a webview window by label"},
+    };
+    for (const auto& row : rows) {
+        const auto& doc = commands[row.index].documentation;
+        EXPECT_EQ(doc.size(), row.length) << commands[row.index].name;
+        EXPECT_EQ(doc.substr(0, doc.find('\n')), row.first_line);
+        EXPECT_NE(doc.find("The additional window configuration to apply."), std::string::npos);
+        std::istringstream lines(doc);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) {
+                EXPECT_EQ(line.front(), ' ') << line;
+            }
+    }
+    EXPECT_NE(commands[16].documentation.find("The label of the window to configure"), std::string::npos);
+    EXPECT_EQ(commands[17].documentation, " Get the current dock position");
+    EXPECT_EQ(commands[0].documentation, "");
+}
+
+}  // namespace
+}  // namespace pellory_host::async_main
