@@ -4,6 +4,8 @@
 #include <openssl/sha.h>
 #include <sys/resource.h>
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "bridges/document_api/certificate.h"
@@ -198,10 +200,13 @@ TEST_P(DocumentServerTest, OversizedFramesCloseTheConnectionBeforeTheBodyIsRead)
     ASSERT_TRUE(later);
     ASSERT_TRUE(later->send_raw(FrameClient::prefix(64u * 1024 * 1024 + 1)));
     EXPECT_TRUE(later->wait_closed());
-    auto error = logs->wait_for(std::string(GetParam() == Kind::Tcp ? "TCP" : GetParam() == Kind::OpenSsl ? "OpenSSL" : "GnuTLS+nettle") +
-                                " connection error.", 2);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(LogCapture::field(*error, "err"), "frame of 67108865 bytes is over the limit of 67108864 bytes");
+    const std::string label = GetParam() == Kind::Tcp ? "TCP" : GetParam() == Kind::OpenSsl ? "OpenSSL" : "GnuTLS+nettle";
+    ASSERT_TRUE(logs->wait_for(label + " connection error.", 2));
+    std::set<std::string> errs;
+    for (const auto& r : logs->records())
+        if (r.message == label + " connection error.") errs.insert(LogCapture::field(r, "err"));
+    EXPECT_EQ(errs, (std::set<std::string>{"frame of 65537 bytes is over the limit of 65536 bytes",
+                                           "frame of 67108865 bytes is over the limit of 67108864 bytes"}));
 }
 
 TEST_P(DocumentServerTest, ASilentConnectionIsClosedAfterTheFirstFrameTimeLimit) {
