@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -176,4 +177,38 @@ TEST(StdioBridge, ClosedPageLineQueueEndsTheLink) {
     BridgeOnPipes bridge;
     bridge.page_tx = {};
     ASSERT_TRUE(bridge.wait_end());
+}
+
+TEST(LineWriter, LinesOfTwoWritersNeverInterleave) {
+    std::signal(SIGPIPE, SIG_IGN);
+    Pipe pipe;
+    LineWriter writer(pipe.write);
+    constexpr int kLines = 300;
+    auto line_of = [](char who, int i) { return std::string(1, who) + std::to_string(i) + std::string(9000, who); };
+    std::string got;
+    std::thread reader([&] {
+        char buf[65536];
+        for (ssize_t n; (n = ::read(pipe.read, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    });
+    std::thread a([&] { for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('a', i))); });
+    std::thread b([&] { for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('b', i))); });
+    a.join();
+    b.join();
+    pipe.close_write();
+    reader.join();
+    int next_a = 0, next_b = 0;
+    size_t pos = 0;
+    while (pos < got.size()) {
+        size_t end = got.find('\n', pos);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = got.substr(pos, end - pos);
+        pos = end + 1;
+        if (line[0] == 'a') {
+            ASSERT_EQ(line, line_of('a', next_a++));
+        } else {
+            ASSERT_EQ(line, line_of('b', next_b++));
+        }
+    }
+    EXPECT_EQ(next_a, kLines);
+    EXPECT_EQ(next_b, kLines);
 }
