@@ -1,6 +1,7 @@
 // The host as its parent starts it: exit statuses of the command line, standard descriptors,
 // start-up and shutdown, and a page talking to the host through the page channel.
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -120,6 +121,14 @@ TEST(HostStart, ClosedOutputDescriptorsAreReopenedOnDevNull) {
         ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0) << link;
         EXPECT_STREQ(target, "/dev/null");
     }
+    // The main thread carries the name "main".
+    char comm[64] = {};
+    std::string comm_path = "/proc/" + std::to_string(host.pid()) + "/comm";
+    FILE* f = std::fopen(comm_path.c_str(), "r");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(std::fgets(comm, sizeof comm, f));
+    std::fclose(f);
+    EXPECT_STREQ(comm, "main\n");
     host.close_stdin();
     auto status = host.wait();
     ASSERT_TRUE(status);
