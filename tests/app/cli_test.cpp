@@ -120,6 +120,8 @@ TEST(CommandLine, UsageErrorsStopWithStatusTwoAndNameTheProblem) {
         {{"--clickthrough-mode", "a", "--clickthrough-mode", "b"}, {}, "cannot be used multiple times"},
         {{"--enable-transport-optimizations", "--enable-transport-optimizations"}, {}, "cannot be used multiple times"},
         {{"-f", "nope"}, {}, "nope"},
+        // One feature per occurrence: a second text after one -f is a stray argument.
+        {{"-f", "plugin-vund-inline-card", "plugin-host-text-decoration"}, {}, "plugin-host-text-decoration"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args) + " " + ::testing::PrintToString(c.env));
