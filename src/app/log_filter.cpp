@@ -111,9 +111,9 @@ LevelFilter filter_from_env_value(const char* value) {
     std::string_view rest(value);
     while (true) {
         auto comma = rest.find(',');
-        std::string_view piece = rest.substr(0, comma);
-        if (!piece.empty()) {
-            auto d = parse_directive(piece);
+        std::string_view entry = rest.substr(0, comma);
+        if (!entry.empty()) {
+            auto d = parse_directive(entry);
             if (!d) return info;
             directives.push_back(std::move(*d));
         }

@@ -27,7 +27,7 @@ TEST(LevelFilter, FromTheVariablesValue) {
         {",,", {{Level::Error, "pellory_host", false}}},
         {"off", {{Level::Error, "pellory_host", false}}},
         {"ERROR", {{Level::Error, "pellory_host", true}, {Level::Warn, "pellory_host", false}}},
-        // One unparsable piece makes the whole value "info"; the valid pieces are not used.
+        // One unparsable directive makes the whole value "info"; the valid ones are not used.
         {"debug,pellory_host=loud", {{Level::Info, "pellory_host", true}, {Level::Debug, "pellory_host", false}}},
         {"=info", {{Level::Info, "a", true}, {Level::Debug, "a", false}}},
         {"a b=info", {{Level::Info, "a b", true}, {Level::Debug, "a b", false}}},
