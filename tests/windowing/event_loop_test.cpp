@@ -372,3 +372,28 @@ TEST_F(EventLoopDeathTest, AnObserverFiringAfterTheLoopIsGoneStopsTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Live mode: real clock; between events the main run loop sleeps until a proxy wakes it.
+TEST(EventLoopLive, AProxySendFromAWorkerWakesTheSleepingLoop) {
+    kesh::testing::reset_live();
+    kesh::test::Watchdog watchdog;
+    auto loop = EventLoop<int>::create();
+    auto proxy = loop.create_proxy();
+    std::thread worker;
+    std::vector<std::string> seq;
+    int32_t code = loop.run_return([&](Event<int> ev, const EventLoopWindowTarget<int>&, ControlFlow& flow) {
+        seq.push_back(describe(ev));
+        if (ev.is<kesh::event::NewEvents>() && !flow.is_exit()) flow = ControlFlow::Wait();
+        if (seq.size() == 1) worker = std::thread([proxy] { ASSERT_TRUE(proxy.send_event(5).has_value()); });
+        if (is_user(ev, 5)) flow = ControlFlow::Exit(3);
+    });
+    worker.join();
+    kesh::testing::reset();
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(seq.back(), "LoopDestroyed");
+    EXPECT_NE(std::find(seq.begin(), seq.end(), "User(5)"), seq.end());
+}
+
+}  // namespace
