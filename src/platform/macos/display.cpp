@@ -20,7 +20,7 @@ struct DisplayRecord {
 };
 
 struct Registry {
-    std::mutex mu;
+    std::recursive_mutex mu;
     std::vector<DisplayRecord> displays;  // active first, in list order; then the detached ones
     CGError list_error = kCGErrorSuccess;
 };
@@ -75,7 +75,7 @@ template <class F>
 void edit_active(F edit) {
     {
         auto& r = registry();
-        std::lock_guard lock(r.mu);
+        std::lock_guard<std::recursive_mutex> lock(r.mu);
         std::vector<DisplayRecord> all = active_locked(r);
         edit(all);
         for (auto& d : all) d.active = true;
@@ -109,7 +109,7 @@ struct ScreenFacts {
 
 ScreenFacts screen_facts(CGDirectDisplayID id) {
     auto& r = registry();
-    std::lock_guard lock(r.mu);
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
     ScreenFacts f;
     const DisplayRecord* d = find(r, id);
     if (!d) return f;
@@ -126,6 +126,22 @@ ScreenFacts screen_facts(CGDirectDisplayID id) {
 
 }  // namespace
 
+DisplayRegistryLock::DisplayRegistryLock() { registry().mu.lock(); }
+DisplayRegistryLock::~DisplayRegistryLock() { registry().mu.unlock(); }
+
+CGDisplayModeRef CGDisplayModeRetain(CGDisplayModeRef mode) {
+    if (mode) mode->refs.fetch_add(1, std::memory_order_relaxed);
+    return mode;
+}
+
+void CGDisplayModeRelease(CGDisplayModeRef mode) {
+    if (mode && mode->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete mode;
+}
+
+CGDisplayModeRef CGDisplayModeCreate(std::size_t width, std::size_t height, double refresh_rate) {
+    return new CGDisplayMode{width, height, refresh_rate};
+}
+
 objc::Object* make_screen_instance(objc::Class* cls) { return new NSScreen(cls); }
 
 namespace detail {
@@ -140,7 +156,7 @@ void register_screen_classes() {
 CGError CGGetActiveDisplayList(std::uint32_t max_displays, CGDirectDisplayID* active_displays,
                                std::uint32_t* display_count) {
     auto& r = registry();
-    std::lock_guard lock(r.mu);
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
     if (r.list_error != kCGErrorSuccess) return r.list_error;
     if (!display_count) return kCGErrorIllegalArgument;
     auto active = active_locked(r);
@@ -156,7 +172,7 @@ CGError CGGetActiveDisplayList(std::uint32_t max_displays, CGDirectDisplayID* ac
 
 CGDirectDisplayID CGMainDisplayID() {
     auto& r = registry();
-    std::lock_guard lock(r.mu);
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
     for (const auto& d : r.displays)
         if (d.active) return d.id;
     return 0;
@@ -164,7 +180,7 @@ CGDirectDisplayID CGMainDisplayID() {
 
 CGRect CGDisplayBounds(CGDirectDisplayID display) {
     auto& r = registry();
-    std::lock_guard lock(r.mu);
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
     const DisplayRecord* d = find(r, display);
     return d ? d->bounds : CGRect{};
 }
@@ -179,14 +195,14 @@ std::size_t CGDisplayPixelsHigh(CGDirectDisplayID display) {
 
 std::uint32_t CGDisplayModelNumber(CGDirectDisplayID display) {
     auto& r = registry();
-    std::lock_guard lock(r.mu);
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
     const DisplayRecord* d = find(r, display);
     return d ? d->model : 0;
 }
 
 std::optional<CFUUID> CGDisplayCreateUUIDFromDisplayID(CGDirectDisplayID display) {
     auto& r = registry();
-    std::lock_guard lock(r.mu);
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
     const DisplayRecord* d = find(r, display);
     if (!d) return std::nullopt;
     return d->uuid;
@@ -206,7 +222,7 @@ std::vector<objc::Strong<NSScreen>> NSScreen::screens() {
     std::vector<CGDirectDisplayID> ids;
     {
         auto& r = registry();
-        std::lock_guard lock(r.mu);
+        std::lock_guard<std::recursive_mutex> lock(r.mu);
         for (const auto& d : r.displays)
             if (d.active && d.has_screen) ids.push_back(d.id);
     }
@@ -260,7 +276,7 @@ DisplaySpec default_display() {
 void reset_displays() {
     {
         auto& r = registry();
-        std::lock_guard lock(r.mu);
+        std::lock_guard<std::recursive_mutex> lock(r.mu);
         r.displays = default_displays();
         r.list_error = kCGErrorSuccess;
     }
@@ -289,7 +305,7 @@ void remove_display(CGDirectDisplayID id) {
 
 void set_display_list_error(CGError error) {
     auto& r = registry();
-    std::lock_guard lock(r.mu);
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
     r.list_error = error;
 }
 

@@ -5,6 +5,7 @@
 // notification.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,29 @@ std::size_t CGDisplayPixelsHigh(CGDirectDisplayID display);
 std::uint32_t CGDisplayModelNumber(CGDirectDisplayID display);
 // None for an id the system never had.
 std::optional<CFUUID> CGDisplayCreateUUIDFromDisplayID(CGDirectDisplayID display);
+
+// Holds the display registry still while it lives, so that several calls from one thread see one
+// configuration. The lock is re-entrant; posting the screen-parameters notification happens
+// outside it.
+class DisplayRegistryLock {
+public:
+    DisplayRegistryLock();
+    ~DisplayRegistryLock();
+    DisplayRegistryLock(const DisplayRegistryLock&) = delete;
+    DisplayRegistryLock& operator=(const DisplayRegistryLock&) = delete;
+};
+
+// A display mode: reference-counted, created with one reference.
+struct CGDisplayMode {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    double refresh_rate = 0;
+    std::atomic<long> refs{1};
+};
+using CGDisplayModeRef = CGDisplayMode*;
+CGDisplayModeRef CGDisplayModeCreate(std::size_t width, std::size_t height, double refresh_rate);
+CGDisplayModeRef CGDisplayModeRetain(CGDisplayModeRef mode);
+void CGDisplayModeRelease(CGDisplayModeRef mode);
 
 // What NSScreen's deviceDescription holds: the display id under "NSScreenNumber".
 struct NSDeviceDescription {
