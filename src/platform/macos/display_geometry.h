@@ -1,31 +1,9 @@
 #pragma once
-// CoreGraphics and Foundation geometry: points, sizes and rectangles in points (doubles).
+// Helpers over the CoreGraphics geometry values.
+
+#include "platform/macos/geometry.h"
 
 namespace macos {
-
-using CGFloat = double;
-
-struct CGPoint {
-    CGFloat x = 0;
-    CGFloat y = 0;
-    bool operator==(const CGPoint&) const = default;
-};
-
-struct CGSize {
-    CGFloat width = 0;
-    CGFloat height = 0;
-    bool operator==(const CGSize&) const = default;
-};
-
-struct CGRect {
-    CGPoint origin;
-    CGSize size;
-    bool operator==(const CGRect&) const = default;
-};
-
-using NSPoint = CGPoint;
-using NSSize = CGSize;
-using NSRect = CGRect;
 
 inline CGRect CGRectMake(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return {{x, y}, {w, h}}; }
 inline NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h) { return {{x, y}, {w, h}}; }
