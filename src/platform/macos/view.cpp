@@ -31,6 +31,7 @@ objc::BOOL view_accepts_first_mouse(id, SEL, id) { return objc::NO; }
 namespace detail {
 void register_view_classes() {
     using namespace objc;
+    objc_declareProtocol("NSTextInputClient");
     Class* responder = objc_allocateClassPair(objc_getClass("NSObject"), "NSResponder");
     class_addMethod(responder, sel("acceptsFirstResponder"), imp(&responder_no), "c@:");
     class_addMethod(responder, sel("becomeFirstResponder"), imp(&responder_yes), "c@:");

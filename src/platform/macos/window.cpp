@@ -35,7 +35,7 @@ bool holds(const objc::WeakRef& ref, const NSWindow* window) {
     return same;
 }
 
-constexpr NSRect kCloseButton = {{7, 6}, {14, 16}};
+constexpr NSRect kCloseButton = {{7, 6}, {14, 14}};
 constexpr CGFloat kButtonSpacing = 20;
 
 }  // namespace
