@@ -8,6 +8,14 @@ namespace macos {
 
 objc::Object* make_view_instance(objc::Class* cls) { return new NSView(cls); }
 objc::Object* make_button_instance(objc::Class* cls) { return new NSButton(cls); }
+objc::Object* make_input_context_instance(objc::Class* cls) { return new NSTextInputContext(cls); }
+
+struct InputContextImpl {
+    static objc::id init_with_client(objc::id self, objc::SEL, objc::id client) {
+        static_cast<NSTextInputContext*>(self)->client_ = client;
+        return self;
+    }
+};
 
 namespace {
 
@@ -47,6 +55,11 @@ void register_view_classes() {
     class_addMethod(view, sel("acceptsFirstMouse:"), imp(&view_accepts_first_mouse), "c@:@");
     objc_registerClassPair(view);
 
+    Class* context = objc_allocateClassPair(objc_getClass("NSObject"), "NSTextInputContext");
+    class_setInstanceFactory(context, &make_input_context_instance);
+    class_addMethod(context, sel("initWithClient:"), imp(&InputContextImpl::init_with_client), "@@:@");
+    objc_registerClassPair(context);
+
     Class* button = objc_allocateClassPair(view, "NSButton");
     class_setInstanceFactory(button, &make_button_instance);
     objc_registerClassPair(button);
@@ -55,6 +68,7 @@ void register_view_classes() {
 
 objc::Class* NSView::class_object() { return objc::objc_getClass("NSView"); }
 objc::Class* NSButton::class_object() { return objc::objc_getClass("NSButton"); }
+objc::Class* NSTextInputContext::class_object() { return objc::objc_getClass("NSTextInputContext"); }
 
 objc::Strong<NSView> NSView::alloc_init(objc::Class* cls, NSRect frame) {
     auto* raw = objc::cast<NSView>(objc::class_createInstance(cls));

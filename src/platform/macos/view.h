@@ -108,6 +108,22 @@ private:
     bool enabled_ = true;
 };
 
+// The text input context of a client view; initWithClient: sets the client (not retained).
+class NSTextInputContext : public objc::Object {
+public:
+    static objc::Class* class_object();
+    objc::id client() const { return client_; }
+
+private:
+    explicit NSTextInputContext(objc::Class* cls) : objc::Object(cls) {}
+    friend objc::Object* make_input_context_instance(objc::Class*);
+    friend struct InputContextImpl;
+    objc::id client_ = nullptr;
+};
+
+// The AppKit version the stand-in reports (a release after layer-backed views became the norm).
+inline constexpr double NSAppKitVersionNumber = 2299.0;
+
 namespace detail {
 void register_view_classes();
 }

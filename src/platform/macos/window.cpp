@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
+
+#include "platform/macos/application.h"
 
 namespace macos {
 
@@ -35,9 +38,43 @@ bool holds(const objc::WeakRef& ref, const NSWindow* window) {
     return same;
 }
 
+// The live windows by number, for the application's event routing.
+struct Directory {
+    std::mutex mu;
+    std::map<std::int64_t, objc::WeakRef> windows;
+};
+
+Directory& directory() {
+    static auto* d = new Directory();
+    return *d;
+}
+
 constexpr NSRect kCloseButton = {{7, 6}, {14, 14}};
 constexpr CGFloat kButtonSpacing = 20;
 
+}  // namespace
+
+// What the application routes events to: the window's sendEvent:.
+struct WindowResponder : NSResponder {
+    explicit WindowResponder(NSWindow* w) : window(w) {}
+    void sendEvent(const NSEvent& event) override { window->sendEvent(event); }
+    NSWindow* window;
+};
+
+namespace {
+// Lets the application find the key window and a window by number.
+void install_window_directory() {
+    NSApplication::setWindowDirectory(NSWindowDirectory{
+        [] {
+            NSWindow* key = NSWindow::key_window();
+            return key ? key->responder() : nullptr;
+        },
+        [](NSInteger number) -> NSResponder* {
+            auto w = NSWindow::window_with_number(number);
+            // The directory answers with a window the application holds only for one send.
+            return w ? w->responder() : nullptr;
+        }});
+}
 }  // namespace
 
 // The run-time face of NSWindow: what subclasses override and other libraries exchange.
@@ -55,7 +92,7 @@ struct WindowClassImpl {
         return (mask & (NSWindowStyleMaskTitled | NSWindowStyleMaskResizable)) != 0;
     }
     static objc::BOOL is_nonactivating_panel(id, SEL) { return objc::NO; }
-    static void send_event(id, SEL, id) {}
+    static void send_event(id, SEL, const NSEvent*) {}
 };
 
 namespace detail {
@@ -69,7 +106,7 @@ void register_window_classes() {
     class_addMethod(cls, sel("canBecomeMainWindow"), imp(&WindowClassImpl::can_become_key), "c@:");
     class_addMethod(cls, sel("_isNonactivatingPanel"), imp(&WindowClassImpl::is_nonactivating_panel),
                     "c@:");
-    class_addMethod(cls, sel("sendEvent:"), imp(&WindowClassImpl::send_event), "v@:@");
+    class_addMethod(cls, sel("sendEvent:"), imp(&WindowClassImpl::send_event), "v@:^{NSEvent}");
     objc_registerClassPair(cls);
 }
 }  // namespace detail
@@ -92,9 +129,21 @@ NSWindow::NSWindow(objc::Class* cls)
         buttons_.push_back(objc::Strong<NSButton>::adopt(static_cast<NSButton*>(b.take())));
     }
     theme_frame_->set_window(this);
+    responder_ = std::make_unique<WindowResponder>(this);
+    {
+        auto& d = directory();
+        std::lock_guard lock(d.mu);
+        d.windows[number_] = objc::WeakRef(this);
+    }
+    install_window_directory();
 }
 
 NSWindow::~NSWindow() {
+    {
+        auto& d = directory();
+        std::lock_guard lock(d.mu);
+        d.windows.erase(number_);
+    }
     {
         auto& f = focus();
         std::lock_guard lock(f.mu);
@@ -365,5 +414,20 @@ void NSWindow::invalidateCursorRectsForView(NSView* view) {
 }
 
 void NSWindow::performWindowDragWithEvent(id) { ++drags_; }
+
+void NSWindow::sendEvent(const NSEvent& event) {
+    auto keep = objc::Strong<NSWindow>::retain(this);
+    objc::send<void, const NSEvent*>(this, "sendEvent:", &event);
+}
+
+NSResponder* NSWindow::responder() const { return responder_.get(); }
+
+objc::Strong<NSWindow> NSWindow::window_with_number(std::int64_t number) {
+    auto& d = directory();
+    std::lock_guard lock(d.mu);
+    auto it = d.windows.find(number);
+    if (it == d.windows.end()) return nullptr;
+    return objc::Strong<NSWindow>::adopt(static_cast<NSWindow*>(it->second.load_retained()));
+}
 
 }  // namespace macos

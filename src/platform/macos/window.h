@@ -7,6 +7,7 @@
 // Windows are main-thread objects.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "platform/macos/display.h"
 #include "platform/macos/display_geometry.h"
+#include "platform/macos/ns_event.h"
 #include "platform/macos/objc_runtime.h"
 #include "platform/macos/view.h"
 
@@ -56,6 +58,9 @@ struct NSColor {
     static NSColor colorWithRed(double r, double g, double b, double a) { return {r, g, b, a}; }
     static NSColor clearColor() { return {0, 0, 0, 0}; }
 };
+
+class NSResponder;
+struct WindowResponder;
 
 class NSWindow : public objc::Object {
 public:
@@ -165,6 +170,12 @@ public:
     int window_drags() const { return drags_; }
     int center_calls() const { return center_calls_; }
     static NSWindow* key_window();
+    // The live window with that number, or none.
+    static objc::Strong<NSWindow> window_with_number(std::int64_t number);
+    // Hands an event to the window as the application does: the window's sendEvent:.
+    void sendEvent(const NSEvent& event);
+    // What the application routes this window's events to.
+    NSResponder* responder() const;
 
 protected:
     explicit NSWindow(objc::Class* cls);
@@ -215,6 +226,7 @@ private:
     std::thread::id closed_on_;
     int drags_ = 0;
     int center_calls_ = 0;
+    std::unique_ptr<WindowResponder> responder_;
 };
 
 namespace detail {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 
+#include "platform/macos/application.h"
 #include "platform/macos/dispatch.h"
 #include "platform/macos/thread.h"
 #include "support/fatal.h"
@@ -72,7 +73,7 @@ void set_title_async(macos::NSWindow* window, std::string title) {
 void set_focus(macos::NSWindow* window) {
     run_inline_or_wait([w = WindowRef::retain(window)] {
         w->makeKeyAndOrderFront(nullptr);
-        activate_ignoring_other_apps();
+        macos::NSApplication::sharedApplication()->activateIgnoringOtherApps(true);
     });
 }
 

@@ -6,6 +6,6 @@
 
 namespace kesh::platform_impl::platform {
 
-void queue_window_event(window::WindowId id, event::WindowEvent event);
+void queue_window_event(window::WindowId id, event::WindowEventKind event);
 
 }  // namespace kesh::platform_impl::platform
