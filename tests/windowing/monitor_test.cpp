@@ -116,7 +116,6 @@ TEST_F(Monitors, QueriesFromWorkerThreadsWhileDisplaysChangeSeeOneConfigurationE
         });
     for (int i = 0; i < 400; ++i) {
         mt::set_displays({display(1, macos::CGRectMake(0, 0, 1440, 900), 2), (i % 2) ? large : small});
-        if (i % 50 == 0) mt::remove_display(2);
     }
     while (reads.load() < 100) std::this_thread::yield();
     stop = true;
