@@ -14,3 +14,12 @@ void reset() {
 }
 
 }  // namespace kesh::testing
+
+namespace kesh::testing {
+
+void reset_live() {
+    platform_impl::platform::testing_detail::reset_handler();
+    macos::testing::reset_live();
+}
+
+}  // namespace kesh::testing

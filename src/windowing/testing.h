@@ -7,5 +7,7 @@ namespace kesh::testing {
 // platform/macos/testing.h) and forgets the process-wide application state, so that a test
 // can create an event loop of its own.
 void reset();
+// The same in the platform's live mode (real clock, blocking waits).
+void reset_live();
 
 }  // namespace kesh::testing

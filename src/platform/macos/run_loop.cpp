@@ -379,7 +379,6 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode, CFTimeInterval seconds, Boo
         notify(rl, kCFRunLoopBeforeTimers);
         notify(rl, kCFRunLoopBeforeSources);
         bool handled = do_sources(rl);
-        if (rl->is_main) internal::drain_main_queue_once();
         if (handled && returnAfterSourceHandled) {
             result = kCFRunLoopRunHandledSource;
             break;

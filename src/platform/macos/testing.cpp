@@ -38,13 +38,26 @@ void reset_wait_steps() {
 
 namespace testing {
 
-void reset() {
-    internal::set_test_mode(true);
+namespace {
+
+void forget_main_thread_state() {
     internal::reset_application();
     internal::reset_main_run_loop();
     internal::reset_main_queue();
     internal::reset_wait_steps();
     internal::reset_virtual_clock();
+}
+
+}  // namespace
+
+void reset() {
+    internal::set_test_mode(true);
+    forget_main_thread_state();
+}
+
+void reset_live() {
+    internal::set_test_mode(false);
+    forget_main_thread_state();
 }
 
 void advance_clock(std::chrono::nanoseconds by) { internal::advance_virtual_clock(by); }

@@ -16,6 +16,9 @@ namespace macos::testing {
 // main run loop's observers, sources and timers, the main queue, the shared application and
 // the scripted steps; the virtual clock starts again at its fixed origin.
 void reset();
+// The same forgetting, but back in live mode: the real monotonic clock, and waits that block
+// until something wakes the run loop.
+void reset_live();
 
 // Moves the virtual clock forward and lets every run loop look at its timers again.
 void advance_clock(std::chrono::nanoseconds by);
