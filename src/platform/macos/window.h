@@ -93,6 +93,10 @@ public:
     void setInitialFirstResponder(NSView* view) { initial_first_responder_ = view; }
     objc::id firstResponder() const { return first_responder_; }
     bool makeFirstResponder(objc::id responder);
+    template <class T>
+    bool makeFirstResponder(const objc::Strong<T>& responder) {
+        return makeFirstResponder(static_cast<objc::id>(responder.get()));
+    }
     // The close, miniaturize and zoom buttons of a titled window; nullptr otherwise.
     NSButton* standardWindowButton(NSWindowButton which) const;
 

@@ -6,7 +6,7 @@
 #include "support/fatal.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/view.h"
-#include "windowing/platform_impl/macos/window_async.h"
+#include "windowing/util/async.h"
 #include "windowing/platform_impl/macos/window_delegate.h"
 
 namespace kesh::platform_impl::platform {
@@ -202,7 +202,7 @@ UnownedWindow::~UnownedWindow() {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
     support::log::trace(kTarget, std::string("Dropping `UnownedWindow` (") + address + ")");
-    close_sync(ns_window.get());
+    util::close_sync(ns_window);
 }
 
 objc::Strong<macos::NSScreen> screen_from_position(dpi::UnitPosition position) {

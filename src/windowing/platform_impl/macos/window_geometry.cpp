@@ -1,10 +1,9 @@
 // The geometry and state operations of the window object.
 
 #include "platform/macos/application.h"
-#include "platform/macos/dispatch.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/window.h"
-#include "windowing/platform_impl/macos/window_async.h"
+#include "windowing/util/async.h"
 
 namespace kesh::platform_impl::platform {
 namespace {
@@ -41,6 +40,28 @@ void set_size_limit(macos::NSWindow* window, dpi::PointSize size, Limit limit) {
     }
 }
 
+// The deferred part of set_maximized, on the main thread with the shared state still there.
+void maximize_step(const objc::Strong<macos::NSWindow>& w, bool is_zoomed, bool maximized, SharedStateCell& cell) {
+    SharedStateLock state(cell, "set_maximized", "kesh::platform_impl::platform::util::r#async");
+    if (!is_zoomed) state->standard_frame = w->frame();
+    state->maximized = maximized;
+    std::uint64_t mask = w->styleMask();
+    if (state->fullscreen) return;  // leaving fullscreen applies `maximized`
+    if ((mask & kTitledResizable) == kTitledResizable) {
+        w->zoom(nullptr);
+        return;
+    }
+    macos::NSRect frame;
+    if (maximized) {
+        auto screen = macos::NSScreen::mainScreen();
+        if (!screen) return;  // no screen to fill: the frame stays as it is
+        frame = screen->visibleFrame();
+    } else {
+        frame = state->standard_frame.value_or(macos::NSMakeRect(50, 50, 800, 600));
+    }
+    w->setFrame(frame, false, true);
+}
+
 }  // namespace
 
 void set_min_inner_size(macos::NSWindow* window, dpi::PointSize size) { set_size_limit(window, size, Limit::Min); }
@@ -65,12 +86,12 @@ support::Expected<dpi::PixelPosition<std::int32_t>, error::NotSupportedError> Un
 }
 
 void UnownedWindow::set_inner_size(dpi::UnitSize size) {
-    set_content_size_async(ns_window.get(), size.to_points(scale_factor()));
+    util::set_content_size_async(ns_window, size.to_points(scale_factor()));
 }
 
 void UnownedWindow::set_outer_position(dpi::UnitPosition position) {
     dpi::PointPosition p = position.to_points(scale_factor());
-    set_frame_top_left_point_async(ns_window.get(), macos::NSPoint{p.x, main_display_height() - p.y});
+    util::set_frame_top_left_point_async(ns_window, macos::NSPoint{p.x, main_display_height() - p.y});
 }
 
 void UnownedWindow::set_min_inner_size(std::optional<dpi::UnitSize> size) {
@@ -94,16 +115,16 @@ bool UnownedWindow::is_zoomed() const {
     std::uint64_t mask = ns_window->styleMask();
     if ((mask & kTitledResizable) == kTitledResizable) return ns_window->isZoomed();
     // Only a titled, resizable window answers whether it is zoomed: ask as one, then restore.
-    platform::set_style_mask_sync(ns_window.get(), ns_view.get(), kTitledResizable);
+    util::set_style_mask_sync(ns_window, ns_view, kTitledResizable);
     bool zoomed = ns_window->isZoomed();
-    platform::set_style_mask_sync(ns_window.get(), ns_view.get(), mask);
+    util::set_style_mask_sync(ns_window, ns_view, mask);
     return zoomed;
 }
 
 void UnownedWindow::set_maximized(bool maximized) {
     bool zoomed = is_zoomed();
     if (zoomed == maximized) return;
-    set_maximized_async(ns_window.get(), zoomed, maximized, shared_state);
+    util::set_maximized_async(ns_window, zoomed, maximized, std::weak_ptr<SharedStateCell>(shared_state), &maximize_step);
 }
 
 void UnownedWindow::set_minimized(bool minimized) {
@@ -117,17 +138,16 @@ void UnownedWindow::set_visible(bool visible) {
         if (visible) w->makeKeyAndOrderFront(nullptr);
         else w->orderOut(nullptr);
     };
-    if (is_main_thread()) step();
-    else macos::dispatch_sync(macos::dispatch_get_main_queue(), step);
+    util::run_on_main_sync(step);
 }
 
 void UnownedWindow::set_focus() {
-    if (!ns_window->isMiniaturized() && ns_window->isVisible()) platform::set_focus(ns_window.get());
+    if (!ns_window->isMiniaturized() && ns_window->isVisible()) util::set_focus(ns_window);
 }
 
-void UnownedWindow::set_level_async(macos::NSWindowLevel level) { platform::set_level_async(ns_window.get(), level); }
+void UnownedWindow::set_level_async(macos::NSWindowLevel level) { util::set_level_async(ns_window, level); }
 
-void UnownedWindow::set_ignore_mouse_events(bool ignore) { platform::set_ignore_mouse_events(ns_window.get(), ignore); }
+void UnownedWindow::set_ignore_mouse_events(bool ignore) { util::set_ignore_mouse_events(ns_window, ignore); }
 
 void UnownedWindow::request_redraw() { AppState::queue_redraw(id()); }
 
@@ -139,14 +159,14 @@ void UnownedWindow::request_user_attention(std::optional<window::UserAttentionTy
 
 std::string UnownedWindow::title() const { return ns_window->title(); }
 
-void UnownedWindow::set_title(std::string_view title) { set_title_async(ns_window.get(), std::string(title)); }
+void UnownedWindow::set_title(std::string_view title) { util::set_title_async(ns_window, std::string(title)); }
 
 void UnownedWindow::set_style_mask_sync(std::uint64_t mask) {
-    platform::set_style_mask_sync(ns_window.get(), ns_view.get(), mask);
+    util::set_style_mask_sync(ns_window, ns_view, mask);
 }
 
 void UnownedWindow::set_style_mask_async(std::uint64_t mask) {
-    platform::set_style_mask_async(ns_window.get(), ns_view.get(), mask);
+    util::set_style_mask_async(ns_window, ns_view, mask);
 }
 
 std::optional<MonitorHandle> UnownedWindow::current_monitor() const { return current_monitor_inner(ns_window.get()); }
