@@ -384,3 +384,35 @@ TEST(WindowIcons, ChecksComeInOrder) {
               "For those dimensions, the expected pixel count is 4.");
     EXPECT_TRUE(Icon::from_rgba(std::vector<std::uint8_t>(16), 2, 2).has_value());
 }
+
+namespace {
+objc::IMP g_original_init;
+std::vector<std::string> g_initialised;
+objc::id recording_init(objc::id self, objc::SEL s, macos::NSRect r, std::uint64_t mask, std::uint64_t backing,
+                        objc::BOOL defer) {
+    g_initialised.push_back(objc::class_getName(objc::object_getClass(self)));
+    using Fn = objc::id (*)(objc::id, objc::SEL, macos::NSRect, std::uint64_t, std::uint64_t, objc::BOOL);
+    return reinterpret_cast<Fn>(g_original_init.fn)(self, s, r, mask, backing, defer);
+}
+objc::BOOL always_focusable(objc::id, objc::SEL) { return objc::YES; }
+}  // namespace
+
+TEST_F(Windows, AnotherLibraryCanRecogniseAndAdjustTheWindowClassThroughTheRuntime) {
+    objc::Method* init = objc::class_getInstanceMethod(macos::NSWindow::class_object(),
+                                                       objc::sel("initWithContentRect:styleMask:backing:defer:"));
+    g_original_init = objc::method_setImplementation(init, objc::imp(&recording_init));
+    g_initialised.clear();
+    auto handle = open(host_main_window(true));
+    objc::method_setImplementation(init, g_original_init);
+    EXPECT_EQ(g_initialised, std::vector<std::string>{"KeshWindow"});
+
+    // An exchange of canBecomeKeyWindow on the class changes what the window answers.
+    objc::Class* cls = window_class();
+    objc::class_addMethod(cls, objc::sel("testFocusPolicy"), objc::imp(&always_focusable), "c@:");
+    objc::Method* own = objc::class_getInstanceMethod(cls, objc::sel("canBecomeKeyWindow"));
+    objc::Method* policy = objc::class_getInstanceMethod(cls, objc::sel("testFocusPolicy"));
+    objc::method_exchangeImplementations(own, policy);
+    EXPECT_TRUE(objc::send<objc::BOOL>((*handle)->ns_window.get(), "canBecomeKeyWindow"));
+    objc::method_exchangeImplementations(own, policy);
+    EXPECT_FALSE(objc::send<objc::BOOL>((*handle)->ns_window.get(), "canBecomeKeyWindow"));
+}
