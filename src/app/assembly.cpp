@@ -1,0 +1,88 @@
+#include "app/assembly.h"
+
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "app/command_table.h"
+#include "app/context_hook.h"
+#include "app/crash_reporting_hook.h"
+#include "app/logging_setup.h"
+#include "app/plugin_table.h"
+#include "app/setup_hook.h"
+#include "app/typed_events.h"
+#include "platform/shell/runtime.h"
+#include "support/fatal.h"
+#include "support/log.h"
+
+namespace pellory_host {
+namespace {
+
+void write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void info(std::string message) { support::log::info(kLogTarget, std::move(message)); }
+
+}  // namespace
+
+void log_start_up(const cli::Args& args) {
+    info("Started.");
+    info("background_worker_mode = " + std::string(cli::to_string(args.background_worker_mode)));
+    info("backend_environment    = " + std::string(cli::to_string(args.backend_environment)));
+    info("dev_tools_mode         = " + std::string(cli::to_string(args.dev_tools_mode)));
+    info("features               = " + cli::features_list(args.features));
+    info(std::string("sorvel                 = ") + (args.sorvel ? "true" : "false"));
+}
+
+shell::Builder assemble_application(std::vector<shell::Plugin> plugins, shell::CommandTable commands,
+                                    shell::SetupHook setup_hook) {
+    shell::Builder builder;
+    builder.register_asynchronous_uri_scheme_protocol(
+        kCustomScheme, [](shell::SchemeContext context, shell::SchemeRequest request, shell::SchemeResponder responder) {
+            handle_asset_protocol_request(std::move(context), std::move(request), std::move(responder));
+        });
+    for (auto& plugin : plugins) builder.plugin(std::move(plugin));
+    builder.invoke_handler(commands.handler());
+    builder.setup(std::move(setup_hook));
+    return builder;
+}
+
+void async_main(int argc, char** argv, support::Runtime& runtime) {
+    // Command line: help ends with 0, any other parse failure with 2.
+    std::vector<std::string> raw(argv + 1, argv + argc);
+    auto parsed = cli::parse(raw);
+    if (!parsed) {
+        write_all(STDOUT_FILENO, parsed.error().out);
+        write_all(STDERR_FILENO, parsed.error().err);
+        ::_exit(parsed.error().status);
+    }
+    cli::Args args = std::move(*parsed);
+
+    log_start_up(args);
+    if (crash_reporting_active()) set_crash_reporting_tag("transport", cli::to_string(args.transport));
+
+    std::vector<TypedEvent> events = typed_event_table();
+    bool dev_tools_permission = dev_tools_allowed(args.dev_tools_mode);
+
+    shell::async_runtime::set(runtime.executor());
+
+    shell::Builder builder = assemble_application(plugin_table(), command_table(),
+                                                  async_main_setup_hook(args, dev_tools_permission, events));
+
+    shell::Context context = generate_context_on_own_thread();
+
+    auto app = builder.build(std::move(context));
+    if (!app) support::fatal("error while running the application: " + app.error().message);
+
+    // The run callback ignores every event, so it never prevents an exit.
+    int code = app->run_return([](const shell::AppHandle&, shell::RunEvent) {});
+    ::_exit(code);
+}
+
+}  // namespace pellory_host

@@ -1,0 +1,35 @@
+#pragma once
+// Where crash reporting meets the rest of the host. The client itself is not part of this
+// build yet: `setup_sentry` binds nothing, the client is never active and the logging layer is
+// absent. The crash-reporting client replaces the bodies in crash_reporting_hook.cpp.
+
+#include <memory>
+#include <string_view>
+
+#include "support/log.h"
+
+namespace pellory_host {
+
+// Held by the process entry for as long as it runs; releasing it closes the client.
+class SentryGuard {
+public:
+    SentryGuard() = default;
+    SentryGuard(const SentryGuard&) = delete;
+    SentryGuard& operator=(const SentryGuard&) = delete;
+    SentryGuard(SentryGuard&&) = default;
+    SentryGuard& operator=(SentryGuard&&) = default;
+};
+
+// Configures and binds the client; first step of start-up.
+SentryGuard setup_sentry();
+
+// Whether a client is bound and enabled (it has a DSN and its sending side is open).
+bool crash_reporting_active();
+
+// Sets a tag on the process-wide scope.
+void set_crash_reporting_tag(std::string_view key, std::string_view value);
+
+// The logging layer that turns records into breadcrumbs and events; nullptr while absent.
+std::shared_ptr<support::log::Layer> crash_reporting_layer();
+
+}  // namespace pellory_host

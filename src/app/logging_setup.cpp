@@ -1,0 +1,29 @@
+#include "app/logging_setup.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "app/crash_reporting_hook.h"
+#include "app/log_filter.h"
+#include "app/text_layer.h"
+
+namespace pellory_host {
+
+std::vector<std::shared_ptr<support::log::Layer>> default_layers() {
+    std::vector<std::shared_ptr<support::log::Layer>> layers;
+    if (const char* text = std::getenv("PELLORY_LOG_TEXT"); text && std::strcmp(text, "1") == 0)
+        layers.push_back(std::make_shared<logging_setup::TextLayer>(STDERR_FILENO));
+    if (auto crash = crash_reporting_layer()) layers.push_back(std::move(crash));
+    return layers;
+}
+
+void setup_logging() {
+    auto filter = std::make_shared<const logging_setup::LevelFilter>(
+        logging_setup::filter_from_env_value(std::getenv(logging_setup::kFilterVariable)));
+    support::log::install([filter](support::log::Level level, std::string_view target) {
+        return filter->enabled(level, target);
+    }, default_layers());
+}
+
+}  // namespace pellory_host

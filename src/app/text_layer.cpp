@@ -1,0 +1,63 @@
+#include "app/text_layer.h"
+
+#include <cerrno>
+#include <ctime>
+#include <unistd.h>
+
+namespace pellory_host::logging_setup {
+namespace {
+
+std::string timestamp(std::chrono::system_clock::time_point t) {
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+    std::time_t secs = static_cast<std::time_t>(micros / 1000000);
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char buf[64];
+    size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::snprintf(buf + n, sizeof buf - n, ".%06lldZ", static_cast<long long>(micros % 1000000));
+    return buf;
+}
+
+std::string render(const nlohmann::json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+}  // namespace
+
+std::string TextLayer::format(const support::log::Record& record) {
+    std::string line = timestamp(record.time);
+    std::string_view level = support::log::level_name(record.level);
+    line += std::string(6 - std::min<size_t>(level.size(), 5), ' ');
+    line += level;
+    line += ' ';
+    for (const auto& span : record.spans) {
+        line += span->name;
+        if (!span->fields.empty()) {
+            line += '{';
+            for (size_t i = 0; i < span->fields.size(); ++i) {
+                if (i) line += ' ';
+                line += span->fields[i].first + "=" + render(span->fields[i].second);
+            }
+            line += '}';
+        }
+        line += ':';
+    }
+    if (!record.spans.empty()) line += ' ';
+    line += record.target + ": " + record.message;
+    for (const auto& [name, value] : record.fields) line += " " + name + "=" + render(value);
+    line += '\n';
+    return line;
+}
+
+void TextLayer::on_record(const support::log::Record& record) {
+    std::string line = format(record);
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        ssize_t n = ::write(fd_, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a broken standard error loses the line, nothing else
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+}  // namespace pellory_host::logging_setup

@@ -1,0 +1,143 @@
+#include "platform/shell/app_core.h"
+
+#include "support/log.h"
+
+namespace shell {
+namespace {
+
+constexpr const char* kTarget = "shell::app";
+
+}  // namespace
+
+void AppCore::set_poster(std::function<bool(MainMessage)> poster) {
+    std::lock_guard lock(mutex_);
+    poster_ = std::move(poster);
+}
+
+bool AppCore::post(MainMessage message) {
+    std::function<bool(MainMessage)> poster;
+    {
+        std::lock_guard lock(mutex_);
+        poster = poster_;
+    }
+    return poster && poster(std::move(message));
+}
+
+void AppCore::add_plugin(Plugin plugin) {
+    std::lock_guard lock(mutex_);
+    plugins_.push_back(std::move(plugin));
+}
+
+std::vector<Plugin> AppCore::plugins() const {
+    std::lock_guard lock(mutex_);
+    return plugins_;
+}
+
+std::shared_ptr<WindowRecord> AppCore::window(const std::string& label) const {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<WindowRecord>> AppCore::windows() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<WindowRecord>> out;
+    for (const auto& [label, record] : windows_) out.push_back(record);
+    return out;
+}
+
+bool AppCore::add_window(std::shared_ptr<WindowRecord> record, std::unique_ptr<PageLink> page) {
+    std::lock_guard lock(mutex_);
+    const std::string& label = record->attributes.label;
+    if (windows_.count(label)) return false;
+    if (page) pages_[label] = std::move(page);
+    windows_[label] = std::move(record);
+    return true;
+}
+
+std::shared_ptr<PageLink> AppCore::page(const std::string& label) const {
+    std::lock_guard lock(mutex_);
+    auto it = pages_.find(label);
+    return it == pages_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<PageLink>> AppCore::pages() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<PageLink>> out;
+    for (const auto& [label, page] : pages_) out.push_back(page);
+    return out;
+}
+
+void AppCore::clear_resources() {
+    std::map<std::string, std::shared_ptr<WindowRecord>> windows;
+    std::map<std::string, std::shared_ptr<PageLink>> pages;
+    {
+        std::lock_guard lock(mutex_);
+        windows.swap(windows_);
+        pages.swap(pages_);
+    }
+    for (auto& [label, record] : windows) {
+        std::lock_guard lock(record->mutex);
+        record->closed = true;
+    }
+    for (auto& [label, page] : pages) page->close();
+    events.clear();
+    states.clear();
+}
+
+void AppCore::on_page_line(const std::string& label, nlohmann::json line) {
+    std::string kind = line.value("kind", "");
+    if (kind == "invoke") {
+        if (!line.contains("id") || !(line["id"].is_number_integer() || line["id"].is_string())) {
+            support::log::warn(kTarget, "Ignoring an invoke without an id", {{"label", label}});
+            return;
+        }
+        nlohmann::json id = line["id"];
+        std::weak_ptr<AppCore> weak = weak_from_this();
+        // The connection is the webview: its label is the invoking webview, whatever the line says.
+        Responder responder([weak, label, id](bool ok, nlohmann::json value) {
+            auto self = weak.lock();
+            auto link = self ? self->page(label) : nullptr;
+            if (!link) return;
+            nlohmann::json answer{{"kind", "answer"}, {"id", id}, {"status", ok ? "ok" : "error"}};
+            answer[ok ? "data" : "error"] = std::move(value);
+            link->send(answer);
+        });
+        const auto* command = line.contains("command") ? line["command"].get_ptr<const std::string*>() : nullptr;
+        if (!command) {
+            responder.reject("invalid invoke: the command name is missing");
+            return;
+        }
+        Invoke invoke{*command,
+                      line.contains("args") && line["args"].is_object() ? line["args"] : nlohmann::json::object(),
+                      label,
+                      line.value("origin", ""),
+                      AppHandle(shared_from_this()),
+                      responder};
+        // Invocations reach the command handler on the main thread, as a webview's messages do.
+        bool queued = post(MainMessage{[invoke = std::move(invoke)]() mutable {
+                                           AppHandle app = invoke.app;
+                                           app.invoke(std::move(invoke));
+                                       },
+                                       std::nullopt});
+        if (!queued) responder.reject("failed to send message to the webview");
+        return;
+    }
+    if (kind == "emit") {
+        const auto* event = line.contains("event") ? line["event"].get_ptr<const std::string*>() : nullptr;
+        if (!event) {
+            support::log::warn(kTarget, "Ignoring an emit without an event name", {{"label", label}});
+            return;
+        }
+        std::string payload = line.contains("payload") ? line["payload"].dump() : "null";
+        std::weak_ptr<AppCore> weak = weak_from_this();
+        post(MainMessage{[weak, name = *event, payload = std::move(payload)] {
+                             if (auto self = weak.lock()) self->events.dispatch(name, payload);
+                         },
+                         std::nullopt});
+        return;
+    }
+    support::log::warn(kTarget, "Ignoring a page line of an unknown kind", {{"label", label}, {"kind", kind}});
+}
+
+}  // namespace shell

@@ -1,0 +1,66 @@
+#pragma once
+// The shared inside of the application, behind every AppHandle.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/shell/events.h"
+#include "platform/shell/invoke.h"
+#include "platform/shell/page_link.h"
+#include "platform/shell/plugin.h"
+#include "platform/shell/scheme.h"
+#include "platform/shell/state.h"
+#include "platform/shell/window.h"
+
+namespace shell {
+
+// What other threads queue for the main thread: a closure, or the exit request.
+struct MainMessage {
+    std::function<void()> run;
+    std::optional<int> exit_code;
+};
+
+class AppCore : public std::enable_shared_from_this<AppCore> {
+public:
+    StateMap states;
+    EventBus events;
+
+    // Fixed when the application is built.
+    InvokeHandler invoke_handler;
+    std::map<std::string, SchemeHandler> schemes;
+    std::thread::id main_thread;
+
+    // The event loop's way to the main thread; empty before the loop exists and after it ended.
+    void set_poster(std::function<bool(MainMessage)> poster);
+    bool post(MainMessage message);
+
+    void add_plugin(Plugin plugin);
+    std::vector<Plugin> plugins() const;
+
+    std::shared_ptr<WindowRecord> window(const std::string& label) const;
+    std::vector<std::shared_ptr<WindowRecord>> windows() const;
+    bool add_window(std::shared_ptr<WindowRecord> record, std::unique_ptr<PageLink> page);
+    std::shared_ptr<PageLink> page(const std::string& label) const;
+    std::vector<std::shared_ptr<PageLink>> pages() const;
+    // Empties the windows, webviews, listeners and managed state.
+    void clear_resources();
+
+    // A line from the page of the webview `label` (called on the page's reader thread).
+    void on_page_line(const std::string& label, nlohmann::json line);
+
+private:
+    mutable std::mutex mutex_;
+    std::function<bool(MainMessage)> poster_;
+    std::vector<Plugin> plugins_;
+    std::map<std::string, std::shared_ptr<WindowRecord>> windows_;
+    std::map<std::string, std::shared_ptr<PageLink>> pages_;
+};
+
+}  // namespace shell

@@ -1,0 +1,139 @@
+#include "platform/shell/app_handle.h"
+
+#include <cstdlib>
+
+#include "platform/shell/app_core.h"
+#include "support/log.h"
+
+namespace shell {
+namespace {
+
+constexpr const char* kTarget = "shell::app";
+
+nlohmann::json event_line(const std::string& event, const nlohmann::json& payload) {
+    return {{"kind", "event"}, {"event", event}, {"payload", payload}};
+}
+
+nlohmann::json load_line(const std::string& label, const std::string& url) {
+    return {{"kind", "load"}, {"label", label}, {"url", url}};
+}
+
+}  // namespace
+
+StateMap& AppHandle::states() const { return core_->states; }
+
+EventId AppHandle::listen(std::string event, EventHandler handler) const {
+    return core_->events.listen(std::move(event), std::move(handler));
+}
+
+void AppHandle::unlisten(EventId id) const { core_->events.unlisten(id); }
+
+void AppHandle::emit(const std::string& event, const nlohmann::json& payload) const {
+    core_->events.dispatch(event, payload.dump());
+    auto line = event_line(event, payload);
+    for (const auto& page : core_->pages()) page->send(line);
+}
+
+Result<void> AppHandle::emit_to(const std::string& label, const std::string& event,
+                                const nlohmann::json& payload) const {
+    if (!core_->window(label)) return fail("webview not found: " + label);
+    if (auto page = core_->page(label)) page->send(event_line(event, payload));
+    return {};
+}
+
+Result<WebviewWindow> AppHandle::create_webview_window(WindowAttributes attributes) const {
+    if (core_->window(attributes.label)) return fail("a webview with label `" + attributes.label + "` already exists");
+    auto record = std::make_shared<WindowRecord>(std::move(attributes));
+    if (const auto& create = window_backend().create) {
+        if (auto r = create(*record); !r) return support::unexpected(r.error());
+    }
+    const std::string label = record->attributes.label;
+    const std::string url = record->attributes.url;
+
+    std::unique_ptr<PageLink> link;
+    if (const char* path = std::getenv(kPageChannelVariable); path && *path) {
+        link = PageLink::connect(path);
+        if (!link) support::log::warn(kTarget, "Cannot reach the page channel; the page stays inert", {{"label", label}});
+    }
+    PageLink* raw = link.get();
+    if (!core_->add_window(record, std::move(link)))
+        return fail("a webview with label `" + label + "` already exists");
+    if (raw) {
+        raw->send(load_line(label, url));
+        std::weak_ptr<AppCore> weak = core_;
+        raw->start([weak, label](nlohmann::json line) {
+            if (auto core = weak.lock()) core->on_page_line(label, std::move(line));
+        });
+    }
+    return WebviewWindow(record, core_);
+}
+
+std::optional<WebviewWindow> AppHandle::get_webview_window(const std::string& label) const {
+    auto record = core_->window(label);
+    if (!record) return std::nullopt;
+    return WebviewWindow(record, core_);
+}
+
+std::vector<WebviewWindow> AppHandle::webview_windows() const {
+    std::vector<WebviewWindow> out;
+    for (auto& record : core_->windows()) out.emplace_back(record, core_);
+    return out;
+}
+
+Result<void> AppHandle::navigate(const std::string& label, const std::string& url) const {
+    auto record = core_->window(label);
+    if (!record) return fail("webview not found: " + label);
+    {
+        std::lock_guard lock(record->mutex);
+        record->attributes.url = url;
+    }
+    if (auto page = core_->page(label)) page->send(load_line(label, url));
+    return {};
+}
+
+Result<void> AppHandle::run_on_main_thread(std::function<void()> work) const {
+    if (!core_->post(MainMessage{std::move(work), std::nullopt})) return fail("failed to send message to the webview");
+    return {};
+}
+
+bool AppHandle::on_main_thread() const { return std::this_thread::get_id() == core_->main_thread; }
+
+Result<void> AppHandle::exit(int code) const {
+    if (!core_->post(MainMessage{nullptr, code})) return fail("failed to send message to the webview");
+    return {};
+}
+
+void AppHandle::cleanup_before_exit() const { core_->clear_resources(); }
+
+Result<void> AppHandle::plugin(Plugin plugin) const {
+    AppHandle self = *this;
+    if (plugin.setup) {
+        if (auto r = plugin.setup(self); !r) return r;
+    }
+    core_->add_plugin(std::move(plugin));
+    return {};
+}
+
+void AppHandle::invoke(Invoke invoke) const {
+    if (!core_->invoke_handler) {
+        invoke.responder.reject(CommandTable::not_found(invoke.command));
+        return;
+    }
+    core_->invoke_handler(std::move(invoke));
+}
+
+void AppHandle::request_scheme(const std::string& scheme, const std::string& label, SchemeRequest request,
+                               std::function<void(SchemeResponse)> reply) const {
+    AppHandle self = *this;
+    auto work = [self, scheme, label, request = std::move(request), reply]() mutable {
+        auto it = self.core().schemes.find(scheme);
+        if (it == self.core().schemes.end()) {
+            reply(SchemeResponse{404, {}, {}});
+            return;
+        }
+        it->second(SchemeContext{label, self}, std::move(request), SchemeResponder(reply));
+    };
+    if (!run_on_main_thread(std::move(work))) reply(SchemeResponse{503, {}, {}});
+}
+
+}  // namespace shell

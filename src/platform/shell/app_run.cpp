@@ -1,0 +1,111 @@
+// Building the application on the windowing layer's event loop, and running it.
+#include <thread>
+#include <type_traits>
+#include <variant>
+
+#include "platform/shell/app_core.h"
+#include "platform/shell/builder.h"
+#include "support/fatal.h"
+#include "windowing/event_loop.h"
+
+namespace shell {
+namespace {
+
+using kesh::event_loop::ControlFlow;
+using kesh::event_loop::EventLoop;
+using kesh::event_loop::EventLoopProxy;
+using kesh::event_loop::EventLoopWindowTarget;
+namespace ev = kesh::event;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// The shell's own plugins, added before the application's.
+std::vector<Plugin> built_in_plugins() { return {}; }
+
+}  // namespace
+
+struct App::Loop {
+    explicit Loop(EventLoop<MainMessage> l)
+        : loop(std::move(l)), proxy(std::make_shared<EventLoopProxy<MainMessage>>(loop.create_proxy())) {}
+    EventLoop<MainMessage> loop;
+    std::shared_ptr<EventLoopProxy<MainMessage>> proxy;
+};
+
+App::App(AppHandle handle, std::unique_ptr<Loop> loop, SetupHook setup, Context context)
+    : handle_(std::move(handle)), loop_(std::move(loop)), setup_(std::move(setup)), context_(std::move(context)) {}
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
+App::~App() = default;
+
+Result<App> Builder::build(Context context) {
+    auto core = std::make_shared<AppCore>();
+    core->main_thread = std::this_thread::get_id();
+    core->invoke_handler = std::move(invoke_handler_);
+    for (auto& [name, handler] : schemes_) core->schemes[name] = std::move(handler);
+
+    auto loop = std::make_unique<App::Loop>(EventLoop<MainMessage>::create());
+    core->set_poster([proxy = loop->proxy](MainMessage message) {
+        return proxy->send_event(std::move(message)).has_value();
+    });
+
+    AppHandle handle(core);
+    std::vector<Plugin> plugins = built_in_plugins();
+    for (auto& p : plugins_) plugins.push_back(std::move(p));
+    for (auto& plugin : plugins) {
+        if (plugin.setup) {
+            if (auto r = plugin.setup(handle); !r)
+                return fail("plugin " + plugin.name + " failed to initialize: " + r.error().message);
+        }
+        core->add_plugin(std::move(plugin));
+    }
+    return App(handle, std::move(loop), std::move(setup_), std::move(context));
+}
+
+int App::run_return(RunCallback callback) {
+    AppHandle handle = handle_;
+    handle.core().main_thread = std::this_thread::get_id();
+    bool ready = false;
+    auto notify = [&](RunEvent e) {
+        if (callback) callback(handle, e);
+    };
+    int32_t code = loop_->loop.run_return(
+        [&](ev::Event<MainMessage> event, const EventLoopWindowTarget<MainMessage>&, ControlFlow& flow) {
+            if (flow.is_poll()) flow = ControlFlow::Wait();
+            std::visit(Overloaded{
+                           [&](ev::NewEvents& e) {
+                               if (ready || !std::holds_alternative<ev::start_cause::Init>(e.cause)) return;
+                               ready = true;
+                               notify(RunEvent::Ready);
+                               if (setup_) {
+                                   auto hook = std::move(setup_);
+                                   if (auto r = hook(handle); !r)
+                                       support::fatal("Failed to setup app: " + r.error().message);
+                               }
+                           },
+                           [&](ev::UserEvent<MainMessage>& e) {
+                               if (e.value.exit_code) {
+                                   notify(RunEvent::ExitRequested);
+                                   flow = ControlFlow::Exit(*e.value.exit_code);
+                               } else if (e.value.run) {
+                                   e.value.run();
+                               }
+                           },
+                           [&](ev::MainEventsCleared&) { notify(RunEvent::MainEventsCleared); },
+                           [&](ev::LoopDestroyed&) {
+                               handle.core().set_poster(nullptr);
+                               notify(RunEvent::Exit);
+                               handle.core().clear_resources();
+                           },
+                           [&](auto&) { notify(RunEvent::Other); },
+                       },
+                       event.as_variant());
+        });
+    return code;
+}
+
+}  // namespace shell

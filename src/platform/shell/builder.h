@@ -1,0 +1,70 @@
+#pragma once
+// Assembling and running the application: the builder collects the custom schemes, plugins,
+// command handler and set-up hook; building creates the event loop on the main thread and runs
+// the plugins' set-up hooks in order; running drives the loop until an exit is requested.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/shell/app_handle.h"
+#include "platform/shell/context.h"
+#include "platform/shell/invoke.h"
+#include "platform/shell/plugin.h"
+#include "platform/shell/scheme.h"
+
+namespace shell {
+
+using SetupHook = std::function<Result<void>(AppHandle&)>;
+
+// What the run callback is told about; the host's callback ignores all of it.
+enum class RunEvent { Ready, ExitRequested, Exit, MainEventsCleared, Other };
+using RunCallback = std::function<void(const AppHandle&, RunEvent)>;
+
+class App;
+
+class Builder {
+public:
+    Builder& register_asynchronous_uri_scheme_protocol(std::string scheme, SchemeHandler handler);
+    Builder& plugin(Plugin plugin);
+    Builder& invoke_handler(InvokeHandler handler);
+    Builder& setup(SetupHook hook);
+
+    // Main thread only. Creates the event loop, adds the built-in plugins, then runs every
+    // plugin's set-up hook in registration order, stopping at the first failure.
+    Result<App> build(Context context);
+
+private:
+    std::vector<std::pair<std::string, SchemeHandler>> schemes_;
+    std::vector<Plugin> plugins_;
+    InvokeHandler invoke_handler_;
+    SetupHook setup_;
+};
+
+class App {
+public:
+    struct Loop;
+
+    App(App&&) noexcept;
+    App& operator=(App&&) noexcept;
+    ~App();
+
+    AppHandle handle() const { return handle_; }
+
+    // Runs the event loop on the main thread until an exit is requested; returns its exit code.
+    // The set-up hook runs once, when the loop first reports that it is ready; a failure of it
+    // is fatal ("Failed to setup app: " and the error).
+    int run_return(RunCallback callback);
+
+private:
+    friend class Builder;
+    App(AppHandle handle, std::unique_ptr<Loop> loop, SetupHook setup, Context context);
+
+    AppHandle handle_;
+    std::unique_ptr<Loop> loop_;
+    SetupHook setup_;
+    Context context_;
+};
+
+}  // namespace shell

@@ -1,0 +1,91 @@
+#include "platform/shell/page_link.h"
+
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "support/log.h"
+
+namespace shell {
+namespace {
+
+constexpr const char* kTarget = "shell::page_link";
+// A page line longer than this is dropped with its connection: no page sends one.
+constexpr size_t kMaxLine = 64 * 1024 * 1024;
+
+}  // namespace
+
+std::unique_ptr<PageLink> PageLink::connect(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return nullptr;
+    path.copy(addr.sun_path, path.size());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<PageLink>(new PageLink(fd));
+}
+
+PageLink::~PageLink() {
+    close();
+    if (reader_.joinable()) {
+        if (reader_.get_id() == std::this_thread::get_id()) {
+            reader_.detach();
+        } else {
+            reader_.join();
+        }
+    }
+    ::close(fd_);
+}
+
+void PageLink::start(OnLine on_line) {
+    reader_ = std::thread([this, on_line = std::move(on_line)] { read_loop(on_line); });
+}
+
+void PageLink::read_loop(OnLine on_line) {
+    std::string buffer;
+    char chunk[8192];
+    for (;;) {
+        ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        buffer.append(chunk, static_cast<size_t>(n));
+        size_t start = 0;
+        for (size_t nl; (nl = buffer.find('\n', start)) != std::string::npos; start = nl + 1) {
+            auto line = nlohmann::json::parse(buffer.begin() + static_cast<std::ptrdiff_t>(start),
+                                              buffer.begin() + static_cast<std::ptrdiff_t>(nl), nullptr, false);
+            if (line.is_discarded() || !line.is_object()) {
+                support::log::warn(kTarget, "Ignoring a page line that is not a JSON object");
+                continue;
+            }
+            on_line(std::move(line));
+        }
+        buffer.erase(0, start);
+        if (buffer.size() > kMaxLine) {
+            support::log::error(kTarget, "Page line too long; closing the page's connection");
+            ::shutdown(fd_, SHUT_RDWR);
+            return;
+        }
+    }
+}
+
+bool PageLink::send(const nlohmann::json& line) {
+    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::lock_guard lock(write_mutex_);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        ssize_t n = ::send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void PageLink::close() { ::shutdown(fd_, SHUT_RDWR); }
+
+}  // namespace shell

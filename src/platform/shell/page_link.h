@@ -1,0 +1,44 @@
+#pragma once
+// One webview's link to its page, hosted outside the process: a Unix socket connection to the
+// path named by PELLORY_PAGE_CHANNEL carrying JSON lines. The host sends "load", "answer" and
+// "event" lines; a reader thread hands each line the page sends to a callback.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace shell {
+
+inline constexpr const char* kPageChannelVariable = "PELLORY_PAGE_CHANNEL";
+
+class PageLink {
+public:
+    using OnLine = std::function<void(nlohmann::json line)>;
+
+    // Connects to the socket path; nullptr when it cannot.
+    static std::unique_ptr<PageLink> connect(const std::string& path);
+    ~PageLink();
+    PageLink(const PageLink&) = delete;
+    PageLink& operator=(const PageLink&) = delete;
+
+    // Starts the reader thread; each well-formed JSON object line goes to on_line.
+    void start(OnLine on_line);
+    // One line; false once the page is gone.
+    bool send(const nlohmann::json& line);
+    // Closes the connection and stops the reader.
+    void close();
+
+private:
+    explicit PageLink(int fd) : fd_(fd) {}
+    void read_loop(OnLine on_line);
+
+    int fd_;
+    std::mutex write_mutex_;
+    std::thread reader_;
+};
+
+}  // namespace shell

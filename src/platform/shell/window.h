@@ -1,0 +1,79 @@
+#pragma once
+// Windows and their webviews, addressed by label. Each webview window is a small record of the
+// attributes it was built with and the switches made on it since; the window backend turns
+// the record into a native window (records only, until the windowing layer is routed in).
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/shell/error.h"
+
+namespace shell {
+
+struct WindowAttributes {
+    std::string label;
+    std::string url;  // the page address the webview loads
+    std::string title;
+    double inner_width = 800;
+    double inner_height = 600;
+    std::optional<std::pair<double, double>> position;  // logical points; nullopt: the backend's choice
+    bool resizable = true;
+    bool maximized = false;
+    bool visible = true;
+    bool transparent = false;
+    bool decorations = true;
+    bool always_on_top = false;
+    bool shadow = true;
+    bool devtools = false;
+};
+
+// The mutable part of a window, guarded by the record's lock.
+struct WindowRecord {
+    explicit WindowRecord(WindowAttributes a) : attributes(std::move(a)) {}
+    mutable std::mutex mutex;
+    WindowAttributes attributes;
+    bool ignores_cursor_events = false;
+    bool devtools_open = false;
+    bool closed = false;
+    std::shared_ptr<void> native;  // the backend's window, when it makes one
+};
+
+// How records become native windows. The default keeps records only.
+struct WindowBackend {
+    std::function<Result<void>(WindowRecord&)> create;
+    std::function<Result<void>(WindowRecord&, bool ignore)> set_ignore_cursor_events;
+    std::function<void(WindowRecord&)> open_devtools;
+    std::function<void(WindowRecord&)> close;
+};
+void set_window_backend(WindowBackend backend);
+const WindowBackend& window_backend();
+
+class AppCore;
+
+// A handle of one webview window (a window holding one webview with the same label).
+class WebviewWindow {
+public:
+    WebviewWindow(std::shared_ptr<WindowRecord> record, std::weak_ptr<AppCore> app)
+        : record_(std::move(record)), app_(std::move(app)) {}
+
+    const std::string& label() const { return record_->attributes.label; }
+    WindowAttributes attributes() const;
+    std::string url() const;
+
+    // Carried out by the backend; the record follows the request.
+    Result<void> set_ignore_cursor_events(bool ignore) const;
+    bool ignores_cursor_events() const;
+    void open_devtools() const;
+    bool is_devtools_open() const;
+
+    const std::shared_ptr<WindowRecord>& record() const { return record_; }
+
+private:
+    std::shared_ptr<WindowRecord> record_;
+    std::weak_ptr<AppCore> app_;
+};
+
+}  // namespace shell

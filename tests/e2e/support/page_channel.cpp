@@ -1,0 +1,186 @@
+#include "e2e/support/page_channel.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+bool wait_readable(int fd, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        int r = ::poll(&p, 1, remaining_ms(deadline));
+        if (r > 0) return true;
+        if (r == 0 || errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+PageConnection::PageConnection(int fd) : fd_(fd) {}
+PageConnection::~PageConnection() { ::close(fd_); }
+
+std::optional<std::string> PageConnection::read_raw_line(Clock::time_point deadline) {
+    for (;;) {
+        if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+            std::string line = buffer_.substr(0, nl);
+            buffer_.erase(0, nl + 1);
+            return line;
+        }
+        if (eof_ || !wait_readable(fd_, deadline)) return std::nullopt;
+        char buf[4096];
+        ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            eof_ = true;
+            continue;
+        }
+        buffer_.append(buf, static_cast<size_t>(n));
+    }
+}
+
+std::optional<nlohmann::json> PageConnection::read(Duration timeout) {
+    return read_matching([](const nlohmann::json&) { return true; }, timeout);
+}
+
+std::optional<nlohmann::json> PageConnection::read_matching(const std::function<bool(const nlohmann::json&)>& pred,
+                                                            Duration timeout) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (pred(*it)) {
+            nlohmann::json j = std::move(*it);
+            kept_.erase(it);
+            return j;
+        }
+    }
+    auto deadline = Clock::now() + timeout;
+    while (auto line = read_raw_line(deadline)) {
+        nlohmann::json j = nlohmann::json::parse(*line, nullptr, false);
+        if (j.is_discarded()) throw std::runtime_error("host sent a line that is not JSON: " + *line);
+        if (pred(j)) return j;
+        kept_.push_back(std::move(j));
+    }
+    return std::nullopt;
+}
+
+std::optional<nlohmann::json> PageConnection::read_load(Duration timeout) {
+    auto j = read_matching([](const nlohmann::json& j) { return j.value("kind", "") == "load"; }, timeout);
+    if (j && label_.empty()) label_ = j->value("label", "");
+    return j;
+}
+
+std::optional<std::string> PageConnection::peek_label(Duration timeout) {
+    auto j = read_load(timeout);
+    if (!j) return std::nullopt;
+    kept_.push_front(*j);
+    return label_;
+}
+
+std::optional<nlohmann::json> PageConnection::read_event(const std::string& event, Duration timeout) {
+    return read_matching(
+        [&](const nlohmann::json& j) { return j.value("kind", "") == "event" && j.value("event", "") == event; },
+        timeout);
+}
+
+bool PageConnection::send(const nlohmann::json& line) {
+    std::string text = line.dump() + "\n";
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        ssize_t n = ::send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        rest.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+int64_t PageConnection::invoke(const std::string& command, nlohmann::json args, const std::string& origin) {
+    int64_t id = next_id_++;
+    send({{"kind", "invoke"}, {"id", id}, {"label", label_}, {"origin", origin}, {"command", command},
+          {"args", std::move(args)}});
+    return id;
+}
+
+std::optional<nlohmann::json> PageConnection::await_answer(int64_t id, Duration timeout) {
+    return read_matching(
+        [&](const nlohmann::json& j) {
+            return j.value("kind", "") == "answer" && j.contains("id") && j["id"] == id;
+        },
+        timeout);
+}
+
+std::optional<nlohmann::json> PageConnection::call(const std::string& command, nlohmann::json args,
+                                                   Duration timeout) {
+    return await_answer(invoke(command, std::move(args)), timeout);
+}
+
+bool PageConnection::emit(const std::string& event, nlohmann::json payload, const std::string& origin) {
+    return send({{"kind", "emit"}, {"label", label_}, {"origin", origin}, {"event", event},
+                 {"payload", std::move(payload)}});
+}
+
+PageChannel::PageChannel() {
+    char tmpl[] = "/tmp/pellory-page-XXXXXX";
+    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+    path_ = dir_ + "/page.sock";
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof addr.sun_path) throw std::runtime_error("socket path too long");
+    path_.copy(addr.sun_path, path_.size());
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd_, 16) != 0)
+        throw std::runtime_error("cannot listen on " + path_);
+}
+
+PageChannel::~PageChannel() {
+    kept_.clear();
+    ::close(fd_);
+    ::unlink(path_.c_str());
+    ::rmdir(dir_.c_str());
+}
+
+std::unique_ptr<PageConnection> PageChannel::accept(Duration timeout) {
+    if (!kept_.empty()) {
+        auto c = std::move(kept_.front());
+        kept_.pop_front();
+        return c;
+    }
+    if (!wait_readable(fd_, Clock::now() + timeout)) return nullptr;
+    int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return std::make_unique<PageConnection>(fd);
+}
+
+std::unique_ptr<PageConnection> PageChannel::accept_label(const std::string& label, Duration timeout) {
+    auto deadline = Clock::now() + timeout;
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if ((*it)->label() == label) {
+            auto c = std::move(*it);
+            kept_.erase(it);
+            return c;
+        }
+    }
+    for (;;) {
+        if (!wait_readable(fd_, deadline)) return nullptr;
+        int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) return nullptr;
+        auto c = std::make_unique<PageConnection>(fd);
+        if (!c->peek_label(std::chrono::milliseconds(remaining_ms(deadline)))) return nullptr;
+        if (c->label() == label) return c;
+        kept_.push_back(std::move(c));
+    }
+}
+
+}  // namespace e2e
