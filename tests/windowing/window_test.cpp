@@ -416,3 +416,50 @@ TEST_F(Windows, AnotherLibraryCanRecogniseAndAdjustTheWindowClassThroughTheRunti
     objc::method_exchangeImplementations(own, policy);
     EXPECT_FALSE(objc::send<objc::BOOL>((*handle)->ns_window.get(), "canBecomeKeyWindow"));
 }
+
+TEST_F(Windows, TheScreenUnderTheRequestedPositionGivesTheScale) {
+    macos::testing::DisplaySpec second;
+    second.id = 2;
+    second.bounds = macos::CGRectMake(1440, 0, 1000, 800);
+    second.scale = 1;
+    macos::testing::set_displays({macos::testing::default_display(), second});
+    struct Row {
+        const char* name;
+        UnitPosition position;
+        std::optional<kesh::window::Fullscreen> fullscreen;
+        macos::NSRect frame;
+        std::uint64_t mask;
+    } rows[] = {
+        {"on the second display, scale 1", UnitPosition{PointPosition{1500, 100}}, std::nullopt,
+         macos::NSMakeRect(1500, 200, 800, 600), 0xC},
+        {"outside every display: the main screen's scale, placed anyway", UnitPosition{PointPosition{5000, 5000}},
+         std::nullopt, macos::NSMakeRect(5000, 900 - 5000 - 300, 400, 300), 0xC},
+        {"borderless fullscreen on the second display: its frame, titled",
+         UnitPosition{PointPosition{0, 0}}, kesh::window::Fullscreen{kesh::window::Fullscreen::Borderless{MonitorHandle(2)}},
+         macos::NSMakeRect(1440, 100, 1000, 800 + macos::kTitleBarHeight), 0xF},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WindowCreationAttributes a;
+        a.visible = false;
+        a.decorations = false;
+        a.position = row.position;
+        a.fullscreen = row.fullscreen;
+        auto handle = open(a);
+        EXPECT_EQ((*handle)->ns_window->frame(), row.frame);
+        EXPECT_EQ((*handle)->ns_window->styleMask(), row.mask);
+    }
+}
+
+TEST_F(Windows, VisibleOnAllWorkspacesSetsBitZeroAndClearingDropsUnknownBits) {
+    WindowCreationAttributes a;
+    a.visible = false;
+    a.visible_on_all_workspaces = true;
+    auto handle = open(a);
+    macos::NSWindow* w = (*handle)->ns_window.get();
+    EXPECT_EQ(w->collectionBehavior(), 1u);
+    w->setCollectionBehavior(0x80000 | 0x100 | 1);
+    handle->set_visible_on_all_workspaces(false);
+    EXPECT_EQ(w->collectionBehavior(), 0x100u);
+    EXPECT_EQ(handle->window_handle(), w->contentView());
+}
