@@ -342,6 +342,36 @@ TEST_F(EventLoopOrder, SendingAfterTheLoopIsGoneGivesTheEventBack) {
     EXPECT_EQ(result.error().event, "late");
 }
 
+TEST_F(EventLoopOrder, ScaleFactorChangeAppliesTheSizeTheCallbackChooses) {
+    using kesh::platform_impl::platform::DpiChangedProxy;
+    using kesh::platform_impl::platform::EventProxy;
+    auto loop = EventLoop<int>::create();
+    std::vector<kesh::dpi::PointSize> content_sizes;
+    auto proxy_for = [&](uint64_t id) {
+        return EventProxy{DpiChangedProxy{{WindowId{id}, nullptr,
+                                           [&](kesh::dpi::PointSize s) { content_sizes.push_back(s); }},
+                                          {100.25, 50},
+                                          2.0}};
+    };
+    std::vector<kesh::dpi::PixelSize<uint32_t>> offered;
+    run(loop, [&](const Event<int>& ev, ControlFlow& flow) {
+        if (ev.is<kesh::event::NewEvents>() && seq.size() == 1) {
+            AppState::queue_event(proxy_for(1));  // left alone
+            AppState::queue_event(proxy_for(2));  // width doubled
+        }
+        if (auto* w = ev.get_if<kesh::event::WindowEvent>()) {
+            auto& change = std::get<kesh::event::window_event::ScaleFactorChanged>(w->event);
+            offered.push_back(*change.new_inner_size);
+            if (w->window_id.id == 2) change.new_inner_size->width *= 2;
+        }
+        if (ev.is<kesh::event::RedrawEventsCleared>()) flow = ControlFlow::Exit(0);
+    });
+    using PS = kesh::dpi::PixelSize<uint32_t>;
+    EXPECT_EQ(offered, (std::vector<PS>{{201, 100}, {201, 100}}));
+    ASSERT_EQ(content_sizes.size(), 1u);
+    EXPECT_EQ(content_sizes[0], (kesh::dpi::PointSize{201, 50}));
+}
+
 using EventLoopDeathTest = EventLoopOrder;
 
 TEST_F(EventLoopDeathTest, QueueingFromAnotherThreadStopsTheProgram) {
@@ -351,6 +381,16 @@ TEST_F(EventLoopDeathTest, QueueingFromAnotherThreadStopsTheProgram) {
             worker.join();
         },
         "Event queued from different thread: StaticEvent\\(");
+    EXPECT_DEATH(
+        {
+            std::thread worker([] {
+                std::deque<kesh::platform_impl::platform::EventWrapper> batch;
+                batch.push_back(StaticEvent{button(1)});
+                AppState::queue_events(std::move(batch));
+            });
+            worker.join();
+        },
+        "Events queued from different thread: \\[");
 }
 
 TEST_F(EventLoopDeathTest, CreatingTheLoopOffTheMainThreadStopsTheProgram) {
