@@ -65,11 +65,14 @@ TEST(HostStart, UsageErrorsEndWithStatusTwoBeforeAnyRecord) {
 }
 
 TEST(HostStart, RunsUntilStandardInputEndsThenExitsZeroAfterTheShutdownRecord) {
-    HostProcess host(clean({"-f", "plugin-host-text-decoration", "-m"}, {{"PELLORY_LOG_TEXT", "1"}}));
+    HostProcess host(clean({"-f", "plugin-host-text-decoration", "-m", "--transport", "tcp", "--clickthrough-mode", "x"},
+                           {{"PELLORY_LOG_TEXT", "1"}}));
     std::vector<std::string> lines;
     for (int i = 0; i < 6; ++i) {
         auto line = host.read_stderr_line();
         ASSERT_TRUE(line) << "start-up record " << i << " missing";
+        EXPECT_EQ(line->find("transport"), std::string::npos) << *line;
+        EXPECT_EQ(line->find("clickthrough"), std::string::npos) << *line;
         lines.push_back(*line);
     }
     EXPECT_NE(lines[0].find("INFO pellory_host: Started."), std::string::npos) << lines[0];
