@@ -449,6 +449,12 @@ TEST_F(Windows, TheScreenUnderTheRequestedPositionGivesTheScale) {
         EXPECT_EQ((*handle)->ns_window->frame(), row.frame);
         EXPECT_EQ((*handle)->ns_window->styleMask(), row.mask);
     }
+    // A window on the second display reports it as its monitor.
+    WindowCreationAttributes a;
+    a.visible = false;
+    a.position = UnitPosition{PointPosition{1500, 100}};
+    auto handle = open(a);
+    EXPECT_EQ((*handle)->current_monitor(), std::optional<MonitorHandle>(MonitorHandle(2)));
 }
 
 TEST_F(Windows, VisibleOnAllWorkspacesSetsBitZeroAndClearingDropsUnknownBits) {
@@ -462,4 +468,31 @@ TEST_F(Windows, VisibleOnAllWorkspacesSetsBitZeroAndClearingDropsUnknownBits) {
     handle->set_visible_on_all_workspaces(false);
     EXPECT_EQ(w->collectionBehavior(), 0x100u);
     EXPECT_EQ(handle->window_handle(), w->contentView());
+}
+
+namespace {
+objc::id refusing_init(objc::id self, objc::SEL, macos::NSRect, std::uint64_t, std::uint64_t, objc::BOOL) {
+    self->release();
+    return nullptr;
+}
+}  // namespace
+
+TEST_F(Windows, AWindowTheSystemDoesNotMakeIsAnErrorValue) {
+    objc::Method* init = objc::class_getInstanceMethod(macos::NSWindow::class_object(),
+                                                       objc::sel("initWithContentRect:styleMask:backing:defer:"));
+    objc::IMP original = objc::method_setImplementation(init, objc::imp(&refusing_init));
+    auto made = UnownedWindow::create(WindowCreationAttributes{}, {});
+    objc::method_setImplementation(init, original);
+    ASSERT_FALSE(made.has_value());
+    EXPECT_EQ(made.error().message, "Couldn't create `NSWindow`");
+    EXPECT_NE(made.error().to_string().find("window.cpp:"), std::string::npos);
+}
+
+TEST(WindowsDeathTest, CreationOffTheMainThreadStopsTheProgram) {
+    EXPECT_DEATH(
+        {
+            std::thread t([] { (void)UnownedWindow::create(WindowCreationAttributes{}, {}); });
+            t.join();
+        },
+        "Windows can only be created on the main thread on macOS");
 }
