@@ -84,7 +84,7 @@ TEST_F(Windows, HostMainWindowIsBorderlessTransparentOnTopHiddenAndEmptyAtTheOri
         EXPECT_STREQ(objc::class_getName(objc::object_getClass(w->contentView())), "KeshView");
         EXPECT_EQ(w->styleMask(), minimizable ? 4u : 0u);
         EXPECT_EQ(w->frame(), macos::NSMakeRect(0, 900, 0, 0));
-        EXPECT_EQ(w->center_calls(), 0);
+        EXPECT_EQ(macos::testing::center_calls(*w), 0);
         EXPECT_FALSE(w->isOpaque());
         EXPECT_EQ(w->backgroundColor(), macos::NSColor::clearColor());
         EXPECT_EQ(w->level(), 5);
@@ -129,7 +129,7 @@ TEST_F(Windows, CreationAttributesGiveSizeLevelAndButtons) {
         EXPECT_EQ(w->styleMask(), 0xFu);
         EXPECT_EQ(w->standardWindowButton(macos::NSWindowZoomButton)->isEnabled(), row.zoom_enabled);
         EXPECT_FALSE(w->resizeIncrements().has_value());
-        EXPECT_EQ(w->center_calls(), 1);
+        EXPECT_EQ(macos::testing::center_calls(*w), 1);
     }
 }
 
@@ -306,8 +306,8 @@ TEST_F(Windows, ReleasingTheHandleOffTheMainThreadClosesTheWindowOnTheMainThread
         std::this_thread::yield();
     }
     worker.join();
-    EXPECT_TRUE(ns_window->is_closed());
-    EXPECT_EQ(ns_window->closed_on_thread(), std::this_thread::get_id());
+    EXPECT_TRUE(macos::testing::is_closed(*ns_window));
+    EXPECT_EQ(macos::testing::closed_on_thread(*ns_window), std::this_thread::get_id());
     EXPECT_FALSE(ns_window->isVisible());
     EXPECT_EQ(ns_window->delegate(), nullptr);
     auto events = queued_for(id);
@@ -339,7 +339,7 @@ TEST_F(Windows, TheCloseButtonOnlyAsksAndAMovableWindowDragsOnLeftMouseDown) {
     auto handle = open(a, p);
     macos::NSWindow* w = (*handle)->ns_window.get();
     EXPECT_FALSE((objc::send<objc::BOOL, objc::id>(w->delegate(), "windowShouldClose:", nullptr)));
-    EXPECT_FALSE(w->is_closed());
+    EXPECT_FALSE(macos::testing::is_closed(*w));
     auto events = queued_for(handle->id());
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<kesh::event::window_event::CloseRequested>(events[0]));
@@ -350,7 +350,7 @@ TEST_F(Windows, TheCloseButtonOnlyAsksAndAMovableWindowDragsOnLeftMouseDown) {
     macos::NSEvent up;
     up.type = macos::NSEventTypeLeftMouseUp;
     w->sendEvent(up);
-    EXPECT_EQ(w->window_drags(), 1);
+    EXPECT_EQ(macos::testing::window_drags(*w), 1);
 }
 
 TEST_F(Windows, DrawingPlacesTheTitleBarButtonsByTheInset) {

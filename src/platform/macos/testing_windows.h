@@ -4,9 +4,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/macos/display.h"
+
+namespace macos {
+class NSWindow;
+}
 
 namespace macos::testing {
 
@@ -29,5 +34,11 @@ void add_display(const DisplaySpec& display);
 void remove_display(CGDirectDisplayID id);
 // Makes CGGetActiveDisplayList fail with this error (kCGErrorSuccess: stop failing).
 void set_display_list_error(CGError error);
+
+// What a window went through: closed (and on which thread), window drags started, centred.
+bool is_closed(const NSWindow& window);
+std::thread::id closed_on_thread(const NSWindow& window);
+int window_drags(const NSWindow& window);
+int center_calls(const NSWindow& window);
 
 }  // namespace macos::testing

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/macos/application.h"
+#include "platform/macos/testing_windows.h"
 
 namespace macos {
 
@@ -429,5 +430,20 @@ objc::Strong<NSWindow> NSWindow::window_with_number(std::int64_t number) {
     if (it == d.windows.end()) return nullptr;
     return objc::Strong<NSWindow>::adopt(static_cast<NSWindow*>(it->second.load_retained()));
 }
+
+// What tests read back of a window.
+struct WindowProbe {
+    static bool closed(const NSWindow& w) { return w.closed_; }
+    static std::thread::id closed_on(const NSWindow& w) { return w.closed_on_; }
+    static int drags(const NSWindow& w) { return w.drags_; }
+    static int centers(const NSWindow& w) { return w.center_calls_; }
+};
+
+namespace testing {
+bool is_closed(const NSWindow& window) { return WindowProbe::closed(window); }
+std::thread::id closed_on_thread(const NSWindow& window) { return WindowProbe::closed_on(window); }
+int window_drags(const NSWindow& window) { return WindowProbe::drags(window); }
+int center_calls(const NSWindow& window) { return WindowProbe::centers(window); }
+}  // namespace testing
 
 }  // namespace macos

@@ -168,11 +168,6 @@ public:
     void invalidateCursorRectsForView(NSView* view);
     void performWindowDragWithEvent(objc::id event);
 
-    // ---- read back by tests ----
-    bool is_closed() const { return closed_; }
-    std::thread::id closed_on_thread() const { return closed_on_; }
-    int window_drags() const { return drags_; }
-    int center_calls() const { return center_calls_; }
     static NSWindow* key_window();
     // The live window with that number, or none.
     static objc::Strong<NSWindow> window_with_number(std::int64_t number);
@@ -186,6 +181,7 @@ protected:
     ~NSWindow() override;
     friend objc::Object* make_window_instance(objc::Class*);
     friend struct WindowClassImpl;
+    friend struct WindowProbe;
 
 private:
     void tell_delegate(std::string_view selector);

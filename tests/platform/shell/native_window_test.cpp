@@ -69,7 +69,7 @@ TEST(ShellWindows, TheMainWebviewWindowIsALayerWindowAndItsClickThroughLandsInAL
     EXPECT_FALSE(ignores.front());
     EXPECT_EQ(ignores.size(), 2u);
     EXPECT_TRUE(ignores.back()) << "applied by the main queue before the next iteration ended";
-    EXPECT_TRUE(ns_window->is_closed()) << "the loop's end releases the window";
+    EXPECT_TRUE(macos::testing::is_closed(*ns_window)) << "the loop's end releases the window";
 }
 
 }  // namespace
