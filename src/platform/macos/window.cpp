@@ -414,7 +414,7 @@ void NSWindow::invalidateCursorRectsForView(NSView* view) {
     objc::send<void>(view, "resetCursorRects");
 }
 
-void NSWindow::performWindowDragWithEvent(id) { ++drags_; }
+void NSWindow::performWindowDragWithEvent(const NSEvent*) { ++drags_; }
 
 void NSWindow::sendEvent(const NSEvent& event) {
     auto keep = objc::Strong<NSWindow>::retain(this);

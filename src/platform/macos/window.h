@@ -166,7 +166,7 @@ public:
     void zoom(objc::id sender);
     bool isZoomed() const;
     void invalidateCursorRectsForView(NSView* view);
-    void performWindowDragWithEvent(objc::id event);
+    void performWindowDragWithEvent(const NSEvent* event);
 
     static NSWindow* key_window();
     // The live window with that number, or none.

@@ -34,6 +34,7 @@ std::optional<MonitorHandle> from_point(double x, double y) {
 }
 
 std::optional<MonitorHandle> current_monitor_inner(macos::NSWindow* ns_window) {
+    macos::DisplayRegistryLock hold;
     auto screen = ns_window->screen();
     if (!screen) return std::nullopt;
     auto number = screen->deviceDescription().objectForKey("NSScreenNumber");

@@ -21,7 +21,7 @@ objc::BOOL focusable(id self, SEL) { return objc::ivar_get<objc::BOOL>(self, "fo
 void send_event(id self, SEL s, const macos::NSEvent* event) {
     auto* window = static_cast<macos::NSWindow*>(self);
     if (event && event->type == macos::NSEventTypeLeftMouseDown && window->isMovableByWindowBackground())
-        window->performWindowDragWithEvent(nullptr);
+        window->performWindowDragWithEvent(event);
     // NSWindow's own sendEvent:, reached through the superclass of the object's class.
     objc::Class* super = objc::send<objc::Class*>(self, "superclass");
     objc::send_from<void, const macos::NSEvent*>(super, self, s, event);
