@@ -391,8 +391,8 @@ std::vector<std::string> g_initialised;
 objc::id recording_init(objc::id self, objc::SEL s, macos::NSRect r, std::uint64_t mask, std::uint64_t backing,
                         objc::BOOL defer) {
     g_initialised.push_back(objc::class_getName(objc::object_getClass(self)));
-    using Fn = objc::id (*)(objc::id, objc::SEL, macos::NSRect, std::uint64_t, std::uint64_t, objc::BOOL);
-    return reinterpret_cast<Fn>(g_original_init.fn)(self, s, r, mask, backing, defer);
+    return objc::call_imp<objc::id, macos::NSRect, std::uint64_t, std::uint64_t, objc::BOOL>(g_original_init, self, s, r,
+                                                                                            mask, backing, defer);
 }
 objc::BOOL always_focusable(objc::id, objc::SEL) { return objc::YES; }
 }  // namespace

@@ -218,6 +218,15 @@ R send_from(Class* start, id obj, SEL name, A... args) {
     return reinterpret_cast<R (*)(id, SEL, A...)>(found.fn)(obj, name, std::move(args)...);
 }
 
+// Calls an implementation directly (an original kept across an exchange), with the same check.
+template <class R, class... A>
+R call_imp(IMP implementation, id obj, SEL name, A... args) {
+    if (!implementation) detail::unrecognized_selector(obj, name);
+    if (implementation.signature != std::type_index(typeid(R (*)(id, SEL, A...))))
+        detail::wrong_signature(obj, name);
+    return reinterpret_cast<R (*)(id, SEL, A...)>(implementation.fn)(obj, name, std::move(args)...);
+}
+
 // Sends a message: the implementation of the receiver's class (or its nearest superclass).
 template <class R, class... A>
 R send(id obj, SEL name, A... args) {
