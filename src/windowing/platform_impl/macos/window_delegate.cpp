@@ -26,7 +26,10 @@ struct Traced {
 };
 
 void dealloc(id self, SEL s) {
-    delete objc::ivar_get<WindowDelegateState*>(self, "keshState");
+    auto* state = objc::ivar_get<WindowDelegateState*>(self, "keshState");
+    // A window that outlives its delegate must not keep pointing at it.
+    if (state && state->ns_window && state->ns_window->delegate() == self) state->ns_window->setDelegate(nullptr);
+    delete state;
     objc::ivar_set<WindowDelegateState*>(self, "keshState", nullptr);
     objc::send_super<void>(self, g_delegate_class, s);
 }
