@@ -496,3 +496,15 @@ TEST(WindowsDeathTest, CreationOffTheMainThreadStopsTheProgram) {
         },
         "Windows can only be created on the main thread on macOS");
 }
+
+TEST_F(Windows, AWindowObjectKeptBeyondItsHandleLosesItsDelegateSafely) {
+    WindowCreationAttributes a;
+    a.visible = true;
+    auto handle = open(a);
+    std::shared_ptr<UnownedWindow> kept = handle->window();
+    handle.reset();  // the delegate goes with the handle; the window object stays
+    EXPECT_EQ(kept->ns_window->delegate(), nullptr);
+    EXPECT_FALSE(macos::testing::is_closed(*kept->ns_window));
+    kept->set_visible(false);
+    kept.reset();  // closes without a delegate to tell
+}
