@@ -1,6 +1,6 @@
 #pragma once
-// The identity of a window: the address of its AppKit window object. Copyable, comparable,
-// hashable; stable for the life of the window (a later window may reuse a freed address).
+// The identity of a window: its window number, which no later window is given, so an event
+// still queued for a closed window can never name a newer one. Copyable, comparable, hashable.
 
 #include <compare>
 #include <cstddef>
@@ -13,7 +13,6 @@ namespace kesh::window {
 struct WindowId {
     uintptr_t id = 0;
 
-    static WindowId from_object(const void* ns_window) { return {reinterpret_cast<uintptr_t>(ns_window)}; }
     friend constexpr auto operator<=>(const WindowId&, const WindowId&) = default;
 };
 

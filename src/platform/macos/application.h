@@ -92,6 +92,12 @@ public:
     NSResponder* keyWindow() const;
     void activateIgnoringOtherApps(bool flag) { active_ = true; }
     bool isActive() const { return active_; }
+    // Bounces the Dock icon: 0 critical, 10 informational. Answers the request's number.
+    NSInteger requestUserAttention(NSInteger type) {
+        attention_requests_.push_back(type);
+        return static_cast<NSInteger>(attention_requests_.size());
+    }
+    const std::vector<NSInteger>& attention_requests() const { return attention_requests_; }
 
 private:
     std::weak_ptr<NSApplicationDelegate> delegate_;
@@ -102,6 +108,7 @@ private:
     bool running_ = false;
     bool stop_requested_ = false;
     bool active_ = false;
+    std::vector<NSInteger> attention_requests_;
 };
 
 inline constexpr NSUInteger NSEventMaskAny = ~0UL;
