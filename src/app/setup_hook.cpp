@@ -1,5 +1,6 @@
 #include "app/setup_hook.h"
 
+#include <cerrno>
 #include <thread>
 #include <unistd.h>
 
