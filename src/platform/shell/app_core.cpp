@@ -134,8 +134,8 @@ void AppCore::on_page_line(const std::string& label, nlohmann::json line) {
         }
         std::string payload = line.contains("payload") ? line["payload"].dump() : "null";
         std::weak_ptr<AppCore> weak = weak_from_this();
-        post(MainMessage{[weak, name = *event, payload = std::move(payload)] {
-                             if (auto self = weak.lock()) self->events.dispatch(name, payload);
+        post(MainMessage{[weak, name = *event, payload = std::move(payload), label] {
+                             if (auto self = weak.lock()) self->events.dispatch(name, payload, label);
                          },
                          std::nullopt});
         return;

@@ -20,7 +20,7 @@ void EventBus::unlisten(EventId id) {
     listeners_.erase(it);
 }
 
-void EventBus::dispatch(const std::string& event, const std::string& payload) const {
+void EventBus::dispatch(const std::string& event, const std::string& payload, const std::string& source) const {
     std::vector<std::pair<EventId, std::shared_ptr<EventHandler>>> targets;
     {
         std::lock_guard lock(mutex_);
@@ -28,7 +28,7 @@ void EventBus::dispatch(const std::string& event, const std::string& payload) co
             if (l.event == event) targets.emplace_back(l.id, l.handler);
     }
     // Called without the lock, so a handler may listen or unlisten.
-    for (const auto& [id, handler] : targets) (*handler)(Event{id, payload});
+    for (const auto& [id, handler] : targets) (*handler)(Event{id, payload, source});
 }
 
 void EventBus::clear() {

@@ -16,6 +16,7 @@ using EventId = uint32_t;
 struct Event {
     EventId id = 0;        // the listener's id
     std::string payload;   // JSON text
+    std::string source;    // the label of the emitting webview; empty for the host's own emits
 };
 
 using EventHandler = std::function<void(const Event&)>;
@@ -25,7 +26,7 @@ public:
     EventId listen(std::string event, EventHandler handler);
     void unlisten(EventId id);
     // Calls every listener of the event, on the calling thread.
-    void dispatch(const std::string& event, const std::string& payload) const;
+    void dispatch(const std::string& event, const std::string& payload, const std::string& source = {}) const;
     void clear();
 
 private:

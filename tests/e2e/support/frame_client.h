@@ -45,8 +45,9 @@ public:
     }
 
     // Connects (and completes the TLS handshake); nullptr on failure.
-    static std::unique_ptr<FrameClient> connect(Kind kind, uint16_t port, int timeout_ms = 5000) {
+    static std::unique_ptr<FrameClient> connect(Kind kind, uint16_t port, int timeout_ms = 5000, bool tls12_only = false) {
         auto client = std::unique_ptr<FrameClient>(new FrameClient(kind));
+        client->tls12_only_ = tls12_only;
         if (!client->open_socket(port, timeout_ms)) return nullptr;
         if (!client->start_tls()) return nullptr;
         return client;
@@ -118,7 +119,11 @@ public:
     }
     std::string protocol() const {
         if (ssl_) return SSL_get_version(ssl_);
-        if (session_) return gnutls_protocol_get_name(gnutls_protocol_get_version(session_));
+        if (session_) {
+            std::string name = gnutls_protocol_get_name(gnutls_protocol_get_version(session_));  // "TLS1.3"
+            if (name.rfind("TLS", 0) == 0 && name.size() > 3 && name[3] != 'v') name.insert(3, "v");
+            return name;
+        }
         return "tcp";
     }
 
@@ -144,6 +149,7 @@ private:
         if (kind_ == Kind::OpenSsl) {
             ssl_ctx_ = SSL_CTX_new(TLS_client_method());
             SSL_CTX_set_verify(ssl_ctx_, SSL_VERIFY_NONE, nullptr);
+            if (tls12_only_) SSL_CTX_set_max_proto_version(ssl_ctx_, TLS1_2_VERSION);
             ssl_ = SSL_new(ssl_ctx_);
             SSL_set_fd(ssl_, fd_);
             SSL_set_tlsext_host_name(ssl_, "localhost");
@@ -152,7 +158,11 @@ private:
         if (kind_ == Kind::Gnutls) {
             gnutls_certificate_allocate_credentials(&credentials_);
             gnutls_init(&session_, GNUTLS_CLIENT);
-            gnutls_set_default_priority(session_);
+            if (tls12_only_) {
+                gnutls_priority_set_direct(session_, "NORMAL:-VERS-ALL:+VERS-TLS1.2", nullptr);
+            } else {
+                gnutls_set_default_priority(session_);
+            }
             gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_);
             gnutls_transport_set_int(session_, fd_);
             gnutls_handshake_set_timeout(session_, 5000);
@@ -213,6 +223,7 @@ private:
     gnutls_session_t session_ = nullptr;
     gnutls_certificate_credentials_t credentials_ = nullptr;
     bool timed_out_ = false;
+    bool tls12_only_ = false;
 };
 
 // The handshake request a companion sends first.

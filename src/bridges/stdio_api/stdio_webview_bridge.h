@@ -1,0 +1,30 @@
+#pragma once
+// The standard-stream bridge's managed state and its start: the page's "line-for-stdout"
+// texts go to standard output, standard input is read for the parent's nonce, and the end of
+// the parent link is signalled once.
+
+#include <asio/thread_pool.hpp>
+#include <functional>
+#include <string>
+
+#include "bridges/stdio_api/parent_nonce.h"
+#include "overlay/webview_listener.h"
+#include "platform/shell/app_handle.h"
+
+namespace pellory_host::stdio_api {
+
+// The only webview whose page may write lines to standard output.
+inline constexpr const char* kLineSourceLabel = "main";
+
+struct StdioWebviewBridge {
+    // Hands every "line-for-stdout" text of the main page to the bridge; dropping it stops that.
+    webview_listener::WebviewListener line_listener;
+
+    // Registers the listener on `line_event` (the event's name in the typed-event table), starts
+    // the bridge on the shell's runtime (standard input read on `blocking`), and returns the
+    // state. `on_end` runs once when the parent link ends.
+    static StdioWebviewBridge create(shell::AppHandle app, std::string line_event, asio::thread_pool& blocking,
+                                     ParentNonceSender nonce, std::function<void()> on_end);
+};
+
+}  // namespace pellory_host::stdio_api

@@ -1,0 +1,317 @@
+#include "bridges/document_api/document_server.h"
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+#include <sys/resource.h>
+
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "bridges/document_api/certificate.h"
+#include "bridges/log_capture.h"
+#include "bridges/server_harness.h"
+#include "e2e/support/frame_client.h"
+
+namespace document_api::document_server {
+namespace {
+
+using test_client::FrameClient;
+using test_client::Kind;
+using test_support::LogCapture;
+using test_support::ServerHarness;
+
+const std::string kParentNonce = "PARENTnonce0123456789abcdefghij!";
+
+Transport transport_of(Kind kind) {
+    switch (kind) {
+        case Kind::Tcp: return Transport::Tcp;
+        case Kind::OpenSsl: return Transport::SystemTls;
+        case Kind::Gnutls: return Transport::PortableTls;
+    }
+    return Transport::Tcp;
+}
+
+std::string success_for(const std::string& id, const std::string& inner = "{}") {
+    return R"({"id":")" + id + R"(","action":"connect","type":"response","data":{"status":"success","data":)" + inner + "}}";
+}
+
+class DocumentServerTest : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override { logs = LogCapture::install(); }
+    void TearDown() override {
+        server.reset();
+        support::log::reset();
+    }
+
+    void start(std::chrono::milliseconds first_frame_timeout = std::chrono::seconds(30)) {
+        DocumentServer config;
+        config.transport = transport_of(GetParam());
+        config.first_frame_timeout = first_frame_timeout;
+        server = std::make_unique<ServerHarness>(config);
+        ASSERT_NE(server->port(), 0);
+    }
+    void start_serving(std::chrono::milliseconds first_frame_timeout = std::chrono::seconds(30)) {
+        start(first_frame_timeout);
+        server->send_parent_nonce(kParentNonce);
+    }
+
+    // A client that has passed the handshake; the page has answered its first request.
+    std::unique_ptr<FrameClient> handshaken_client(const std::string& id) {
+        auto client = FrameClient::connect(GetParam(), server->port());
+        if (!client) return nullptr;
+        EXPECT_TRUE(client->send_frame(test_client::handshake_request(id, kParentNonce)));
+        auto at_page = server->page_receives();
+        EXPECT_EQ(at_page, test_client::handshake_request(id, kParentNonce));
+        server->page_sends(success_for(id));
+        auto reply = client->read_frame();
+        EXPECT_TRUE(reply);
+        if (reply) {
+            auto json = nlohmann::json::parse(*reply);
+            EXPECT_EQ(json["data"]["data"]["options"]["nonce"], *server->wait_record("nonce"));
+        }
+        return client;
+    }
+
+    std::shared_ptr<LogCapture> logs;
+    std::unique_ptr<ServerHarness> server;
+};
+
+TEST_P(DocumentServerTest, AnnouncesItselfThenServesAfterTheParentsNonce) {
+    start();
+    auto port = server->wait_record("port");
+    ASSERT_TRUE(server->wait_record("nonce"));
+    auto records = server->records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].first, "port");
+    EXPECT_EQ(records[1], std::make_pair(std::string("log"), "Listening on 127.0.0.1:" + *port));
+    EXPECT_EQ(records[2].first, "nonce");
+    EXPECT_EQ(records[2].second.size(), 32u);
+
+    // A client may connect before the parent's nonce; it is served once the nonce arrives.
+    auto early = FrameClient::connect_raw(server->port());
+    ASSERT_TRUE(early);
+    server->send_parent_nonce(kParentNonce);
+    auto thumbprint = server->wait_record("cert_thumbprint");
+    if (GetParam() == Kind::Tcp) {
+        ASSERT_TRUE(early->send_frame(test_client::handshake_request("h", kParentNonce)));
+        EXPECT_EQ(server->page_receives(), test_client::handshake_request("h", kParentNonce));
+        EXPECT_FALSE(thumbprint);
+        EXPECT_EQ(server->records().size(), 3u);
+        return;
+    }
+    ASSERT_TRUE(thumbprint);
+    EXPECT_EQ(server->records().size(), 4u);
+    EXPECT_EQ(thumbprint->size(), 64u);
+    EXPECT_EQ(thumbprint->find_first_not_of("0123456789ABCDEF"), std::string::npos);
+
+    // The thumbprint is the certificate that clients receive, over TLS 1.3 and TLS 1.2 alike.
+    for (bool tls12 : {false, true}) {
+        auto client = FrameClient::connect(GetParam(), server->port(), 5000, tls12);
+        ASSERT_TRUE(client) << "tls12=" << tls12;
+        EXPECT_EQ(client->protocol(), tls12 ? "TLSv1.2" : "TLSv1.3");
+        auto der = client->peer_certificate_der();
+        EXPECT_EQ(certificate::calculate_thumbprint(std::vector<uint8_t>(der.begin(), der.end())), *thumbprint);
+        ASSERT_TRUE(client->send_frame(test_client::handshake_request("t", kParentNonce)));
+        EXPECT_TRUE(server->page_receives());
+    }
+    auto counted = server->counters.all();
+    ASSERT_GE(counted.size(), 2u);
+    std::string op = GetParam() == Kind::OpenSsl ? "generate_cert_openssl" : "generate_cert_gnutls";
+    EXPECT_EQ(counted[0].name, op + "_attempts");
+    EXPECT_EQ(counted[1].name, op + "_successes");
+}
+
+TEST_P(DocumentServerTest, RefusedFirstFramesCloseTheConnection) {
+    start_serving();
+    const std::pair<const char*, std::string> cases[] = {
+        {"wrong nonce", test_client::handshake_request("h", "PARENTnonce0123456789abcdefghij?")},
+        {"missing nonce", R"({"id":"h","action":"connect","type":"request","data":{"options":{}}})"},
+        {"a response", R"({"id":"h","action":"c","type":"response","data":{"status":"success","options":{"nonce":")" +
+                           kParentNonce + R"("}}})"},
+        {"not a message", "hello"},
+        {"empty frame", ""},
+    };
+    for (const auto& [name, frame] : cases) {
+        SCOPED_TRACE(name);
+        auto client = FrameClient::connect(GetParam(), server->port());
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(client->send_frame(frame));
+        EXPECT_TRUE(client->wait_closed());
+    }
+    EXPECT_EQ(logs->count("Nonce validation failed"), 5u);
+    // None of them reached the page: the next good client's frame is the first text there.
+    auto good = handshaken_client("good");
+    EXPECT_TRUE(good);
+}
+
+TEST_P(DocumentServerTest, RoutesRepliesToTheRequesterAmongThreeClients) {
+    start_serving();
+    auto a = handshaken_client("ha");
+    auto b = handshaken_client("hb");
+    auto c = handshaken_client("hc");
+    ASSERT_TRUE(a && b && c);
+    const std::string req = R"({"id":"q1","action":"get","type":"request","data":{"documentID":"doc-b"}})";
+    ASSERT_TRUE(b->send_frame(req));
+    EXPECT_EQ(server->page_receives(), req);
+    const std::string rep = R"({"id":"q1","action":"get","type":"response","data":{"status":"success","v":"é"}})";
+    server->page_sends(rep);
+    EXPECT_EQ(b->read_frame(), rep);  // forwarded unchanged once the handshake is complete
+
+    // A page request for doc-b goes to the client that announced it.
+    const std::string push = R"({"id":"p1","action":"push","type":"request","data":{"documentID":"doc-b"}})";
+    server->page_sends(push);
+    EXPECT_EQ(b->read_frame(), push);
+
+    // Everybody else got nothing: a marker sent to each in turn is the next frame they read.
+    for (auto* client : {a.get(), c.get()}) {
+        const std::string id = client == a.get() ? "ma" : "mc";
+        ASSERT_TRUE(client->send_frame(R"({"id":")" + id + R"(","action":"m","type":"request"})"));
+        EXPECT_TRUE(server->page_receives());
+        server->page_sends(R"({"id":")" + id + R"(","action":"m","type":"response","data":{"status":"failure","data":1}})");
+        auto got = client->read_frame();
+        ASSERT_TRUE(got);
+        EXPECT_NE(got->find(id), std::string::npos);
+    }
+}
+
+TEST_P(DocumentServerTest, DropAllClosesEveryConnection) {
+    start_serving();
+    auto a = handshaken_client("ha");
+    auto b = handshaken_client("hb");
+    ASSERT_TRUE(a && b);
+    server->drop_all();
+    EXPECT_TRUE(a->wait_closed());
+    EXPECT_TRUE(b->wait_closed());
+    auto closing = logs->wait_for("Closing TCP connections.");
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(LogCapture::field(*closing, "connections.count"), "2");
+}
+
+TEST_P(DocumentServerTest, OversizedFramesCloseTheConnectionBeforeTheBodyIsRead) {
+    start_serving();
+    // Before the handshake, 64 KiB is the limit.
+    auto first = FrameClient::connect(GetParam(), server->port());
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->send_raw(FrameClient::prefix(64 * 1024 + 1)));
+    EXPECT_TRUE(first->wait_closed());
+    // After it, 64 MiB; the announced body is never sent, so nothing waited for it.
+    auto later = handshaken_client("h");
+    ASSERT_TRUE(later);
+    ASSERT_TRUE(later->send_raw(FrameClient::prefix(64u * 1024 * 1024 + 1)));
+    EXPECT_TRUE(later->wait_closed());
+    const std::string label = GetParam() == Kind::Tcp ? "TCP" : GetParam() == Kind::OpenSsl ? "OpenSSL" : "GnuTLS+nettle";
+    ASSERT_TRUE(logs->wait_for(label + " connection error.", 2));
+    std::set<std::string> errs;
+    for (const auto& r : logs->records())
+        if (r.message == label + " connection error.") errs.insert(LogCapture::field(r, "err"));
+    EXPECT_EQ(errs, (std::set<std::string>{"frame of 65537 bytes is over the limit of 65536 bytes",
+                                           "frame of 67108865 bytes is over the limit of 67108864 bytes"}));
+}
+
+TEST_P(DocumentServerTest, ASilentConnectionIsClosedAfterTheFirstFrameTimeLimit) {
+    start_serving(std::chrono::milliseconds(200));
+    auto silent = FrameClient::connect_raw(server->port());  // for TLS: not even the handshake
+    ASSERT_TRUE(silent);
+    EXPECT_TRUE(silent->wait_closed());
+    // A client that passes in time stays open past the limit.
+    auto good = handshaken_client("h");
+    ASSERT_TRUE(good);
+    ASSERT_TRUE(good->send_frame(R"({"id":"x","action":"a","type":"request"})"));
+    EXPECT_TRUE(server->page_receives());
+}
+
+TEST_P(DocumentServerTest, BrokenFramesEndOnlyTheirConnection) {
+    start_serving();
+    auto good = handshaken_client("h0");
+    ASSERT_TRUE(good);
+    const std::string label = GetParam() == Kind::Tcp ? "TCP" : GetParam() == Kind::OpenSsl ? "OpenSSL" : "GnuTLS+nettle";
+
+    auto truncated = handshaken_client("h1");
+    ASSERT_TRUE(truncated);
+    ASSERT_TRUE(truncated->send_raw(FrameClient::prefix(10) + "12345"));
+    truncated.reset();
+    auto error = logs->wait_for(label + " connection error.");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(LogCapture::field(*error, "err"), "Error while reading json; expected more bytes");
+
+    auto invalid = handshaken_client("h2");
+    ASSERT_TRUE(invalid);
+    ASSERT_TRUE(invalid->send_frame("\xff\xfe"));
+    EXPECT_TRUE(invalid->wait_closed());
+
+    // A length prefix split around an outgoing frame is completed, not started over.
+    const std::string rest = R"({"id":"late","action":"a","type":"request"})";
+    const std::string prefix = FrameClient::prefix(static_cast<uint32_t>(rest.size()));
+    ASSERT_TRUE(good->send_raw(prefix.substr(0, 2)));
+    const std::string push = R"({"id":"p","action":"push","type":"request"})";
+    server->page_sends(push);
+    EXPECT_EQ(good->read_frame(), push);
+    ASSERT_TRUE(good->send_raw(prefix.substr(2) + rest));
+    EXPECT_EQ(server->page_receives(), rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, DocumentServerTest, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
+                         [](const auto& info) { return std::string(info.param == Kind::Tcp      ? "Tcp"
+                                                                   : info.param == Kind::OpenSsl ? "OpenSsl"
+                                                                                                 : "Gnutls"); });
+
+TEST(DocumentServerListener, EndsWhenTheParentNeverSendsItsNonce) {
+    auto logs = LogCapture::install();
+    {
+        ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp});
+        ASSERT_NE(server.port(), 0);
+        server.close_parent_nonce();
+        auto ended = logs->wait_for("Error in listener thread");
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(LogCapture::field(*ended, "err"), "the parent's nonce channel closed without a value");
+    }
+    support::log::reset();
+}
+
+TEST(DocumentServerListener, SurvivesRunningOutOfFileDescriptors) {
+    auto logs = LogCapture::install();
+    {
+        ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp});
+        server.send_parent_nonce(kParentNonce);
+        auto first = FrameClient::connect(Kind::Tcp, server.port());
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(first->send_frame(test_client::handshake_request("a", kParentNonce)));
+        ASSERT_TRUE(server.page_receives());
+
+        // Leave no descriptor for the next accept: the client's socket takes the last one.
+        rlimit saved{};
+        getrlimit(RLIMIT_NOFILE, &saved);
+        int probe = ::dup(0);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(probe + 1);
+        ::close(probe);
+        setrlimit(RLIMIT_NOFILE, &tight);
+        auto starved = FrameClient::connect(Kind::Tcp, server.port());
+        auto transient = logs->wait_for("Accepting a connection failed; trying again");
+        setrlimit(RLIMIT_NOFILE, &saved);
+        ASSERT_TRUE(starved);
+        ASSERT_TRUE(transient);
+        EXPECT_EQ(LogCapture::field(*transient, "err"), std::error_code(EMFILE, std::system_category()).message());
+
+        // With descriptors back, the waiting connection is accepted and served.
+        ASSERT_TRUE(starved->send_frame(test_client::handshake_request("b", kParentNonce)));
+        EXPECT_EQ(server.page_receives(), test_client::handshake_request("b", kParentNonce));
+        EXPECT_EQ(logs->count("Error in listener thread"), 0u);
+    }
+    support::log::reset();
+}
+
+TEST(DocumentServerListener, ClassifiesAcceptErrors) {
+    const std::pair<int, AcceptErrorKind> cases[] = {
+        {ECONNABORTED, AcceptErrorKind::Retry}, {EPROTO, AcceptErrorKind::Retry},
+        {EMFILE, AcceptErrorKind::BackOff},     {ENFILE, AcceptErrorKind::BackOff},
+        {ENOBUFS, AcceptErrorKind::BackOff},    {EBADF, AcceptErrorKind::Fatal},
+        {EINVAL, AcceptErrorKind::Fatal},
+    };
+    for (auto [code, kind] : cases)
+        EXPECT_EQ(classify_accept_error(std::error_code(code, std::system_category())), kind) << code;
+}
+
+}  // namespace
+}  // namespace document_api::document_server

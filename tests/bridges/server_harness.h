@@ -1,0 +1,84 @@
+#pragma once
+// Runs the document server in-process on its own runtime, with the parent, the page and the
+// telemetry played by the test.
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bridges/counter_sink.h"
+#include "bridges/document_api/document_server.h"
+#include "support/runtime.h"
+
+namespace test_support {
+
+namespace ds = document_api::document_server;
+
+class ServerHarness {
+public:
+    explicit ServerHarness(ds::DocumentServer config) : runtime_(2) {
+        auto [nonce_tx, nonce_rx] = support::channel::oneshot<std::string>();
+        auto [page_tx, page_rx] = support::channel::unbounded<std::string>();
+        auto [text_tx, text_rx] = support::channel::unbounded<std::string>();
+        auto [drop_tx, drop_rx] = support::channel::unbounded<ds::DropAllSignal>();
+        parent_nonce_ = std::move(nonce_tx);
+        page_ = std::move(page_tx);
+        client_texts_ = std::move(text_rx);
+        drop_all_ = std::move(drop_tx);
+        ds::Services services;
+        services.write_record = [this](std::string_view type, std::string_view value) {
+            std::lock_guard lock(mutex_);
+            records_.emplace_back(type, value);
+            cv_.notify_all();
+        };
+        services.monitoring = counters.monitoring();
+        ds::start(runtime_.executor(), config,
+                  ds::Links{std::move(nonce_rx), std::move(page_rx), std::move(text_tx), std::move(drop_rx)},
+                  std::move(services));
+    }
+    ~ServerHarness() { runtime_.shutdown(); }
+
+    // The value of the record of this type, waiting up to 5 s.
+    std::optional<std::string> wait_record(const std::string& type) {
+        std::unique_lock lock(mutex_);
+        std::optional<std::string> found;
+        cv_.wait_for(lock, std::chrono::seconds(5), [&] {
+            for (auto& [t, v] : records_)
+                if (t == type) found = v;
+            return found.has_value();
+        });
+        return found;
+    }
+    std::vector<std::pair<std::string, std::string>> records() {
+        std::lock_guard lock(mutex_);
+        return records_;
+    }
+    uint16_t port() {
+        auto p = wait_record("port");
+        return p ? static_cast<uint16_t>(std::stoi(*p)) : 0;
+    }
+
+    void send_parent_nonce(std::string nonce) { std::move(parent_nonce_).send(std::move(nonce)); }
+    void close_parent_nonce() { parent_nonce_ = {}; }
+    void page_sends(std::string text) { page_.send(std::move(text)); }
+    std::optional<std::string> page_receives() { return client_texts_.recv_blocking(std::chrono::seconds(5)); }
+    void drop_all() { drop_all_.send(ds::DropAllSignal{}); }
+
+    Counters counters;
+
+private:
+    support::Runtime runtime_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::pair<std::string, std::string>> records_;
+    support::channel::OneshotSender<std::string> parent_nonce_;
+    support::channel::Sender<std::string> page_;
+    support::channel::Receiver<std::string> client_texts_;
+    support::channel::Sender<ds::DropAllSignal> drop_all_;
+};
+
+}  // namespace test_support

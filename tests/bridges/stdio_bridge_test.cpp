@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "bridges/stdio_api/bridge_task.h"
+#include "bridges/stdio_api/line_reader.h"
+#include "support/runtime.h"
+
+using namespace pellory_host::stdio_api;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Pipe {
+    int read = -1, write = -1;
+    Pipe() {
+        int fds[2];
+        if (::pipe(fds) == 0) {
+            read = fds[0];
+            write = fds[1];
+        }
+    }
+    ~Pipe() {
+        close_read();
+        close_write();
+    }
+    void close_read() {
+        if (read >= 0) ::close(read);
+        read = -1;
+    }
+    void close_write() {
+        if (write >= 0) ::close(write);
+        write = -1;
+    }
+    void put(std::string_view bytes) const { ASSERT_EQ(::write(write, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+};
+
+std::vector<LineRead> read_all(std::string_view input, size_t buffer_size) {
+    Pipe p;
+    p.put(input);
+    p.close_write();
+    LineReader reader(p.read, buffer_size);
+    std::vector<LineRead> out;
+    for (;;) {
+        out.push_back(reader.next_line());
+        if (out.back().kind != LineRead::Kind::Line) return out;
+    }
+}
+
+std::vector<std::string> lines_of(const std::vector<LineRead>& reads) {
+    std::vector<std::string> lines;
+    for (const auto& r : reads)
+        if (r.kind == LineRead::Kind::Line) lines.push_back(r.line);
+    return lines;
+}
+
+// The bridge on pipes, with a runtime of its own.
+struct BridgeOnPipes {
+    support::Runtime runtime{2};
+    Pipe input, output;
+    LineWriter writer{output.write};
+    support::channel::Sender<std::string> page_tx;
+    ParentNonceReceiver nonce_rx;
+    std::promise<void> ended;
+    std::atomic<int> end_count{0};
+
+    BridgeOnPipes() {
+        std::signal(SIGPIPE, SIG_IGN);  // as the host's entry does
+        auto [nonce_tx, nonce_rx_] = parent_nonce_channel();
+        nonce_rx = std::move(nonce_rx_);
+        auto [tx, rx] = support::channel::unbounded<std::string>();
+        page_tx = std::move(tx);
+        start_bridge(runtime.executor(), runtime.blocking_pool(), {input.read, &writer}, std::move(nonce_tx),
+                     std::move(rx), [this] {
+                         if (end_count++ == 0) ended.set_value();
+                     });
+    }
+    ~BridgeOnPipes() {
+        input.close_write();
+        runtime.shutdown();
+    }
+    bool wait_end() { return ended.get_future().wait_for(5s) == std::future_status::ready; }
+    std::string read_output(size_t n) {
+        std::string got;
+        while (got.size() < n) {
+            char buf[4096];
+            ssize_t r = ::read(output.read, buf, std::min(sizeof buf, n - got.size()));
+            if (r <= 0) break;
+            got.append(buf, size_t(r));
+        }
+        return got;
+    }
+};
+
+}  // namespace
+
+TEST(LineReader, SplitsLinesAsTheParentWritesThem) {
+    struct Case {
+        std::string input;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"abc\r\n", {"abc"}},
+        {"abc\r\r\n", {"abc\r"}},
+        {"abc", {"abc"}},
+        {"abc\r", {"abc\r"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"", {}},
+        {"\n", {""}},
+        {std::string(20000, 'x') + "\nshort", {std::string(20000, 'x'), "short"}},
+    };
+    for (const auto& c : cases) {
+        auto reads = read_all(c.input, 8);
+        EXPECT_EQ(lines_of(reads), c.lines) << c.input.substr(0, 20);
+        EXPECT_EQ(reads.back().kind, LineRead::Kind::End) << c.input.substr(0, 20);
+    }
+}
+
+TEST(LineReader, InvalidUtf8IsAFailure) {
+    for (std::string bad : {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80"}) {
+        auto reads = read_all("ok\n" + bad + "\nlater\n", 8192);
+        ASSERT_EQ(reads.size(), 2u);
+        EXPECT_EQ(reads[0].line, "ok");
+        EXPECT_EQ(reads[1].kind, LineRead::Kind::Failed);
+    }
+    EXPECT_TRUE(is_valid_utf8("h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"));
+}
+
+TEST(StdioBridge, PassesTheFirstNonceRecordOnOnceAndEndsWithTheInput) {
+    BridgeOnPipes bridge;
+    bridge.input.put("hello\n{\"type\":\"Nonce\",\"value\":\"no\"}\n{\"type\":\"port\",\"value\":\"1\"}\n");
+    bridge.input.put("{\"value\":\"first\",\"type\":\"nonce\",\"x\":1}\n[\"nonce\",\"second\"]\n");
+    EXPECT_EQ(bridge.nonce_rx.recv_blocking(5s), "first");
+    EXPECT_EQ(bridge.nonce_rx.recv_blocking(100ms), std::nullopt);
+    bridge.input.close_write();
+    ASSERT_TRUE(bridge.wait_end());
+    EXPECT_EQ(bridge.end_count, 1);
+}
+
+TEST(StdioBridge, InputEndingBeforeAnyNonceClosesTheNonceChannel) {
+    BridgeOnPipes bridge;
+    bridge.input.put("not a record\n");
+    bridge.input.close_write();
+    ASSERT_TRUE(bridge.wait_end());
+    EXPECT_EQ(bridge.nonce_rx.recv_blocking(5s), std::nullopt);
+}
+
+TEST(StdioBridge, InvalidUtf8OnInputEndsTheLink) {
+    BridgeOnPipes bridge;
+    bridge.input.put("fine\n\xfe\xfe\n");
+    ASSERT_TRUE(bridge.wait_end());
+}
+
+TEST(StdioBridge, WritesPageLinesVerbatimInQueueOrder) {
+    BridgeOnPipes bridge;
+    for (std::string line : {"hello", "{\"type\":\"log\",\"value\":\"x\"}", "", "two\nlines"})
+        ASSERT_FALSE(bridge.page_tx.send(line));
+    std::string expected = "hello\n{\"type\":\"log\",\"value\":\"x\"}\n\ntwo\nlines\n";
+    EXPECT_EQ(bridge.read_output(expected.size()), expected);
+}
+
+TEST(StdioBridge, FailedWriteOfAPageLineEndsTheLink) {
+    BridgeOnPipes bridge;
+    bridge.output.close_read();
+    ASSERT_FALSE(bridge.page_tx.send("lost"));
+    ASSERT_TRUE(bridge.wait_end());
+    EXPECT_EQ(bridge.end_count, 1);
+}
+
+TEST(StdioBridge, ClosedPageLineQueueEndsTheLink) {
+    BridgeOnPipes bridge;
+    bridge.page_tx = {};
+    ASSERT_TRUE(bridge.wait_end());
+}
+
+TEST(LineWriter, LinesOfTwoWritersNeverInterleave) {
+    std::signal(SIGPIPE, SIG_IGN);
+    Pipe pipe;
+    LineWriter writer(pipe.write);
+    constexpr int kLines = 300;
+    auto line_of = [](char who, int i) { return std::string(1, who) + std::to_string(i) + std::string(9000, who); };
+    std::string got;
+    std::thread reader([&] {
+        char buf[65536];
+        for (ssize_t n; (n = ::read(pipe.read, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    });
+    std::thread a([&] { for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('a', i))); });
+    std::thread b([&] { for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('b', i))); });
+    a.join();
+    b.join();
+    pipe.close_write();
+    reader.join();
+    int next_a = 0, next_b = 0;
+    size_t pos = 0;
+    while (pos < got.size()) {
+        size_t end = got.find('\n', pos);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = got.substr(pos, end - pos);
+        pos = end + 1;
+        if (line[0] == 'a') {
+            ASSERT_EQ(line, line_of('a', next_a++));
+        } else {
+            ASSERT_EQ(line, line_of('b', next_b++));
+        }
+    }
+    EXPECT_EQ(next_a, kLines);
+    EXPECT_EQ(next_b, kLines);
+}

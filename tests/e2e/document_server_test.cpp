@@ -1,0 +1,235 @@
+// Companion clients and the page meeting through the built host: the parent's records, the
+// nonce handshake over each transport, routing between clients and the page, and a change of
+// the page's worker.
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/support/frame_client.h"
+#include "e2e/support/host_process.h"
+#include "e2e/support/page_channel.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using test_client::FrameClient;
+using test_client::Kind;
+using namespace std::chrono_literals;
+
+const std::string kParentNonce = "Parent0nce!Parent0nce!Parent0nce";
+
+std::string sha256_hex(const std::vector<unsigned char>& der) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(der.data(), der.size(), digest);
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : digest) {
+        out.push_back(hex[b >> 4]);
+        out.push_back(hex[b & 0xF]);
+    }
+    return out;
+}
+
+// The host started by the test as its parent, with the test playing its page.
+class Host {
+public:
+    explicit Host(Kind transport) : transport_(transport) {
+        e2e::HostOptions options;
+        options.unset_env = e2e::host_cli_variables();
+        for (const char* name : {"PELLORY_LOG", "PELLORY_TELEMETRY_LOG_URL", "PELLORY_TELEMETRY_METRICS_URL",
+                                 "PELLORY_SENTRY_DSN", "HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"})
+            options.unset_env.emplace_back(name);
+        options.args = {"--transport", test_client::kind_name(transport)};
+        options.env = {{"PELLORY_PAGE_CHANNEL", page_.path()}};
+        process_ = std::make_unique<e2e::HostProcess>(options);
+    }
+
+    // Reads the three announcements, hands over the parent's nonce and, for TLS, reads the thumbprint.
+    ::testing::AssertionResult announce() {
+        std::vector<Json> records;
+        for (int i = 0; i < 3; ++i) {
+            auto line = process_->read_stdout_line(10000ms);
+            if (!line) return ::testing::AssertionFailure() << "record " << i << " missing";
+            records.push_back(Json::parse(*line));
+            if (line->find(' ') != std::string::npos) return ::testing::AssertionFailure() << "not compact: " << *line;
+        }
+        if (records[0]["type"] != "port") return ::testing::AssertionFailure() << records[0];
+        port_ = static_cast<uint16_t>(std::stoi(records[0]["value"].get<std::string>()));
+        if (records[1] != Json{{"type", "log"}, {"value", "Listening on 127.0.0.1:" + std::to_string(port_)}})
+            return ::testing::AssertionFailure() << records[1];
+        if (records[2]["type"] != "nonce" || records[2]["value"].get<std::string>().size() != 32)
+            return ::testing::AssertionFailure() << records[2];
+        server_nonce_ = records[2]["value"];
+        process_->write_stdin(R"({"type":"nonce","value":")" + kParentNonce + "\"}\n");
+        if (transport_ != Kind::Tcp) {
+            auto line = process_->read_stdout_line(10000ms);
+            if (!line) return ::testing::AssertionFailure() << "no thumbprint";
+            auto record = Json::parse(*line);
+            if (record["type"] != "cert_thumbprint") return ::testing::AssertionFailure() << record;
+            thumbprint_ = record["value"];
+        }
+        main_ = page_.accept_label("main", 10000ms);
+        if (!main_) return ::testing::AssertionFailure() << "the main page never connected";
+        main_->read_load();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Starts the page's long poll; the answer is the next client text.
+    int64_t poll(const std::string& worker = "w1") { return main_->invoke("get_message_for_webview", {{"workerId", worker}}); }
+    std::optional<std::string> polled(int64_t call) {
+        auto answer = main_->await_answer(call, 5000ms);
+        if (!answer || (*answer)["status"] != "ok") return std::nullopt;
+        return (*answer)["data"].get<std::string>();
+    }
+    std::optional<Json> polled_answer(int64_t call) { return main_->await_answer(call, 5000ms); }
+    void page_sends(const std::string& text) { main_->emit("message-for-tcp-socket", text); }
+
+    // A client that has passed the handshake; the page answered its first request.
+    std::unique_ptr<FrameClient> client(const std::string& handshake_id, const std::string& document = "") {
+        auto call = poll();
+        auto c = FrameClient::connect(transport_, port_);
+        if (!c) return nullptr;
+        std::string hello = R"({"id":")" + handshake_id + R"(","action":"connect","type":"request","data":{"options":{"nonce":")" +
+                            kParentNonce + "\"}" + (document.empty() ? "" : R"(,"documentID":")" + document + "\"") + "}}";
+        EXPECT_TRUE(c->send_frame(hello));
+        EXPECT_EQ(polled(call), hello);
+        page_sends(R"({"id":")" + handshake_id + R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d"}}})");
+        auto reply = c->read_frame();
+        EXPECT_TRUE(reply);
+        if (!reply) return nullptr;
+        EXPECT_EQ(*reply, R"({"id":")" + handshake_id +
+                              R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d","options":{"nonce":")" +
+                              server_nonce_ + R"("}}}})");
+        return c;
+    }
+
+    e2e::HostProcess& process() { return *process_; }
+    uint16_t port() const { return port_; }
+    const std::string& thumbprint() const { return thumbprint_; }
+    Kind transport() const { return transport_; }
+
+private:
+    Kind transport_;
+    e2e::PageChannel page_;
+    std::unique_ptr<e2e::HostProcess> process_;
+    std::unique_ptr<e2e::PageConnection> main_;
+    uint16_t port_ = 0;
+    std::string server_nonce_;
+    std::string thumbprint_;
+};
+
+class DocumentServerE2E : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(DocumentServerE2E, ACompanionPassesTheHandshakeAndTalksToThePage) {
+    Host host(GetParam());
+    ASSERT_TRUE(host.announce());
+    auto client = host.client("hello");
+    ASSERT_TRUE(client);
+    if (GetParam() != Kind::Tcp) {
+        EXPECT_EQ(host.thumbprint().size(), 64u);
+        EXPECT_EQ(sha256_hex(client->peer_certificate_der()), host.thumbprint());
+    }
+    // After the handshake, frames pass unchanged both ways.
+    const std::string ask = R"({"id":"2","action":"get","type":"request","data":{"k":[1, 2]}})";
+    auto call = host.poll();
+    ASSERT_TRUE(client->send_frame(ask));
+    EXPECT_EQ(host.polled(call), ask);
+    const std::string tell = R"({"id":"2","action":"get","type":"response","data":{"status":"success","z":1,"a":"é"}})";
+    host.page_sends(tell);
+    EXPECT_EQ(client->read_frame(), tell);
+
+    // The end of standard input ends the host; the parent saw no other record (none for TCP).
+    host.process().close_stdin();
+    auto rest = host.process().read_stdout_all(10000ms);
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(*rest, "");
+    auto status = host.process().wait(10000ms);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, DocumentServerE2E, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
+                         [](const auto& info) { return std::string(info.param == Kind::Tcp      ? "Tcp"
+                                                                   : info.param == Kind::OpenSsl ? "OpenSsl"
+                                                                                                 : "Gnutls"); });
+
+TEST(DocumentServerE2E, RefusedFirstFramesCloseTheConnectionAndNeverReachThePage) {
+    Host host(Kind::Tcp);
+    ASSERT_TRUE(host.announce());
+    const std::string frames[] = {
+        R"({"id":"1","action":"connect","type":"request","data":{"options":{"nonce":"Parent0nce!Parent0nce!Parent0ncE"}}})",
+        R"({"id":"1","action":"connect","type":"request","data":{"options":{}}})",
+        R"({"id":"1","action":"connect","type":"response","data":{"status":"success","options":{"nonce":")" + kParentNonce +
+            R"("}}})",
+    };
+    auto call = host.poll();
+    for (const auto& frame : frames) {
+        auto client = FrameClient::connect(Kind::Tcp, host.port());
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(client->send_frame(frame));
+        EXPECT_TRUE(client->wait_closed()) << frame;
+    }
+    // The page's waiting call gets the first good client's text, not one of the refused ones.
+    auto good = FrameClient::connect(Kind::Tcp, host.port());
+    const std::string hello = test_client::handshake_request("ok", kParentNonce);
+    ASSERT_TRUE(good->send_frame(hello));
+    EXPECT_EQ(host.polled(call), hello);
+}
+
+TEST(DocumentServerE2E, RepliesReachTheirRequesterAndDocumentsTheirAnnouncer) {
+    Host host(Kind::Tcp);
+    ASSERT_TRUE(host.announce());
+    auto a = host.client("ha");
+    auto b = host.client("hb", "doc-b");
+    auto c = host.client("hc");
+    ASSERT_TRUE(a && b && c);
+
+    const std::string ask = R"({"id":"q","action":"get","type":"request"})";
+    auto call = host.poll();
+    ASSERT_TRUE(c->send_frame(ask));
+    EXPECT_EQ(host.polled(call), ask);
+    const std::string answer = R"({"id":"q","action":"get","type":"response","data":{"status":"failure","data":"no"}})";
+    host.page_sends(answer);
+    EXPECT_EQ(c->read_frame(), answer);
+
+    const std::string push = R"({"id":"p","action":"push","type":"request","data":{"documentID":"doc-b"}})";
+    host.page_sends(push);
+    EXPECT_EQ(b->read_frame(), push);
+
+    // Neither a nor b received c's answer, nor a the push: each one's next frame is its own marker.
+    for (auto* client : {a.get(), b.get()}) {
+        const std::string id = client == a.get() ? "ma" : "mb";
+        auto marker_call = host.poll();
+        ASSERT_TRUE(client->send_frame(R"({"id":")" + id + R"(","action":"m","type":"request"})"));
+        ASSERT_TRUE(host.polled(marker_call));
+        const std::string reply = R"({"id":")" + id + R"(","action":"m","type":"response","data":{"status":"success"}})";
+        host.page_sends(reply);
+        EXPECT_EQ(client->read_frame(), reply);
+    }
+}
+
+TEST(DocumentServerE2E, ANewWorkerClosesEveryConnection) {
+    Host host(Kind::Tcp);
+    ASSERT_TRUE(host.announce());
+    auto a = host.client("ha");
+    auto b = host.client("hb");
+    ASSERT_TRUE(a && b);
+    auto old_call = host.poll("w1");
+    auto new_call = host.poll("w2");
+    auto cancelled = host.polled_answer(old_call);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ((*cancelled)["status"], "error");
+    EXPECT_EQ((*cancelled)["error"], "Operation was cancelled by a new call");
+    EXPECT_TRUE(a->wait_closed());
+    EXPECT_TRUE(b->wait_closed());
+    // A new client reaches the new worker.
+    auto fresh = FrameClient::connect(Kind::Tcp, host.port());
+    const std::string hello = test_client::handshake_request("again", kParentNonce);
+    ASSERT_TRUE(fresh->send_frame(hello));
+    EXPECT_EQ(host.polled(new_call), hello);
+}
+
+}  // namespace

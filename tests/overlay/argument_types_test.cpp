@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "overlay/page_types.h"
+#include "overlay/window_configuration/additional_window_configuration.h"
+
+using nlohmann::json;
+using namespace pellory_host;
+using window_configuration::VLWindowFocusPolicy;
+
+TEST(AdditionalWindowConfigurationReader, AcceptsObjectAndFourElementArrayOnly) {
+    struct Case {
+        json value;
+        std::string error;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {json::object(), ""},
+        {{{"focus_policy", {{"keyAndMain", nullptr}}}, {"shadow", true}}, ""},
+        {json::array({true, nullptr, nullptr, "default"}), ""},
+        {json::array({true}), "invalid length 1, expected struct AdditionalWindowConfiguration with 4 elements"},
+        {{{"focus_policy", "KeyOnly"}}, "unknown variant `KeyOnly`"},
+        {{{"focus_policy", "sideways"}}, "unknown variant `sideways`"},
+        {{{"prevents_activation", 1}}, "invalid type: integer `1`, expected a boolean"},
+        {"config", "expected struct AdditionalWindowConfiguration"},
+    };
+    for (const auto& c : cases) {
+        auto r = window_configuration::read_additional_window_configuration(c.value);
+        if (c.error.empty()) {
+            EXPECT_TRUE(r.has_value()) << c.value.dump() << ": " << (r ? "" : r.error());
+        } else {
+            ASSERT_FALSE(r.has_value()) << c.value.dump();
+            EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+        }
+    }
+    auto policy = window_configuration::read_additional_window_configuration({{"focus_policy", {{"keyAndMain", nullptr}}}});
+    EXPECT_EQ(policy->focus_policy, VLWindowFocusPolicy::KeyAndMain);
+    EXPECT_FALSE(policy->prevents_activation);
+    auto arr = window_configuration::read_additional_window_configuration(json::array({true, nullptr, nullptr, "default"}));
+    EXPECT_EQ(arr->prevents_activation, true);
+    EXPECT_EQ(arr->focus_policy, VLWindowFocusPolicy::Default);
+}
+
+TEST(GeometryReaders, RequireEveryFieldWithItsType) {
+    EXPECT_TRUE(overlay::read_rect({{"x", 1}, {"y", 2.5}, {"width", 3}, {"height", 4}}));
+    EXPECT_EQ(overlay::read_rect({{"x", 1}, {"y", 2}, {"width", 3}}).error(), "missing field `height`");
+    EXPECT_EQ(overlay::read_edge_insets({{"top", "1"}, {"left", 0}, {"bottom", 0}, {"right", 0}}).error(),
+              "invalid type: string \"1\", expected f64");
+    EXPECT_EQ(overlay::read_tracking_area_options({{"emitEnterLeave", true}}).error(), "missing field `clickable`");
+    auto options = overlay::read_tracking_area_options({{"emitEnterLeave", true}, {"clickable", false}});
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->emitEnterLeave);
+}
