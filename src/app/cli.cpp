@@ -201,6 +201,7 @@ struct Command {
             ->envname("FEATURES")
             ->check(one_of(kFeature))
             ->expected(1)
+            ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
         flag_envs.emplace_back(optimizations, "ENABLE_TRANSPORT_OPTIMIZATIONS", raw.enable_transport_optimizations);

@@ -1,10 +1,319 @@
 #include "app/command_table.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/strand.hpp>
+
+#include "app/commands/arguments.h"
+#include "app/logging/api.h"
+#include "app/logging_setup.h"
+#include "app/monitoring/document_server_monitoring.h"
+#include "bridges/document_api/get_message_for_webview.h"
+#include "overlay/command_result.h"
+#include "overlay/dev_tools/dev_tools.h"
+#include "overlay/dock_position/dock_position.h"
+#include "overlay/mouse_tracking/commands.h"
+#include "overlay/page_types.h"
+#include "overlay/shortcuts/commands.h"
+#include "overlay/window_configuration/additional_window_configuration.h"
+#include "overlay/window_configuration/apply.h"
+#include "platform/shell/runtime.h"
+#include "support/log.h"
+
 namespace pellory_host {
+namespace {
+
+namespace jr = support::json_read;
+using nlohmann::json;
+using shell::Invoke;
+
+constexpr const char* kNotWebviewWindow = "current webview is not a WebviewWindow";
+constexpr const char* kHandOverFailed = "runtime error: failed to send message to the webview";
+constexpr const char* kResetWebviews = "[reset_webviews] is only available in debug builds";
+constexpr std::string_view kTopTarget = "pellory_host";
+constexpr std::string_view kHotReloadTarget = "pellory_host::hot_reload::api";
+constexpr std::string_view kLongPollTarget = "pellory_host::document_api::get_message_for_webview";
+
+// Reads one argument or ends the body with the argument error.
+#define READ_ARG(var, key, reader)                                          \
+    auto var##_read = commands::read_arg(invoke, key, reader);              \
+    if (!var##_read) return command_error(std::move(var##_read).error());   \
+    auto var = std::move(var##_read).value()
+
+// Resolves the invoking webview window or ends the body.
+#define WEBVIEW_WINDOW(var)                                 \
+    auto var##_found = invoke.window();                     \
+    if (!var##_found) return command_error(kNotWebviewWindow); \
+    const shell::WebviewWindow& var = *var##_found
+
+void answer(const shell::Responder& responder, CommandResult result) {
+    if (result) {
+        responder.resolve(std::move(result).value());
+    } else {
+        responder.reject(std::move(result).error());
+    }
+}
+
+using Body = CommandResult (*)(const Invoke&);
+
+// A command run as one task on the shared runtime, answered when the body returns.
+shell::CommandTable::Command task(Body body) {
+    return [body](Invoke invoke) {
+        shell::async_runtime::spawn([body, invoke = std::move(invoke)] { answer(invoke.responder, body(invoke)); });
+    };
+}
+
+// A command answered inside the handler, on the thread that delivers it.
+shell::CommandTable::Command inline_command(Body body) {
+    return [body](Invoke invoke) { answer(invoke.responder, body(invoke)); };
+}
+
+json label_field(const Invoke& invoke) { return invoke.webview_label; }
+
+json rect_json(const overlay::Rect& r) {
+    return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
+}
+json insets_json(const overlay::EdgeInsets& i) {
+    return {{"top", i.top}, {"left", i.left}, {"bottom", i.bottom}, {"right", i.right}};
+}
+json config_json(const window_configuration::AdditionalWindowConfiguration& c) {
+    json out = json::object();
+    auto put = [&](const char* key, const std::optional<bool>& v) { out[key] = v ? json(*v) : json(nullptr); };
+    put("prevents_activation", c.prevents_activation);
+    put("allows_cursor_interaction_when_inactive", c.allows_cursor_interaction_when_inactive);
+    put("hides_when_application_deactivates", c.hides_when_application_deactivates);
+    out["focus_policy"] = c.focus_policy ? json(static_cast<int>(*c.focus_policy)) : json(nullptr);
+    return out;
+}
+
+// --- task commands --------------------------------------------------------------------------
+
+CommandResult write_log(const Invoke& invoke) {
+    READ_ARG(message, "message", logging::api::read_log_message);
+    logging::api::write_log(invoke.webview_label, message);
+    return json(nullptr);
+}
+
+CommandResult open_devtools(const Invoke& invoke) {
+    support::log::Span span(dev_tools::kTarget, "open_devtools");
+    return dev_tools::commands::open_devtools(invoke.app);
+}
+
+CommandResult open_devtools_by_label(const Invoke& invoke) {
+    READ_ARG(label, "label", jr::read_string);
+    support::log::Span span(dev_tools::kTarget, "open_devtools_by_label", {{"label", label}});
+    return dev_tools::commands::open_devtools_by_label(invoke.app, label);
+}
+
+CommandResult set_ignore_cursor_events(const Invoke& invoke) {
+    WEBVIEW_WINDOW(window);
+    READ_ARG(ignore, "ignore", jr::read_bool);
+    support::log::Span span(kTopTarget, "set_ignore_cursor_events", {{"ignore", ignore}, {"label", label_field(invoke)}});
+    // The switch is carried out on the main thread; only a failed request is reported, in the log.
+    auto switched = invoke.app.run_on_main_thread([window, ignore] {
+        if (auto r = window.set_ignore_cursor_events(ignore); !r) {
+            support::log::error(kTopTarget, "Failed to set ignore cursor events", {{"err", r.error().message}});
+        }
+    });
+    if (!switched) support::log::error(kTopTarget, "Failed to set ignore cursor events", {{"err", switched.error().message}});
+    return json(nullptr);
+}
+
+CommandResult tracking_area_create(const Invoke& invoke) {
+    WEBVIEW_WINDOW(window);
+    READ_ARG(options, "options", overlay::read_tracking_area_options);
+    support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_create",
+                            {{"options", {{"emitEnterLeave", options.emitEnterLeave}, {"clickable", options.clickable}}},
+                             {"label", label_field(invoke)}});
+    return mouse_tracking::commands::tracking_area_create(window, options);
+}
+
+CommandResult tracking_area_delete(const Invoke& invoke) {
+    WEBVIEW_WINDOW(window);
+    READ_ARG(id, "trackingAreaId", jr::read_string);
+    support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_delete",
+                            {{"tracking_area_id", id}, {"label", label_field(invoke)}});
+    return mouse_tracking::commands::tracking_area_delete(window, id);
+}
+
+CommandResult tracking_area_set_rect(const Invoke& invoke) {
+    WEBVIEW_WINDOW(window);
+    READ_ARG(id, "trackingAreaId", jr::read_string);
+    READ_ARG(rect, "rect", overlay::read_rect);
+    support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_set_rect",
+                            {{"tracking_area_id", id}, {"rect", rect_json(rect)}, {"label", label_field(invoke)}});
+    return mouse_tracking::commands::tracking_area_set_rect(window, id, rect);
+}
+
+CommandResult tracking_area_set_insets(const Invoke& invoke) {
+    WEBVIEW_WINDOW(window);
+    READ_ARG(id, "trackingAreaId", jr::read_string);
+    READ_ARG(insets, "insets", overlay::read_edge_insets);
+    support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_set_insets",
+                            {{"tracking_area_id", id}, {"insets", insets_json(insets)}, {"label", label_field(invoke)}});
+    return mouse_tracking::commands::tracking_area_set_insets(window, id, insets);
+}
+
+CommandResult get_pointer_monitor(const Invoke& invoke) {
+    WEBVIEW_WINDOW(window);
+    support::log::Span span(mouse_tracking::commands::kTarget, "get_pointer_monitor");
+    return mouse_tracking::commands::get_pointer_monitor(window);
+}
+
+CommandResult register_shortcut(const Invoke& invoke) {
+    READ_ARG(shortcut, "shortcutString", jr::read_string);
+    READ_ARG(event_name, "eventName", jr::read_string);
+    support::log::Span span(kTopTarget, "register_shortcut", {{"shortcut_string", shortcut}, {"event_name", event_name}});
+    return shortcuts::register_shortcut(invoke.app, shortcut, event_name);
+}
+
+CommandResult unregister_shortcut(const Invoke& invoke) {
+    READ_ARG(event_name, "eventName", jr::read_string);
+    support::log::Span span(kTopTarget, "unregister_shortcut", {{"event_name", event_name}});
+    return shortcuts::unregister_shortcut(invoke.app, event_name);
+}
+
+CommandResult reset_webviews(const Invoke&) {
+    support::log::Span span(kHotReloadTarget, "reset_webviews");
+    return command_error(kResetWebviews);
+}
+
+CommandResult get_dock_position(const Invoke& invoke) {
+    support::log::Span span(dock_position::kTarget, "get_dock_position", {{"state", "DockPositionState"}});
+    return dock_position::get_dock_position(invoke.app);
+}
+
+// --- the long poll ---------------------------------------------------------------------------
+
+void get_message_for_webview(Invoke invoke) {
+    using namespace document_api::get_message_for_webview;
+    auto executor = shell::async_runtime::handle();
+    // The calls start one after the other in the order the page made them, so a later call
+    // replaces an earlier one and never the other way round.
+    static auto calls = asio::make_strand(executor);
+    asio::co_spawn(
+        calls,
+        [invoke = std::move(invoke), executor]() -> asio::awaitable<void> {
+            // Only the main window's page takes companion messages.
+            if (invoke.webview_label != "main") {
+                invoke.responder.reject(kMainWebviewOnly);
+                co_return;
+            }
+            auto worker_id = commands::read_arg(invoke, "workerId", jr::read_string);
+            if (!worker_id) {
+                invoke.responder.reject(worker_id.error());
+                co_return;
+            }
+            auto connection = invoke.app.try_state<ManagedConnectionState>();
+            auto server = invoke.app.try_state<ManagedServerState>();
+            if (!connection || !server) {
+                invoke.responder.reject("state not managed for command `get_message_for_webview`");
+                co_return;
+            }
+            // Shown without waiting for the lock, so that calls keep their order on it.
+            std::string connection_text = "<locked>";
+            if (connection->mutex.try_lock()) {
+                connection_text = connection->value.debug_text();
+                connection->mutex.unlock();
+            }
+            // The span moves with the call across threads: keep its data, enter it where it logs.
+            std::shared_ptr<const support::log::SpanData> span;
+            {
+                support::log::Span opened(kLongPollTarget, "get_message_for_webview",
+                                          {{"doc_server_connection_state", connection_text},
+                                           {"worker_id", worker_id.value()}});
+                span = opened.data();
+            }
+            auto monitoring = monitoring::document_server_monitoring(executor);
+            auto text = co_await document_api::get_message_for_webview::get_message_for_webview(
+                *connection, *server, std::move(worker_id).value(), monitoring, span);
+            if (text) {
+                invoke.responder.resolve(std::move(text).value());
+            } else {
+                invoke.responder.reject(std::move(text).error());
+            }
+        },
+        asio::detached);
+}
+
+// --- inline commands -------------------------------------------------------------------------
+
+CommandResult get_platform_type(const Invoke&) {
+    support::log::Span span(kTopTarget, "get_platform_type");
+    return json("macos");
+}
+
+// Hands the configuration to the main thread: at once when already there (the shell delivers
+// invocations there), queued otherwise. `label` names the webview whose window is configured
+// when the task runs.
+CommandResult hand_over_configuration(const Invoke& invoke, std::string label,
+                                      window_configuration::AdditionalWindowConfiguration config) {
+    auto app = invoke.app;
+    auto work = [app, label = std::move(label), config] {
+        if (auto window = app.get_webview_window(label)) {
+            window_configuration::apply_configuration_on_main_thread(*window, config);
+        }
+    };
+    if (app.on_main_thread()) {
+        work();
+        return json(nullptr);
+    }
+    if (!app.run_on_main_thread(std::move(work))) return command_error(kHandOverFailed);
+    return json(nullptr);
+}
+
+CommandResult window_apply_additional_configuration(const Invoke& invoke) {
+    WEBVIEW_WINDOW(window);
+    READ_ARG(config, "config", window_configuration::read_additional_window_configuration);
+    support::log::Span span(window_configuration::kTarget, "window_apply_additional_configuration",
+                            {{"window", window.label()}, {"config", config_json(config)}});
+    return hand_over_configuration(invoke, window.label(), config);
+}
+
+CommandResult webview_window_apply_additional_configuration(const Invoke& invoke) {
+    WEBVIEW_WINDOW(window);
+    READ_ARG(config, "config", window_configuration::read_additional_window_configuration);
+    support::log::Span span(window_configuration::kTarget, "webview_window_apply_additional_configuration",
+                            {{"window", window.label()}, {"config", config_json(config)}});
+    return hand_over_configuration(invoke, window.label(), config);
+}
+
+CommandResult webview_window_apply_additional_configuration_by_label(const Invoke& invoke) {
+    READ_ARG(label, "label", jr::read_string);
+    READ_ARG(config, "config", window_configuration::read_additional_window_configuration);
+    support::log::Span span(window_configuration::kTarget, "webview_window_apply_additional_configuration_by_label",
+                            {{"label", label}, {"config", config_json(config)}});
+    if (!invoke.app.get_webview_window(label)) return command_error("Window with label '" + label + "' not found");
+    return hand_over_configuration(invoke, label, config);
+}
+
+#undef READ_ARG
+#undef WEBVIEW_WINDOW
+
+}  // namespace
 
 shell::CommandTable command_table() {
     shell::CommandTable table;
-    // The command bodies register here, in the table's order.
+    table.add("write_log", task(write_log));
+    table.add("get_message_for_webview", get_message_for_webview);
+    table.add("open_devtools", task(open_devtools));
+    table.add("open_devtools_by_label", task(open_devtools_by_label));
+    table.add("set_ignore_cursor_events", task(set_ignore_cursor_events));
+    table.add("tracking_area_create", task(tracking_area_create));
+    table.add("tracking_area_delete", task(tracking_area_delete));
+    table.add("tracking_area_set_rect", task(tracking_area_set_rect));
+    table.add("tracking_area_set_insets", task(tracking_area_set_insets));
+    table.add("get_pointer_monitor", task(get_pointer_monitor));
+    table.add("register_shortcut", task(register_shortcut));
+    table.add("unregister_shortcut", task(unregister_shortcut));
+    table.add("get_platform_type", inline_command(get_platform_type));
+    table.add("reset_webviews", task(reset_webviews));
+    table.add("window_apply_additional_configuration", inline_command(window_apply_additional_configuration));
+    table.add("webview_window_apply_additional_configuration",
+              inline_command(webview_window_apply_additional_configuration));
+    table.add("webview_window_apply_additional_configuration_by_label",
+              inline_command(webview_window_apply_additional_configuration_by_label));
+    table.add("get_dock_position", task(get_dock_position));
     return table;
 }
 

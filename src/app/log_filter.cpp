@@ -50,16 +50,21 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// nullopt: not a level word; optional(nullopt): "off".
-std::optional<std::optional<Level>> parse_level(std::string_view text) {
+// A level word: "off" or a level name, in any case.
+struct LevelWord {
+    bool valid = false;
+    std::optional<Level> level;  // nullopt: "off"
+};
+
+LevelWord parse_level(std::string_view text) {
     static constexpr std::array<std::pair<std::string_view, Level>, 5> kLevels{
         {{"trace", Level::Trace}, {"debug", Level::Debug}, {"info", Level::Info}, {"warn", Level::Warn},
          {"error", Level::Error}}};
     std::string word = lower(text);
-    if (word == "off") return std::optional<Level>();
+    if (word == "off") return {true, std::nullopt};
     for (const auto& [name, level] : kLevels)
-        if (word == name) return std::optional<Level>(level);
-    return std::nullopt;
+        if (word == name) return {true, level};
+    return {};
 }
 
 bool valid_target(std::string_view t) {
@@ -81,14 +86,14 @@ bool covers(std::string_view directive_target, std::string_view target) {
 std::optional<Directive> parse_directive(std::string_view text) {
     auto eq = text.find('=');
     if (eq == std::string_view::npos) {
-        if (auto level = parse_level(text)) return Directive{"", *level};
+        if (auto word = parse_level(text); word.valid) return Directive{"", word.level};
         if (valid_target(text)) return Directive{std::string(text), Level::Trace};
         return std::nullopt;
     }
     std::string_view target = text.substr(0, eq);
-    auto level = parse_level(text.substr(eq + 1));
-    if (!level || !valid_target(target)) return std::nullopt;
-    return Directive{std::string(target), *level};
+    auto word = parse_level(text.substr(eq + 1));
+    if (!word.valid || !valid_target(target)) return std::nullopt;
+    return Directive{std::string(target), word.level};
 }
 
 LevelFilter::LevelFilter(std::vector<Directive> directives) : directives_(std::move(directives)) {
@@ -111,9 +116,9 @@ LevelFilter filter_from_env_value(const char* value) {
     std::string_view rest(value);
     while (true) {
         auto comma = rest.find(',');
-        std::string_view piece = rest.substr(0, comma);
-        if (!piece.empty()) {
-            auto d = parse_directive(piece);
+        std::string_view entry = rest.substr(0, comma);
+        if (!entry.empty()) {
+            auto d = parse_directive(entry);
             if (!d) return info;
             directives.push_back(std::move(*d));
         }

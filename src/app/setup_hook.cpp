@@ -1,84 +1,159 @@
 #include "app/setup_hook.h"
 
-#include <thread>
-#include <unistd.h>
+#include <asio/any_io_executor.hpp>
 
+#include "app/logging_setup.h"
+#include "app/main_window_address.h"
+#include "app/monitoring/document_server_monitoring.h"
+#include "app/monitoring/monitoring_guard.h"
 #include "app/shutdown.h"
+#include "bridges/document_api/document_server.h"
+#include "bridges/document_api/get_message_for_webview.h"
+#include "bridges/stdio_api/output.h"
+#include "bridges/stdio_api/parent_nonce.h"
+#include "bridges/stdio_api/stdio_webview_bridge.h"
+#include "overlay/webview_listener.h"
+#include "overlay/window_configuration/apply.h"
+#include "platform/shell/runtime.h"
 #include "support/fatal.h"
+#include "support/log.h"
 
 namespace pellory_host {
 namespace {
 
-constexpr const char* kMainWindowBase = "vellorane://localhost/index.html";
+namespace doc = document_api::document_server;
+namespace poll = document_api::get_message_for_webview;
 
-std::string main_window_address(const cli::Args& args) {
-    std::string query = "id=main";
-    query += "&backgroundWorkerMode=" + std::string(cli::to_string(args.background_worker_mode));
-    query += "&backendEnvironment=" + std::string(cli::to_string(args.backend_environment));
-    query += "&devToolsMode=" + std::string(cli::to_string(args.dev_tools_mode));
-    query += std::string("&sorvel=") + (args.sorvel ? "true" : "false");
-    if (!args.features.empty()) {
-        query += "&features=";
-        for (size_t i = 0; i < args.features.size(); ++i) {
-            if (i) query += ",";
-            query += cli::feature_name(args.features[i]);
-        }
-    }
-    return std::string(kMainWindowBase) + "?" + query;
+// The only webview whose page talks to the companion clients.
+constexpr const char* kMainLabel = "main";
+
+std::string event_name(const TypedEventRegistry& registry, const std::string& payload_type) {
+    auto name = registry.name_of(payload_type);
+    if (!name) support::fatal("the typed-event table has no event for " + payload_type);
+    return *name;
 }
 
-// Stands in for the standard-stream bridge until it is wired here: standard input is read
-// until it ends or fails, then the shutdown signal is sent (the sender goes with the thread).
-void watch_parent_input(ShutdownSender sender) {
-    std::thread([sender = std::move(sender)] {
-        char buf[8192];
-        for (;;) {
-            ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-            if (n > 0) continue;
-            if (n < 0 && errno == EINTR) continue;
-            break;
-        }
-        sender.send(ShutdownSignal{});
-    }).detach();
+doc::Transport server_transport(cli::Transport transport) {
+    switch (transport) {
+        case cli::Transport::Tcp: return doc::Transport::Tcp;
+        case cli::Transport::Tls: return doc::Transport::SystemTls;
+        case cli::Transport::PortableTls: return doc::Transport::PortableTls;
+    }
+    return doc::Transport::SystemTls;
+}
+
+// The document server's status records go to the parent as stdio records.
+void write_record(std::string_view type, std::string_view value) {
+    auto kind = stdio_api::type_from_name(type);
+    if (!kind) support::fatal("unknown status record type: " + std::string(type));
+    stdio_api::output_to_parent({*kind, std::string(value)});
+}
+
+window_configuration::AdditionalWindowConfiguration main_window_configuration() {
+    window_configuration::AdditionalWindowConfiguration config;
+    config.prevents_activation = true;
+    config.allows_cursor_interaction_when_inactive = true;
+    config.focus_policy = window_configuration::VLWindowFocusPolicy::DisallowKeyAndMain;
+    return config;
 }
 
 }  // namespace
 
 bool dev_tools_allowed(cli::DevToolsMode mode) { return mode != cli::DevToolsMode::Disable; }
 
+shell::WindowAttributes main_window_attributes(const cli::Args& args, bool dev_tools_permission) {
+    shell::WindowAttributes main;
+    main.label = kMainLabel;
+    main.url = main_window_address(args);
+    main.title = "Vellorane Web UI";
+    main.inner_width = 0;
+    main.inner_height = 0;
+    main.position = {0.0, 0.0};
+    main.resizable = false;
+    main.maximized = false;
+    main.visible = false;
+    main.transparent = true;
+    main.decorations = false;
+    main.always_on_top = true;
+    main.shadow = false;
+    main.devtools = dev_tools_permission;
+    return main;
+}
+
 shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission, std::vector<TypedEvent> events) {
     return [args = std::move(args), dev_tools_permission,
             events = std::move(events)](shell::AppHandle& app) -> shell::Result<void> {
-        // Typed page events.
+        asio::any_io_executor executor = shell::async_runtime::handle();
+
+        // 1. Typed page events.
         if (!app.try_state<TypedEventRegistry>()) app.manage_shared(std::make_shared<TypedEventRegistry>());
         auto registry = app.try_state<TypedEventRegistry>();
         for (const auto& event : events) registry->insert(event);
 
-        // Shutdown: the hook keeps its sender until it returns.
+        // 2. Global shortcuts: the global-shortcut plugin, built around the host's shortcut
+        //    handler, is added here once the shell offers it; an error adding it is returned.
+
+        // 3. Shutdown: the hook keeps its sender until it returns.
         auto [shutdown_tx, shutdown_rx] = shutdown_channel();
         start_shutdown_task(app, std::move(shutdown_rx));
 
-        watch_parent_input(shutdown_tx);
+        // 4. Standard-stream bridge.
+        auto [nonce_tx, nonce_rx] = stdio_api::parent_nonce_channel();
+        auto signal_end = [sender = shutdown_tx] {
+            if (sender.send(ShutdownSignal{})) support::fatal("failed to send shutdown signal");
+        };
+        app.manage(stdio_api::StdioWebviewBridge::create(app, event_name(*registry, "LineForStdout"),
+                                                         std::move(nonce_tx), std::move(signal_end)));
 
+        // 5. Developer-tools permission.
         app.manage(DevToolsPermission{dev_tools_permission});
 
-        shell::WindowAttributes main;
-        main.label = "main";
-        main.url = main_window_address(args);
-        main.title = "Vellorane Web UI";
-        main.inner_width = 0;
-        main.inner_height = 0;
-        main.position = {0.0, 0.0};
-        main.resizable = false;
-        main.maximized = false;
-        main.visible = false;
-        main.transparent = true;
-        main.decorations = false;
-        main.always_on_top = true;
-        main.shadow = false;
-        main.devtools = dev_tools_permission;
-        auto window = app.create_webview_window(std::move(main));
+        // 6. Document server.
+        auto [socket_tx, socket_rx] = support::channel::unbounded<std::string>();
+        auto message_listener = std::make_shared<webview_listener::WebviewListener>(
+            webview_listener::WebviewListener::create(app, event_name(*registry, "MessageForTcpSocket"),
+                                                      std::move(socket_tx), kMainLabel));
+        auto [client_tx, client_rx] = support::channel::unbounded<std::string>();
+        auto [drop_tx, drop_rx] = support::channel::unbounded<doc::DropAllSignal>();
+        doc::DocumentServer config;
+        config.enable_transport_optimizations = args.enable_transport_optimizations;
+        config.transport = server_transport(args.transport);
+        doc::start(executor, config,
+                   doc::Links{std::move(nonce_rx), std::move(socket_rx), std::move(client_tx), std::move(drop_rx)},
+                   doc::Services{write_record, monitoring::document_server_monitoring(executor)});
+        auto server_state = std::make_shared<poll::ManagedServerState>();
+        server_state->value.message_listener = std::move(message_listener);
+        server_state->value.incoming_messages = std::move(client_rx);
+        server_state->value.drop_all_tcp = std::move(drop_tx);
+        app.manage_shared(std::move(server_state));
+
+        // 7. Connection state of the long poll.
+        app.manage_shared(std::make_shared<poll::ManagedConnectionState>());
+
+        // 8. The rest is the monitored operation "app_setup".
+        monitoring::MonitoringGuard guard(executor, "app_setup");
+
+        // 9.-10. The main window, on its address.
+        auto window = app.create_webview_window(main_window_attributes(args, dev_tools_permission));
         if (!window) support::fatal("Failed to create main window: " + window.error().message);
+
+        // 11. Its additional configuration; a failure is logged and set-up goes on.
+        if (auto applied = window_configuration::apply_additional_configuration(*window, main_window_configuration());
+            !applied) {
+            support::log::error(kLogTarget, "Failed to apply window configuration", {{"err", applied.error().message}});
+        }
+
+        // 12. The window takes mouse input.
+        support::Expected<void, std::string> switched;
+        if (auto r = window->set_ignore_cursor_events(false); !r) switched = support::unexpected(r.error().message);
+        if (auto r = guard.tap("ignore_cursor_events", std::move(switched)); !r) {
+            support::fatal("failed to set ignore cursor events: " + r.error());
+        }
+
+        // 13. Developer tools, when the mode opens them at start.
+        if (args.dev_tools_mode == cli::DevToolsMode::OpenBgOnly || args.dev_tools_mode == cli::DevToolsMode::OpenAll) {
+            dev_tools::open_devtools_window(app);
+        }
         return {};
     };
 }

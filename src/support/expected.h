@@ -1,6 +1,7 @@
 #pragma once
 // A small stand-in for std::expected (C++23): an operation's value or its error.
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -46,16 +47,16 @@ class Expected<void, E> {
 public:
     Expected() = default;
     template <class U>
-    Expected(Unexpected<U> e) : error_(E(std::move(e.error))), failed_(true) {}
+    Expected(Unexpected<U> e) : error_(E(std::move(e.error))) {}
 
-    bool has_value() const { return !failed_; }
+    bool has_value() const { return !error_.has_value(); }
     explicit operator bool() const { return has_value(); }
-    const E& error() const& { return error_; }
-    E&& error() && { return std::move(error_); }
+    E& error() & { return *error_; }
+    const E& error() const& { return *error_; }
+    E&& error() && { return std::move(*error_); }
 
 private:
-    E error_{};
-    bool failed_ = false;
+    std::optional<E> error_;  // E need not be default-constructible
 };
 
 }  // namespace support

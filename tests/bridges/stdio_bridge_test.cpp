@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct BridgeOnPipes {
     support::channel::Sender<std::string> page_tx;
     ParentNonceReceiver nonce_rx;
     std::promise<void> ended;
+    std::shared_future<void> ended_future = ended.get_future().share();
     std::atomic<int> end_count{0};
 
     BridgeOnPipes() {
@@ -75,16 +77,18 @@ struct BridgeOnPipes {
         nonce_rx = std::move(nonce_rx_);
         auto [tx, rx] = support::channel::unbounded<std::string>();
         page_tx = std::move(tx);
-        start_bridge(runtime.executor(), runtime.blocking_pool(), {input.read, &writer}, std::move(nonce_tx),
+        start_bridge(runtime.executor(), {input.read, &writer}, std::move(nonce_tx),
                      std::move(rx), [this] {
                          if (end_count++ == 0) ended.set_value();
                      });
     }
     ~BridgeOnPipes() {
+        // The reader ends with its input; wait for that before the end action's state goes.
         input.close_write();
+        EXPECT_TRUE(wait_end());
         runtime.shutdown();
     }
-    bool wait_end() { return ended.get_future().wait_for(5s) == std::future_status::ready; }
+    bool wait_end() { return ended_future.wait_for(5s) == std::future_status::ready; }
     std::string read_output(size_t n) {
         std::string got;
         while (got.size() < n) {
@@ -176,4 +180,38 @@ TEST(StdioBridge, ClosedPageLineQueueEndsTheLink) {
     BridgeOnPipes bridge;
     bridge.page_tx = {};
     ASSERT_TRUE(bridge.wait_end());
+}
+
+TEST(LineWriter, LinesOfTwoWritersNeverInterleave) {
+    std::signal(SIGPIPE, SIG_IGN);
+    Pipe pipe;
+    LineWriter writer(pipe.write);
+    constexpr int kLines = 300;
+    auto line_of = [](char who, int i) { return std::string(1, who) + std::to_string(i) + std::string(9000, who); };
+    std::string got;
+    std::thread reader([&] {
+        char buf[65536];
+        for (ssize_t n; (n = ::read(pipe.read, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    });
+    std::thread a([&] { for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('a', i))); });
+    std::thread b([&] { for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('b', i))); });
+    a.join();
+    b.join();
+    pipe.close_write();
+    reader.join();
+    int next_a = 0, next_b = 0;
+    size_t pos = 0;
+    while (pos < got.size()) {
+        size_t end = got.find('\n', pos);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = got.substr(pos, end - pos);
+        pos = end + 1;
+        if (line[0] == 'a') {
+            ASSERT_EQ(line, line_of('a', next_a++));
+        } else {
+            ASSERT_EQ(line, line_of('b', next_b++));
+        }
+    }
+    EXPECT_EQ(next_a, kLines);
+    EXPECT_EQ(next_b, kLines);
 }

@@ -9,13 +9,6 @@ namespace {
 constexpr std::array<std::string_view, 5> kTypeNames = {"log", "port", "nonce", "api_key",
                                                         "cert_thumbprint"};
 
-std::optional<StdioMessageType> type_from_name(std::string_view name) {
-    for (size_t i = 0; i < kTypeNames.size(); ++i) {
-        if (kTypeNames[i] == name) return static_cast<StdioMessageType>(i);
-    }
-    return std::nullopt;
-}
-
 // Escapes quote, backslash and control characters; everything else, non-ASCII included, is
 // copied byte for byte.
 void append_json_string(std::string& out, std::string_view text) {
@@ -53,6 +46,13 @@ std::optional<StdioMessage> make(const nlohmann::json& type, const nlohmann::jso
 }  // namespace
 
 std::string_view type_name(StdioMessageType type) { return kTypeNames[static_cast<size_t>(type)]; }
+
+std::optional<StdioMessageType> type_from_name(std::string_view name) {
+    for (size_t i = 0; i < kTypeNames.size(); ++i) {
+        if (kTypeNames[i] == name) return static_cast<StdioMessageType>(i);
+    }
+    return std::nullopt;
+}
 
 std::string serialize(const StdioMessage& message) {
     std::string out;

@@ -13,6 +13,8 @@ enum class StdioMessageType { Log, Port, Nonce, ApiKey, CertThumbprint };
 
 // "log", "port", "nonce", "api_key", "cert_thumbprint".
 std::string_view type_name(StdioMessageType type);
+// The kind of a name, matched exactly; nullopt for any other text.
+std::optional<StdioMessageType> type_from_name(std::string_view name);
 
 struct StdioMessage {
     StdioMessageType type;

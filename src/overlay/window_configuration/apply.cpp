@@ -4,11 +4,10 @@
 
 namespace pellory_host::window_configuration {
 
-// The native window's setters are not reachable yet: every window answers as one without a
-// native handle.
-shell::Result<void> apply_additional_configuration(const shell::WebviewWindow& window,
-                                                   const AdditionalWindowConfiguration&) {
-    return shell::fail("the window `" + window.label() + "` has no native window to configure");
+// The native window's setters come with the window-configuration module; until then nothing
+// is sent and the window keeps its settings.
+shell::Result<void> apply_additional_configuration(const shell::WebviewWindow&, const AdditionalWindowConfiguration&) {
+    return {};
 }
 
 void apply_configuration_on_main_thread(const shell::WebviewWindow& window, const AdditionalWindowConfiguration& config) {

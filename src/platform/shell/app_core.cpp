@@ -77,8 +77,11 @@ void AppCore::clear_resources() {
         pages.swap(pages_);
     }
     for (auto& [label, record] : windows) {
-        std::lock_guard lock(record->mutex);
-        record->closed = true;
+        {
+            std::lock_guard lock(record->mutex);
+            record->closed = true;
+        }
+        if (const auto& close = window_backend().close) close(*record);
     }
     for (auto& [label, page] : pages) page->close();
     events.clear();

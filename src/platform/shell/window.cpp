@@ -1,10 +1,12 @@
 #include "platform/shell/window.h"
 
+#include "platform/shell/native_window.h"
+
 namespace shell {
 namespace {
 
 std::mutex g_backend_mutex;
-WindowBackend g_backend;
+WindowBackend g_backend = native_window_backend();
 
 }  // namespace
 

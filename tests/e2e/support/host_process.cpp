@@ -169,6 +169,7 @@ bool HostProcess::write_stdin(std::string_view text) {
 
 void HostProcess::close_stdin() { close_fd(stdin_fd_); }
 void HostProcess::close_stdout() { close_fd(out_.fd); }
+void HostProcess::close_stderr() { close_fd(err_.fd); }
 
 std::optional<ExitStatus> HostProcess::wait(Duration timeout) {
     if (status_) return status_;

@@ -53,6 +53,7 @@ public:
     bool write_stdin(std::string_view text);
     void close_stdin();
     void close_stdout();  // the parent stops reading: the host's next write meets a broken pipe
+    void close_stderr();
 
     // The exit status, or nullopt if the process is still running after the timeout.
     std::optional<ExitStatus> wait(Duration timeout = Duration(5000));

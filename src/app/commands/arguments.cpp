@@ -1,0 +1,9 @@
+#include "app/commands/arguments.h"
+
+namespace pellory_host::commands {
+
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+}
+
+}  // namespace pellory_host::commands

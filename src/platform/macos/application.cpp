@@ -1,0 +1,142 @@
+#include "platform/macos/application.h"
+
+#include <utility>
+
+#include "platform/macos/internal.h"
+#include "platform/macos/thread.h"
+#include "support/fatal.h"
+
+namespace macos {
+namespace {
+
+std::mutex g_app_mutex;
+std::unique_ptr<NSApplication> g_app;
+NSWindowDirectory g_directory;
+
+void perform_nothing(void*) {}
+
+bool is_key_event(NSEventType type) {
+    return type == NSEventTypeKeyDown || type == NSEventTypeKeyUp || type == NSEventTypeFlagsChanged;
+}
+
+}  // namespace
+
+NSApplication::NSApplication() {
+    // The window server's port: signalled whenever an event is queued.
+    CFRunLoopSourceContext context;
+    context.perform = perform_nothing;
+    event_source_ = CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context);
+    CFRunLoopAddSource(CFRunLoopGetMain(), event_source_, kCFRunLoopCommonModes);
+}
+
+NSApplication::~NSApplication() { CFRelease(event_source_); }
+
+NSApplication* NSApplication::sharedApplication() {
+    return sharedApplication([] { return std::make_unique<NSApplication>(); });
+}
+
+NSApplication* NSApplication::sharedApplication(const std::function<std::unique_ptr<NSApplication>()>& make) {
+    std::lock_guard lock(g_app_mutex);
+    if (!g_app) g_app = make();
+    return g_app.get();
+}
+
+void NSApplication::setWindowDirectory(NSWindowDirectory directory) {
+    std::lock_guard lock(g_app_mutex);
+    g_directory = std::move(directory);
+}
+
+void NSApplication::setDelegate(std::weak_ptr<NSApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+
+void NSApplication::finishLaunching() {
+    if (launched_) return;
+    launched_ = true;
+    if (auto d = delegate()) d->applicationDidFinishLaunching();
+}
+
+void NSApplication::run() {
+    if (!pthread_main_np()) support::fatal("NSApplication run must be called on the main thread");
+    finishLaunching();
+    running_ = true;
+    stop_requested_ = false;
+    while (!stop_requested_) {
+        if (auto event = nextEventMatchingMask(NSEventMaskAny, kDistantFuture, kCFRunLoopDefaultMode, true)) {
+            sendEvent(*event);
+        }
+    }
+    stop_requested_ = false;
+    running_ = false;
+}
+
+void NSApplication::stop(const void*) { stop_requested_ = true; }
+
+void NSApplication::postEvent(const NSEvent& event, bool atStart) {
+    {
+        std::lock_guard lock(events_mutex_);
+        if (atStart) {
+            events_.push_front(event);
+        } else {
+            events_.push_back(event);
+        }
+    }
+    CFRunLoopSourceSignal(event_source_);
+    CFRunLoopWakeUp(CFRunLoopGetMain());
+}
+
+std::optional<NSEvent> NSApplication::nextEventMatchingMask(NSUInteger, NSTimeInterval timeout, CFRunLoopMode mode,
+                                                            bool dequeue) {
+    const CFAbsoluteTime deadline = CFAbsoluteTimeGetCurrent() + timeout;
+    for (;;) {
+        {
+            std::lock_guard lock(events_mutex_);
+            if (!events_.empty()) {
+                NSEvent event = events_.front();
+                if (dequeue) events_.pop_front();
+                return event;
+            }
+        }
+        CFAbsoluteTime now = CFAbsoluteTimeGetCurrent();
+        if (now >= deadline) return std::nullopt;
+        auto result = CFRunLoopRunInMode(mode, deadline - now, true);
+        if (result == kCFRunLoopRunStopped) return std::nullopt;
+    }
+}
+
+void NSApplication::sendEvent(const NSEvent& event) {
+    if (event.type == NSEventTypeApplicationDefined) return;
+    NSResponder* target = nullptr;
+    if (is_key_event(event.type)) {
+        target = keyWindow();
+    } else {
+        NSWindowDirectory directory;
+        {
+            std::lock_guard lock(g_app_mutex);
+            directory = g_directory;
+        }
+        if (directory.window_with_number && event.windowNumber != 0) {
+            target = directory.window_with_number(event.windowNumber);
+        }
+    }
+    if (target) target->sendEvent(event);
+}
+
+NSResponder* NSApplication::keyWindow() const {
+    std::function<NSResponder*()> key_window;
+    {
+        std::lock_guard lock(g_app_mutex);
+        key_window = g_directory.key_window;
+    }
+    return key_window ? key_window() : nullptr;
+}
+
+namespace internal {
+
+void reset_application() {
+    std::unique_ptr<NSApplication> app;
+    std::lock_guard lock(g_app_mutex);
+    app = std::move(g_app);
+    g_directory = {};
+}
+
+}  // namespace internal
+}  // namespace macos

@@ -1,0 +1,20 @@
+#include "platform/macos/ns_event.h"
+
+namespace macos {
+
+NSEvent NSEvent::otherEventWithType(NSEventType type, NSPoint location, NSUInteger modifierFlags,
+                                    NSTimeInterval timestamp, NSInteger windowNumber, const void*, short subtype,
+                                    NSInteger data1, NSInteger data2) {
+    NSEvent e;
+    e.type = type;
+    e.locationInWindow = location;
+    e.modifierFlags = modifierFlags;
+    e.timestamp = timestamp;
+    e.windowNumber = windowNumber;
+    e.subtype = subtype;
+    e.data1 = data1;
+    e.data2 = data2;
+    return e;
+}
+
+}  // namespace macos

@@ -1,0 +1,79 @@
+#include "platform/shell/native_window.h"
+
+#include <memory>
+
+#include "windowing/platform_impl/macos/window.h"
+#include "windowing/util/async.h"
+#include "windowing/window.h"
+
+namespace shell {
+namespace {
+
+using kesh::platform_impl::platform::PlatformSpecificWindowBuilderAttributes;
+using kesh::platform_impl::platform::UnownedWindow;
+
+kesh::window::WindowCreationAttributes creation_attributes(const WindowAttributes& w) {
+    kesh::window::WindowCreationAttributes a;
+    a.title = w.title;
+    a.inner_size = kesh::dpi::UnitSize{kesh::dpi::PointSize{w.inner_width, w.inner_height}};
+    if (w.position) a.position = kesh::dpi::UnitPosition{kesh::dpi::PointPosition{w.position->first, w.position->second}};
+    a.resizable = w.resizable;
+    a.maximized = w.maximized;
+    a.visible = w.visible;
+    a.transparent = w.transparent;
+    a.decorations = w.decorations;
+    a.always_on_top = w.always_on_top;
+    return a;
+}
+
+std::shared_ptr<kesh::window::Window> window_of(const WindowRecord& record) {
+    return std::static_pointer_cast<kesh::window::Window>(record.native);
+}
+
+}  // namespace
+
+WindowBackend native_window_backend() {
+    WindowBackend backend;
+    backend.create = [](WindowRecord& record) -> Result<void> {
+        WindowAttributes attributes;
+        {
+            std::lock_guard lock(record.mutex);
+            attributes = record.attributes;
+        }
+        Result<void> result;
+        std::shared_ptr<kesh::window::Window> window;
+        kesh::platform_impl::platform::util::run_on_main_sync([&] {
+            PlatformSpecificWindowBuilderAttributes platform;
+            platform.has_shadow = attributes.shadow;
+            auto made = UnownedWindow::create(creation_attributes(attributes), std::move(platform));
+            if (!made) {
+                result = fail(made.error().to_string());
+                return;
+            }
+            window = std::make_shared<kesh::window::Window>(std::move(made->first), std::move(made->second));
+        });
+        if (!result) return result;
+        std::lock_guard lock(record.mutex);
+        record.native = std::move(window);
+        return {};
+    };
+    backend.set_ignore_cursor_events = [](WindowRecord& record, bool ignore) -> Result<void> {
+        std::shared_ptr<kesh::window::Window> window;
+        {
+            std::lock_guard lock(record.mutex);
+            window = window_of(record);
+        }
+        if (window) (*window)->set_ignore_mouse_events(ignore);
+        return {};
+    };
+    backend.close = [](WindowRecord& record) {
+        std::shared_ptr<void> native;
+        {
+            std::lock_guard lock(record.mutex);
+            native = std::move(record.native);
+        }
+    };
+    return backend;
+}
+
+}  // namespace shell

@@ -1,0 +1,19 @@
+#pragma once
+// KeshApp: the application class. It sees every event before AppKit dispatches it: Command
+// key-ups go straight to the key window, and mouse motion and button changes become device events.
+
+#include <memory>
+
+#include "platform/macos/application.h"
+
+namespace kesh::platform_impl::platform {
+
+class KeshApp final : public macos::NSApplication {
+public:
+    void sendEvent(const macos::NSEvent& event) override;
+
+    // sharedApplication sent to KeshApp: the shared application, a KeshApp if this came first.
+    static macos::NSApplication* sharedApplication();
+};
+
+}  // namespace kesh::platform_impl::platform

@@ -1,0 +1,62 @@
+#include "windowing/window.h"
+
+#include <algorithm>
+
+#include "windowing/platform_impl/macos/window.h"
+
+namespace kesh::window {
+namespace {
+
+constexpr double kLowest = -1.7976931348623157e308;
+constexpr double kHighest = 1.7976931348623157e308;
+
+double bound_in_pixels(const std::optional<dpi::UnitLength>& l, double absent, double s) {
+    double v = absent;
+    if (l) {
+        if (auto* px = std::get_if<0>(&l->value)) v = static_cast<double>(*px);
+        else v = std::get<1>(l->value) * s;
+    }
+    return static_cast<double>(dpi::cast_component<std::uint32_t>(v));
+}
+
+double limited(double d, double lo, double hi) { return std::max(lo, std::min(d, hi)); }
+
+}  // namespace
+
+dpi::UnitSize WindowSizeConstraints::clamp(dpi::UnitSize desired, double s) const {
+    double min_w = bound_in_pixels(min_width, kLowest, s);
+    double min_h = bound_in_pixels(min_height, kLowest, s);
+    double max_w = bound_in_pixels(max_width, kHighest, s);
+    double max_h = bound_in_pixels(max_height, kHighest, s);
+    double w, h;
+    if (auto* px = std::get_if<0>(&desired.value)) {
+        w = px->width;
+        h = px->height;
+    } else {
+        dpi::check_scale_factor(s);
+        w = std::get<1>(desired.value).width * s;
+        h = std::get<1>(desired.value).height * s;
+    }
+    return dpi::UnitSize{dpi::PixelSize<std::uint32_t>{dpi::cast_component<std::uint32_t>(limited(w, min_w, max_w)),
+                                                       dpi::cast_component<std::uint32_t>(limited(h, min_h, max_h))}};
+}
+
+Window::Window(std::shared_ptr<platform_impl::platform::UnownedWindow> window, objc::Strong<objc::Object> delegate)
+    : window_(std::move(window)), delegate_(std::move(delegate)) {}
+
+Window::~Window() {
+    window_.reset();
+    delegate_.reset();
+}
+
+WindowId Window::id() const { return window_->id(); }
+
+void Window::set_visible_on_all_workspaces(bool visible) {
+    macos::NSWindow* w = window_->ns_window.get();
+    std::uint64_t behavior = w->collectionBehavior();
+    w->setCollectionBehavior(visible ? (behavior | 1) : (behavior & 0x71BFE));
+}
+
+objc::id Window::window_handle() const { return window_->ns_window->contentView(); }
+
+}  // namespace kesh::window

@@ -1,0 +1,133 @@
+#include "app/assembly.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "app/plugin_table.h"
+#include "app/setup_hook.h"
+#include "app/typed_events.h"
+#include "platform/shell/runtime.h"
+#include "support/runtime.h"
+
+namespace pellory_host {
+namespace {
+
+// Fails the test program instead of letting a lost wake-up hang it.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "watchdog: the event loop did not end in time\n");
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+TEST(Assembly, PluginsRunInOrderBeforeTheSetupHookWhichWiresEventsCommandsAndTheMainWindow) {
+    Watchdog watchdog(std::chrono::seconds(20));
+    // The set-up hook watches standard input for the parent's end; keep it open for this test.
+    int keep_open[2];
+    ASSERT_EQ(::pipe(keep_open), 0);
+    ASSERT_EQ(::dup2(keep_open[0], STDIN_FILENO), STDIN_FILENO);
+    support::Runtime runtime(2);
+    shell::async_runtime::set(runtime.executor());
+
+    std::vector<std::string> order;
+    std::vector<shell::Plugin> plugins = plugin_table();
+    for (auto& plugin : plugins) {
+        plugin.setup = [name = plugin.name, inner = plugin.setup, &order](shell::AppHandle& app) {
+            order.push_back(name);
+            return inner(app);
+        };
+    }
+
+    shell::CommandTable commands;
+    commands.add("echo", [](shell::Invoke invoke) { invoke.responder.resolve(invoke.args); });
+
+    cli::Args args;
+    args.dev_tools_mode = cli::DevToolsMode::Enable;
+    args.features = {cli::Feature::PluginHostTextDecoration, cli::Feature::PluginHostTextDecoration};
+    shell::SetupHook real = async_main_setup_hook(args, dev_tools_allowed(args.dev_tools_mode), typed_event_table());
+
+    std::vector<std::pair<bool, nlohmann::json>> answers;
+    auto answer = [&answers](bool ok, nlohmann::json v) { answers.emplace_back(ok, std::move(v)); };
+    std::optional<shell::WindowAttributes> main_window;
+    size_t events_known = 0;
+    std::shared_ptr<DevToolsPermission> permission;
+
+    auto setup = [&](shell::AppHandle& app) -> shell::Result<void> {
+        order.push_back("setup");
+        auto r = real(app);
+        events_known = app.try_state<TypedEventRegistry>()->size();
+        permission = app.try_state<DevToolsPermission>();
+        if (auto w = app.get_webview_window("main")) main_window = w->attributes();
+        app.invoke(shell::Invoke{"echo", {{"x", 1}}, "main", "vellorane://localhost", app, shell::Responder(answer)});
+        app.invoke(shell::Invoke{"nope", {}, "main", "vellorane://localhost", app, shell::Responder(answer)});
+        EXPECT_TRUE(app.exit(0).has_value());
+        return r;
+    };
+
+    shell::Builder builder = assemble_application(std::move(plugins), std::move(commands), setup);
+    auto app = builder.build(shell::Context{});
+    ASSERT_TRUE(app.has_value()) << app.error().message;
+    EXPECT_EQ(order, (std::vector<std::string>{"opener", "shell", "plugin_mouse_tracking", "native-pellory",
+                                               "plugin_dock_position", "plugin_monitoring"}));
+
+    int code = app->run_return([](const shell::AppHandle&, shell::RunEvent) {});
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(order.size(), 7u);
+    EXPECT_EQ(order.back(), "setup");
+
+    EXPECT_EQ(events_known, 7u);
+    ASSERT_TRUE(permission);
+    EXPECT_TRUE(permission->allowed);
+    ASSERT_TRUE(main_window);
+    EXPECT_EQ(main_window->url,
+              "vellorane://localhost/index.html?id=main&backgroundWorkerMode=iframe&backendEnvironment=prod"
+              "&devToolsMode=enable&sorvel=false&features=PluginHostTextDecoration,PluginHostTextDecoration");
+    EXPECT_FALSE(main_window->visible);
+    EXPECT_TRUE(main_window->transparent);
+    EXPECT_FALSE(main_window->decorations);
+    EXPECT_TRUE(main_window->always_on_top);
+    EXPECT_TRUE(main_window->devtools);
+
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[0].first);
+    EXPECT_EQ(answers[0].second, (nlohmann::json{{"x", 1}}));
+    EXPECT_FALSE(answers[1].first);
+    EXPECT_EQ(answers[1].second, "Command nope not found");
+}
+
+TEST(Assembly, TypedEventTableHasTheSevenEventsInOrder) {
+    std::vector<std::string> names;
+    for (const auto& e : typed_event_table()) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"line-for-stdout", "line-from-stdin", "message-for-tcp-socket",
+                                               "pointer-event-did-emit", "pointer-monitor-did-change",
+                                               "dock-position-did-change", "shortcut-event"}));
+    EXPECT_EQ(registered_types(), std::vector<std::string>{"AdditionalWindowConfiguration"});
+}
+
+}  // namespace
+}  // namespace pellory_host

@@ -1,0 +1,59 @@
+#include "app/log_filter.h"
+
+#include <gtest/gtest.h>
+
+namespace pellory_host::logging_setup {
+namespace {
+
+using support::log::Level;
+
+struct Probe {
+    Level level;
+    const char* target;
+    bool enabled;
+};
+
+TEST(LevelFilter, FromTheVariablesValue) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases{
+        {nullptr,
+         {{Level::Info, "pellory_host", true}, {Level::Warn, "x", true}, {Level::Debug, "pellory_host", false}}},
+        {"warn", {{Level::Info, "pellory_host", false}, {Level::Warn, "pellory_host", true}, {Level::Error, "a", true}}},
+        {"debug", {{Level::Debug, "pellory_host", true}, {Level::Trace, "pellory_host", false}}},
+        {"", {{Level::Error, "pellory_host", false}, {Level::Info, "x", false}}},
+        {",,", {{Level::Error, "pellory_host", false}}},
+        {"off", {{Level::Error, "pellory_host", false}}},
+        {"ERROR", {{Level::Error, "pellory_host", true}, {Level::Warn, "pellory_host", false}}},
+        // One unparsable directive makes the whole value "info"; the valid ones are not used.
+        {"debug,pellory_host=loud", {{Level::Info, "pellory_host", true}, {Level::Debug, "pellory_host", false}}},
+        {"=info", {{Level::Info, "a", true}, {Level::Debug, "a", false}}},
+        {"a b=info", {{Level::Info, "a b", true}, {Level::Debug, "a b", false}}},
+        // Not UTF-8: as if unset.
+        {"\xff\xfe", {{Level::Info, "x", true}, {Level::Debug, "x", false}}},
+        // The most specific target wins; a target covers the module paths below it only.
+        {"warn,pellory_host::document_api=trace",
+         {{Level::Trace, "pellory_host::document_api", true},
+          {Level::Trace, "pellory_host::document_api::router", true},
+          {Level::Info, "pellory_host::document_api_x", false},
+          {Level::Info, "pellory_host", false},
+          {Level::Warn, "pellory_host", true}}},
+        {"pellory_host=info,pellory_host::logging::api=off",
+         {{Level::Error, "pellory_host::logging::api", false}, {Level::Info, "pellory_host", true},
+          {Level::Error, "other", false}}},
+        // A target alone enables every level of it.
+        {"pellory_host", {{Level::Trace, "pellory_host::x", true}, {Level::Error, "other", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? std::string("value '") + c.value + "'" : std::string("unset"));
+        LevelFilter filter = filter_from_env_value(c.value);
+        for (const auto& p : c.probes)
+            EXPECT_EQ(filter.enabled(p.level, p.target), p.enabled)
+                << support::log::level_name(p.level) << " " << p.target;
+    }
+}
+
+}  // namespace
+}  // namespace pellory_host::logging_setup

@@ -1,0 +1,184 @@
+// The host as its parent starts it: exit statuses of the command line, standard descriptors,
+// start-up and shutdown, and a page talking to the host through the page channel.
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "e2e/support/host_process.h"
+#include "e2e/support/page_channel.h"
+
+namespace e2e {
+namespace {
+
+HostOptions clean(std::vector<std::string> args = {}, std::vector<std::pair<std::string, std::string>> env = {}) {
+    HostOptions o;
+    o.args = std::move(args);
+    o.env = std::move(env);
+    o.unset_env = host_cli_variables();
+    for (const char* v : {"PELLORY_LOG", "PELLORY_LOG_TEXT", "PELLORY_PAGE_CHANNEL"}) o.unset_env.push_back(v);
+    return o;
+}
+
+TEST(HostStart, HelpGoesToStandardOutputWithStatusZero) {
+    HostProcess host(clean({"--help"}));
+    auto out = host.read_stdout_all();
+    auto err = host.read_stderr_all();
+    auto status = host.wait();
+    ASSERT_TRUE(status && out && err);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_NE(out->find("Usage: Pellory App [OPTIONS]"), std::string::npos);
+    EXPECT_NE(out->find("Specify the dev tools mode."), std::string::npos);
+    EXPECT_EQ(out->find("--transport"), std::string::npos);
+    EXPECT_EQ(*err, "");
+}
+
+TEST(HostStart, UsageErrorsEndWithStatusTwoBeforeAnyRecord) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> env;
+    };
+    const std::vector<Case> cases{
+        {{"--version"}, {}},
+        {{"--transport", "udp"}, {}},
+        {{"-d", "open-all", "-d", "open-all"}, {}},
+        {{}, {{"ENABLE_TRANSPORT_OPTIMIZATIONS", "1"}}},
+        {{}, {{"FEATURES", "plugin-host-text-decoration,plugin-vund-inline-card"}}},
+        {{"--backend-environment", "PROD"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        auto options = clean(c.args, c.env);
+        options.env.emplace_back("PELLORY_LOG_TEXT", "1");
+        HostProcess host(options);
+        auto out = host.read_stdout_all();
+        auto err = host.read_stderr_all();
+        auto status = host.wait();
+        ASSERT_TRUE(status && out && err);
+        EXPECT_TRUE(status->exited);
+        EXPECT_EQ(status->code, 2);
+        EXPECT_EQ(*out, "");
+        EXPECT_NE(err->find("Usage: Pellory App"), std::string::npos) << *err;
+        EXPECT_EQ(err->find("Started."), std::string::npos) << *err;
+    }
+}
+
+TEST(HostStart, RunsUntilStandardInputEndsThenExitsZeroAfterTheShutdownRecord) {
+    HostProcess host(clean({"-f", "plugin-host-text-decoration", "-m", "--transport", "tcp", "--clickthrough-mode", "x"},
+                           {{"PELLORY_LOG_TEXT", "1"}}));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 6; ++i) {
+        auto line = host.read_stderr_line();
+        ASSERT_TRUE(line) << "start-up record " << i << " missing";
+        EXPECT_EQ(line->find("transport"), std::string::npos) << *line;
+        EXPECT_EQ(line->find("clickthrough"), std::string::npos) << *line;
+        lines.push_back(*line);
+    }
+    EXPECT_NE(lines[0].find("INFO pellory_host: Started."), std::string::npos) << lines[0];
+    EXPECT_NE(lines[4].find("features               = [PluginHostTextDecoration]"), std::string::npos);
+    EXPECT_NE(lines[5].find("sorvel                 = true"), std::string::npos);
+    EXPECT_FALSE(host.wait(std::chrono::milliseconds(0)));  // still running
+
+    host.close_stdin();
+    auto rest = host.read_stderr_all();
+    auto status = host.wait();
+    ASSERT_TRUE(status && rest);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_NE(rest->find("Shutdown signal received, exiting."), std::string::npos) << *rest;
+    EXPECT_EQ(rest->find("transport"), std::string::npos);
+}
+
+TEST(HostStart, WithoutLogVariablesNothingIsWrittenToStandardError) {
+    HostProcess host(clean());
+    host.close_stdin();
+    auto err = host.read_stderr_all();
+    auto status = host.wait();
+    ASSERT_TRUE(status && err);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(*err, "");
+}
+
+TEST(HostStart, AllThreeStandardDescriptorsClosedStillStartsAndEnds) {
+    // Descriptor 0 becomes /dev/null, which ends at once: the host shuts down with 0.
+    auto options = clean({}, {{"PELLORY_LOG_TEXT", "1"}});
+    options.close_stdin = options.close_stdout = options.close_stderr = true;
+    HostProcess host(options);
+    auto status = host.wait();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+}
+
+TEST(HostStart, ClosedOutputDescriptorsAreReopenedOnDevNull) {
+    PageChannel channel;
+    auto options = clean({}, {{"PELLORY_PAGE_CHANNEL", channel.path()}});
+    options.close_stdout = options.close_stderr = true;
+    HostProcess host(options);
+    auto page = channel.accept();  // the host is past its start-up once its page connects
+    ASSERT_TRUE(page);
+    for (int fd : {1, 2}) {
+        char target[256] = {};
+        std::string link = "/proc/" + std::to_string(host.pid()) + "/fd/" + std::to_string(fd);
+        ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0) << link;
+        EXPECT_STREQ(target, "/dev/null");
+    }
+    // The main thread carries the name "main".
+    char comm[64] = {};
+    std::string comm_path = "/proc/" + std::to_string(host.pid()) + "/comm";
+    FILE* f = std::fopen(comm_path.c_str(), "r");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(std::fgets(comm, sizeof comm, f));
+    std::fclose(f);
+    EXPECT_STREQ(comm, "main\n");
+    host.close_stdin();
+    auto status = host.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+}
+
+TEST(HostStart, BrokenStandardErrorDoesNotKillTheHost) {
+    // The parent stops reading standard error; the shutdown record then meets a broken pipe.
+    HostProcess host(clean({}, {{"PELLORY_LOG_TEXT", "1"}}));
+    ASSERT_TRUE(host.read_stderr_line());
+    host.close_stderr();
+    host.close_stdin();
+    auto status = host.wait();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited) << "signal " << status->signal;
+    EXPECT_EQ(status->code, 0);
+}
+
+TEST(HostStart, MainPageLoadsItsAddressAndItsInvokesAreAnswered) {
+    PageChannel channel;
+    HostProcess host(clean({"-d", "enable"}, {{"PELLORY_PAGE_CHANNEL", channel.path()}}));
+    auto page = channel.accept();
+    ASSERT_TRUE(page);
+    auto load = page->read_load();
+    ASSERT_TRUE(load);
+    EXPECT_EQ((*load)["label"], "main");
+    EXPECT_EQ((*load)["url"],
+              "vellorane://localhost/index.html?id=main&backgroundWorkerMode=iframe&backendEnvironment=prod"
+              "&devToolsMode=enable&sorvel=false");
+
+    auto answer = page->call("no_such_command", {{"a", 1}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["status"], "error");
+    EXPECT_EQ((*answer)["error"], "Command no_such_command not found");
+
+    // Malformed lines and page events nobody listens to are ignored; the channel stays usable.
+    ASSERT_TRUE(page->send({{"kind", "mystery"}}));
+    ASSERT_TRUE(page->emit("line-for-stdout", "hello"));
+    auto again = page->call("still_missing");
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)["error"], "Command still_missing not found");
+
+    host.close_stdin();
+    auto status = host.wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,189 @@
+// The main window's page as the host starts it and as it calls the host: the address it loads
+// for a command line, and the answers of the eighteen commands and their argument errors.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "e2e/support/host_process.h"
+#include "e2e/support/page_channel.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+e2e::HostOptions host_options(const e2e::PageChannel& channel, std::vector<std::string> args) {
+    e2e::HostOptions o;
+    o.args = std::move(args);
+    o.unset_env = e2e::host_cli_variables();
+    for (const char* v : {"PELLORY_LOG", "PELLORY_LOG_TEXT", "PELLORY_SENTRY_DSN", "PELLORY_TELEMETRY_LOG_URL",
+                          "PELLORY_TELEMETRY_METRICS_URL"})
+        o.unset_env.emplace_back(v);
+    o.env = {{"PELLORY_PAGE_CHANNEL", channel.path()}};
+    return o;
+}
+
+void expect_clean_exit(e2e::HostProcess& host) {
+    host.close_stdin();
+    auto status = host.wait(5000ms);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+}
+
+constexpr const char* kBase = "vellorane://localhost/index.html?id=main";
+
+}  // namespace
+
+TEST(MainWindow, AddressCarriesTheCommandLineChoices) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string query;
+    };
+    const std::vector<Case> cases = {
+        {{}, "&backgroundWorkerMode=iframe&backendEnvironment=prod&devToolsMode=disable&sorvel=false"},
+        {{"--transport", "tcp", "-b", "shared-worker", "--backend-environment", "local-preprod", "-d", "enable", "-m"},
+         "&backgroundWorkerMode=shared-worker&backendEnvironment=local-preprod&devToolsMode=enable&sorvel=true"},
+        {{"-f", "plugin-host-text-decoration", "-f", "plugin-vund-inline-card", "-f", "plugin-host-text-decoration"},
+         "&backgroundWorkerMode=iframe&backendEnvironment=prod&devToolsMode=disable&sorvel=false"
+         "&features=PluginHostTextDecoration,PluginVundInlineCard,PluginHostTextDecoration"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        e2e::PageChannel channel;
+        e2e::HostProcess host(host_options(channel, c.args));
+        auto main = channel.accept_label("main");
+        ASSERT_TRUE(main);
+        auto load = main->read_load();
+        ASSERT_TRUE(load);
+        EXPECT_EQ((*load)["url"], std::string(kBase) + c.query);
+        expect_clean_exit(host);
+    }
+}
+
+TEST(CommandTable, MainPageGetsEveryCommandsAnswerOrError) {
+    e2e::PageChannel channel;
+    e2e::HostProcess host(host_options(channel, {"--transport", "tcp", "-d", "enable"}));
+    auto main = channel.accept_label("main");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(main->read_load());
+
+    struct Case {
+        std::string command;
+        json args;
+        bool ok;
+        json expected;  // the success value, or the whole error text (prefix when `prefix`)
+        bool prefix = false;
+    };
+    auto invalid = [](const std::string& key, const std::string& command, const std::string& reason) {
+        return "invalid args `" + key + "` for command `" + command + "`: " + reason;
+    };
+    auto missing = [&](const std::string& key, const std::string& command) {
+        return invalid(key, command, "command " + command + " missing required key " + key);
+    };
+    const json config_ok = {{"prevents_activation", true}, {"focus_policy", "keyOnly"}};
+    const std::vector<Case> cases = {
+        // Names.
+        {"no_such_command", json::object(), false, "Command no_such_command not found"},
+        {"Get_Platform_Type", json::object(), false, "Command Get_Platform_Type not found"},
+        {"", json::object(), false, "Command  not found"},
+        // Page log records.
+        {"write_log", {{"message", {{"level", "info"}, {"text", "hello from the page"}}}}, true, nullptr},
+        {"write_log", {{"message", json::array({"lg", nullptr, "warn", "t"})}, {"extra", 1}}, true, nullptr},
+        {"write_log", json::object(), false, missing("message", "write_log")},
+        {"write_log", {{"message", {{"text", "t"}}}}, false, invalid("message", "write_log", "missing field `level`")},
+        {"write_log", {{"message", {{"level", "debug"}, {"text", "t"}}}}, false,
+         invalid("message", "write_log", "unknown variant `debug`, expected one of `error`, `warn`, `info`, `verbose`")},
+        // Developer tools and the window switch.
+        {"open_devtools", json::object(), true, nullptr},
+        {"open_devtools_by_label", {{"label", "nobody"}}, true, nullptr},
+        {"open_devtools_by_label", {{"label", 3}}, false,
+         invalid("label", "open_devtools_by_label", "invalid type: integer `3`, expected a string")},
+        {"set_ignore_cursor_events", {{"ignore", true}}, true, nullptr},
+        {"set_ignore_cursor_events", {{"ignore", false}}, true, nullptr},
+        {"set_ignore_cursor_events", {{"ignore", "no"}}, false,
+         invalid("ignore", "set_ignore_cursor_events", "invalid type: string \"no\", expected a boolean")},
+        // Tracking areas: argument checks.
+        {"tracking_area_create", {{"options", {{"emitEnterLeave", true}}}}, false,
+         invalid("options", "tracking_area_create", "missing field `clickable`")},
+        {"tracking_area_delete", {{"tracking_area_id", "main/0"}}, false, missing("trackingAreaId", "tracking_area_delete")},
+        {"tracking_area_delete", {{"trackingAreaId", "main/0"}}, true, nullptr},
+        {"tracking_area_set_rect", {{"trackingAreaId", "main/0"}}, false, missing("rect", "tracking_area_set_rect")},
+        {"tracking_area_set_rect",
+         {{"trackingAreaId", "main/9"}, {"rect", {{"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}}}}, true, nullptr},
+        {"tracking_area_set_insets", {{"trackingAreaId", "x"}, {"insets", {{"top", 1}}}}, false,
+         invalid("insets", "tracking_area_set_insets", "missing field `left`")},
+        {"tracking_area_set_insets",
+         {{"trackingAreaId", "x"}, {"insets", {{"top", 1}, {"left", 2}, {"bottom", 3}, {"right", 4}}}}, true, nullptr},
+        // Shortcuts: argument checks.
+        {"register_shortcut", {{"shortcutString", "CMD+K"}}, false, missing("eventName", "register_shortcut")},
+        {"unregister_shortcut", {{"event_name", "open"}}, false, missing("eventName", "unregister_shortcut")},
+        // Inline commands.
+        {"get_platform_type", json::object(), true, "macos"},
+        {"get_platform_type", {{"anything", 1}}, true, "macos"},
+        {"window_apply_additional_configuration", {{"config", config_ok}}, true, nullptr},
+        {"webview_window_apply_additional_configuration", {{"config", json::object()}}, true, nullptr},
+        {"webview_window_apply_additional_configuration", {{"config", {{"focus_policy", "sideways"}}}}, false,
+         invalid("config", "webview_window_apply_additional_configuration",
+                 "unknown variant `sideways`, expected one of `default`, `disallowKeyAndMain`, `keyOnly`, `keyAndMain`")},
+        {"webview_window_apply_additional_configuration_by_label", {{"label", "x"}, {"config", json::object()}}, false,
+         "Window with label 'x' not found"},
+        {"webview_window_apply_additional_configuration_by_label", {{"label", "main"}, {"config", json::object()}}, true,
+         nullptr},
+        {"webview_window_apply_additional_configuration_by_label", {{"label", "main"}}, false,
+         missing("config", "webview_window_apply_additional_configuration_by_label")},
+        {"window_apply_additional_configuration", {{"config", json::array({true})}}, false,
+         invalid("config", "window_apply_additional_configuration",
+                 "invalid length 1, expected struct AdditionalWindowConfiguration with 4 elements")},
+        // The rest.
+        {"reset_webviews", json::object(), false, "[reset_webviews] is only available in debug builds"},
+        {"get_dock_position", json::object(), true, "unknown"},
+        {"get_message_for_webview", json::object(), false, missing("workerId", "get_message_for_webview")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.args.dump());
+        auto answer = main->call(c.command, c.args);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ((*answer)["status"], c.ok ? "ok" : "error");
+        EXPECT_EQ((*answer)[c.ok ? "data" : "error"], c.expected);
+    }
+
+    // A long poll stays open and holds up nothing else.
+    auto poll = main->invoke("get_message_for_webview", {{"workerId", "w"}});
+    auto log = main->call("write_log", {{"message", {{"level", "info"}, {"text", "while polling"}}}});
+    ASSERT_TRUE(log.has_value());
+    EXPECT_EQ((*log)["status"], "ok");
+    EXPECT_FALSE(main->await_answer(poll, 200ms).has_value());
+
+    expect_clean_exit(host);
+}
+
+TEST(CommandTable, OnlyTheMainPageTakesCompanionMessagesAndWritesLines) {
+    e2e::PageChannel channel;
+    // "open-all" builds the "debug" window beside the main one: a second page.
+    e2e::HostProcess host(host_options(channel, {"--transport", "tcp", "-d", "open-all"}));
+    auto main = channel.accept_label("main");
+    auto debug = channel.accept_label("debug");
+    ASSERT_TRUE(main && debug);
+    ASSERT_TRUE(main->read_load() && debug->read_load());
+
+    auto poll = debug->call("get_message_for_webview", {{"workerId", "w"}});
+    ASSERT_TRUE(poll.has_value());
+    EXPECT_EQ((*poll)["status"], "error");
+    EXPECT_EQ((*poll)["error"], "command get_message_for_webview is only allowed from the main webview");
+
+    // The debug page's line is dropped; its later call shows the emit has been handled.
+    ASSERT_TRUE(debug->emit("line-for-stdout", "from the debug page"));
+    ASSERT_TRUE(debug->call("get_platform_type").has_value());
+    ASSERT_TRUE(main->emit("line-for-stdout", "from the main page"));
+    for (;;) {
+        auto line = host.read_stdout_line(5000ms);
+        ASSERT_TRUE(line.has_value());
+        ASSERT_NE(*line, "from the debug page");
+        if (*line == "from the main page") break;
+    }
+    expect_clean_exit(host);
+}

@@ -1,0 +1,96 @@
+// The shell with a page on the other end of its channel: events both ways, listen/unlisten,
+// emit_to, invokes answered once, and the exit request ending the loop.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "platform/shell/builder.h"
+#include "platform/shell/page_link.h"
+#include "platform/shell/runtime.h"
+#include "support/runtime.h"
+
+// The test-side page of the black-box tests, compiled into this program as well.
+#include "e2e/support/page_channel.cpp"
+
+namespace shell {
+namespace {
+
+TEST(ShellPageChannel, PageEventsReachListenersAndHostEventsReachThePage) {
+    support::Runtime runtime(2);
+    async_runtime::set(runtime.executor());
+    e2e::PageChannel channel;
+    ::setenv(kPageChannelVariable, channel.path().c_str(), 1);
+
+    std::vector<std::string> heard;  // main thread only
+    CommandTable commands;
+    commands.add("unlisten_ping", [](Invoke invoke) {
+        auto id = invoke.args.at("id").get<EventId>();
+        invoke.app.unlisten(id);
+        invoke.responder.resolve(nullptr);
+        invoke.responder.resolve("a second answer is ignored");
+    });
+    commands.add("quit", [](Invoke invoke) {
+        invoke.responder.resolve(nullptr);
+        EXPECT_TRUE(invoke.app.exit(7).has_value());
+    });
+
+    Builder builder;
+    builder.invoke_handler(commands.handler());
+    builder.setup([&](AppHandle& app) -> Result<void> {
+        EventId id = app.listen("ping", [app, &heard](const Event& e) {
+            heard.push_back(e.payload);
+            app.emit_to("w1", "pong", nlohmann::json::parse(e.payload));
+        });
+        app.manage(id);
+        WindowAttributes w;
+        w.label = "w1";
+        w.url = "vellorane://localhost/index.html";
+        auto window = app.create_webview_window(w);
+        if (!window) return support::unexpected(window.error());
+        EXPECT_FALSE(app.create_webview_window(w).has_value());  // labels are unique
+        return {};
+    });
+    auto app = builder.build(Context{});
+    ASSERT_TRUE(app.has_value());
+    AppHandle handle = app->handle();
+
+    auto play_page = [&] {
+        auto page = channel.accept();
+        if (!page) return std::string("no connection");
+        auto load = page->read_load();
+        if (!load || (*load)["url"] != "vellorane://localhost/index.html") return std::string("no load line");
+        page->emit("ping", {{"n", 1}});
+        auto pong = page->read_event("pong");
+        if (!pong || (*pong)["payload"] != nlohmann::json{{"n", 1}}) return std::string("no pong");
+        auto id = handle.try_state<EventId>();
+        auto answer = page->call("unlisten_ping", {{"id", *id}});
+        if (!answer || (*answer)["status"] != "ok" || !(*answer)["data"].is_null()) return std::string("bad answer");
+        page->emit("ping", {{"n", 2}});  // nobody listens any more
+        handle.emit("broadcast", "to everyone");
+        auto broadcast = page->read_event("broadcast");
+        if (!broadcast || (*broadcast)["payload"] != "to everyone") return std::string("no broadcast");
+        auto quit = page->call("quit");
+        if (!quit) return std::string("quit unanswered");
+        // Exactly one answer per invoke: the next line is not a second answer to unlisten_ping.
+        if (auto extra = page->read(std::chrono::milliseconds(0))) return "unexpected line " + extra->dump();
+        return std::string("ok");
+    };
+    auto page_side = std::async(std::launch::async, [&] {
+        std::string outcome = play_page();
+        handle.exit(7);  // ends the loop also when the page side failed early
+        return outcome;
+    });
+
+    // The page side finishes within its own read time-outs; the loop ends on its "quit".
+    int code = app->run_return(nullptr);
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(page_side.get(), "ok");
+    EXPECT_EQ(heard, std::vector<std::string>{"{\"n\":1}"});
+    ::unsetenv(kPageChannelVariable);
+}
+
+}  // namespace
+}  // namespace shell
