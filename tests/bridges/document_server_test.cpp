@@ -92,14 +92,14 @@ TEST_P(DocumentServerTest, AnnouncesItselfThenServesAfterTheParentsNonce) {
     auto early = FrameClient::connect_raw(server->port());
     ASSERT_TRUE(early);
     server->send_parent_nonce(kParentNonce);
-    auto thumbprint = server->wait_record("cert_thumbprint");
     if (GetParam() == Kind::Tcp) {
         ASSERT_TRUE(early->send_frame(test_client::handshake_request("h", kParentNonce)));
         EXPECT_EQ(server->page_receives(), test_client::handshake_request("h", kParentNonce));
-        EXPECT_FALSE(thumbprint);
+        // Serving, and still only the three records: plain TCP has no thumbprint.
         EXPECT_EQ(server->records().size(), 3u);
         return;
     }
+    auto thumbprint = server->wait_record("cert_thumbprint");
     ASSERT_TRUE(thumbprint);
     EXPECT_EQ(server->records().size(), 4u);
     EXPECT_EQ(thumbprint->size(), 64u);

@@ -32,6 +32,8 @@ using DropAllSignal = std::monostate;
 
 struct DocumentServer {
     std::optional<uint16_t> port;  // absent: a port chosen by the system
+    // TCP_NODELAY is set on every accepted socket whatever this says: each frame leaves in one
+    // write, and with Nagle's algorithm on, a reply could wait for the client's delayed ACK.
     bool enable_transport_optimizations = false;
     Transport transport = Transport::SystemTls;
     // A connection that has not completed TLS and passed its first frame by then is closed.
