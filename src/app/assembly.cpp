@@ -73,7 +73,7 @@ void async_main(int argc, char** argv, support::Runtime& runtime) {
     shell::async_runtime::set(runtime.executor());
 
     shell::Builder builder = assemble_application(plugin_table(), command_table(),
-                                                  async_main_setup_hook(args, dev_tools_permission, events, runtime.blocking_pool()));
+                                                  async_main_setup_hook(args, dev_tools_permission, events));
 
     shell::Context context = generate_context_on_own_thread();
 

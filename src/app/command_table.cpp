@@ -2,6 +2,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/strand.hpp>
 
 #include "app/commands/arguments.h"
 #include "app/logging/api.h"
@@ -187,8 +188,11 @@ CommandResult get_dock_position(const Invoke& invoke) {
 void get_message_for_webview(Invoke invoke) {
     using namespace document_api::get_message_for_webview;
     auto executor = shell::async_runtime::handle();
+    // The calls start one after the other in the order the page made them, so a later call
+    // replaces an earlier one and never the other way round.
+    static auto calls = asio::make_strand(executor);
     asio::co_spawn(
-        executor,
+        calls,
         [invoke = std::move(invoke), executor]() -> asio::awaitable<void> {
             // Only the main window's page takes companion messages.
             if (invoke.webview_label != "main") {
@@ -206,10 +210,11 @@ void get_message_for_webview(Invoke invoke) {
                 invoke.responder.reject("state not managed for command `get_message_for_webview`");
                 co_return;
             }
-            std::string connection_text;
-            {
-                auto guard = co_await connection->mutex.lock();
+            // Shown without waiting for the lock, so that calls keep their order on it.
+            std::string connection_text = "<locked>";
+            if (connection->mutex.try_lock()) {
                 connection_text = connection->value.debug_text();
+                connection->mutex.unlock();
             }
             // The span moves with the call across threads: keep its data, enter it where it logs.
             std::shared_ptr<const support::log::SpanData> span;

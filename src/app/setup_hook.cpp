@@ -80,10 +80,9 @@ shell::WindowAttributes main_window_attributes(const cli::Args& args, bool dev_t
     return main;
 }
 
-shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission, std::vector<TypedEvent> events,
-                                       asio::thread_pool& blocking) {
-    return [args = std::move(args), dev_tools_permission, events = std::move(events),
-            &blocking](shell::AppHandle& app) -> shell::Result<void> {
+shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission, std::vector<TypedEvent> events) {
+    return [args = std::move(args), dev_tools_permission,
+            events = std::move(events)](shell::AppHandle& app) -> shell::Result<void> {
         asio::any_io_executor executor = shell::async_runtime::handle();
 
         // 1. Typed page events.
@@ -103,7 +102,7 @@ shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission
         auto signal_end = [sender = shutdown_tx] {
             if (sender.send(ShutdownSignal{})) support::fatal("failed to send shutdown signal");
         };
-        app.manage(stdio_api::StdioWebviewBridge::create(app, event_name(*registry, "LineForStdout"), blocking,
+        app.manage(stdio_api::StdioWebviewBridge::create(app, event_name(*registry, "LineForStdout"),
                                                          std::move(nonce_tx), std::move(signal_end)));
 
         // 5. Developer-tools permission.

@@ -4,7 +4,6 @@
 // the standard-stream bridge, the developer-tools permission, the document server and the main
 // window.
 
-#include <asio/thread_pool.hpp>
 #include <vector>
 
 #include "app/cli.h"
@@ -22,8 +21,6 @@ bool dev_tools_allowed(cli::DevToolsMode mode);
 // The main window's attributes for the command line (label "main", hidden, transparent, ...).
 shell::WindowAttributes main_window_attributes(const cli::Args& args, bool dev_tools_permission);
 
-// `blocking` is the runtime's pool for blocking work, where standard input is read.
-shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission, std::vector<TypedEvent> events,
-                                       asio::thread_pool& blocking);
+shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission, std::vector<TypedEvent> events);
 
 }  // namespace pellory_host

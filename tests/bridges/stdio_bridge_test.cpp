@@ -68,6 +68,7 @@ struct BridgeOnPipes {
     support::channel::Sender<std::string> page_tx;
     ParentNonceReceiver nonce_rx;
     std::promise<void> ended;
+    std::shared_future<void> ended_future = ended.get_future().share();
     std::atomic<int> end_count{0};
 
     BridgeOnPipes() {
@@ -76,16 +77,18 @@ struct BridgeOnPipes {
         nonce_rx = std::move(nonce_rx_);
         auto [tx, rx] = support::channel::unbounded<std::string>();
         page_tx = std::move(tx);
-        start_bridge(runtime.executor(), runtime.blocking_pool(), {input.read, &writer}, std::move(nonce_tx),
+        start_bridge(runtime.executor(), {input.read, &writer}, std::move(nonce_tx),
                      std::move(rx), [this] {
                          if (end_count++ == 0) ended.set_value();
                      });
     }
     ~BridgeOnPipes() {
+        // The reader ends with its input; wait for that before the end action's state goes.
         input.close_write();
+        EXPECT_TRUE(wait_end());
         runtime.shutdown();
     }
-    bool wait_end() { return ended.get_future().wait_for(5s) == std::future_status::ready; }
+    bool wait_end() { return ended_future.wait_for(5s) == std::future_status::ready; }
     std::string read_output(size_t n) {
         std::string got;
         while (got.size() < n) {

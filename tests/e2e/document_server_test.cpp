@@ -53,7 +53,7 @@ public:
             auto line = process_->read_stdout_line(10000ms);
             if (!line) return ::testing::AssertionFailure() << "record " << i << " missing";
             records.push_back(Json::parse(*line));
-            if (line->find(' ') != std::string::npos) return ::testing::AssertionFailure() << "not compact: " << *line;
+            if (*line != records.back().dump()) return ::testing::AssertionFailure() << "not compact: " << *line;
         }
         if (records[0]["type"] != "port") return ::testing::AssertionFailure() << records[0];
         port_ = static_cast<uint16_t>(std::stoi(records[0]["value"].get<std::string>()));

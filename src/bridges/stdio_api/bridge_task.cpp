@@ -2,10 +2,10 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/post.hpp>
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "bridges/stdio_api/line_reader.h"
 #include "bridges/stdio_api/stdio_message.h"
@@ -58,13 +58,14 @@ asio::awaitable<void> write_page_lines(LineWriter* output, support::channel::Rec
 
 }  // namespace
 
-void start_bridge(asio::any_io_executor executor, asio::thread_pool& blocking, BridgeStreams streams,
+void start_bridge(asio::any_io_executor executor, BridgeStreams streams,
                   ParentNonceSender nonce, support::channel::Receiver<std::string> page_lines,
                   std::function<void()> on_end) {
     auto end = std::make_shared<LinkEnd>(std::move(on_end));
-    asio::post(blocking, [fd = streams.input_fd, nonce = std::move(nonce), end]() mutable {
+    // The reader may block for the life of the process; nothing waits for it.
+    std::thread([fd = streams.input_fd, nonce = std::move(nonce), end]() mutable {
         read_input(fd, std::move(nonce), std::move(end));
-    });
+    }).detach();
     asio::co_spawn(executor, write_page_lines(streams.output, std::move(page_lines), std::move(end)),
                    asio::detached);
 }

@@ -1,10 +1,9 @@
 #pragma once
-// The stdio bridge's work: reads standard input line by line on the blocking pool, passes the
-// parent's nonce on once, writes the page's lines to standard output verbatim, and signals the
-// end of the parent link exactly once.
+// The stdio bridge's work: reads standard input line by line on a thread of its own (blocking
+// reads never occupy a runtime worker), passes the parent's nonce on once, writes the page's
+// lines to standard output verbatim, and signals the end of the parent link exactly once.
 
 #include <asio/any_io_executor.hpp>
-#include <asio/thread_pool.hpp>
 #include <functional>
 #include <string>
 
@@ -20,7 +19,7 @@ struct BridgeStreams {
 };
 
 // Starts the bridge and returns at once.
-// - Input: each line is read on `blocking`; while the nonce is awaited, a "nonce" record passes
+// - Input: each line is read on the reader's own thread; while the nonce is awaited, a "nonce" record passes
 //   its value on through `nonce` (once), and then nothing more is read as a record. Lines are
 //   not kept: nothing in the host consumes them.
 // - Output: each text of `page_lines` is written as one line, unchanged, in queue order.
@@ -28,7 +27,7 @@ struct BridgeStreams {
 //   UTF-8, `page_lines` closed, a failed write of a page line. It is released once both halves
 //   have stopped (the reader stops at the end of input, the writer when a write fails or its
 //   queue closes).
-void start_bridge(asio::any_io_executor executor, asio::thread_pool& blocking, BridgeStreams streams,
+void start_bridge(asio::any_io_executor executor, BridgeStreams streams,
                   ParentNonceSender nonce, support::channel::Receiver<std::string> page_lines,
                   std::function<void()> on_end);
 

@@ -3,7 +3,6 @@
 // texts go to standard output, standard input is read for the parent's nonce, and the end of
 // the parent link is signalled once.
 
-#include <asio/thread_pool.hpp>
 #include <functional>
 #include <string>
 
@@ -21,10 +20,10 @@ struct StdioWebviewBridge {
     webview_listener::WebviewListener line_listener;
 
     // Registers the listener on `line_event` (the event's name in the typed-event table), starts
-    // the bridge on the shell's runtime (standard input read on `blocking`), and returns the
+    // the bridge on the shell's runtime, and returns the
     // state. `on_end` runs once when the parent link ends.
-    static StdioWebviewBridge create(shell::AppHandle app, std::string line_event, asio::thread_pool& blocking,
-                                     ParentNonceSender nonce, std::function<void()> on_end);
+    static StdioWebviewBridge create(shell::AppHandle app, std::string line_event, ParentNonceSender nonce,
+                                     std::function<void()> on_end);
 };
 
 }  // namespace pellory_host::stdio_api
