@@ -69,8 +69,7 @@ TEST(Assembly, PluginsRunInOrderBeforeTheSetupHookWhichWiresEventsCommandsAndThe
     cli::Args args;
     args.dev_tools_mode = cli::DevToolsMode::Enable;
     args.features = {cli::Feature::PluginHostTextDecoration, cli::Feature::PluginHostTextDecoration};
-    shell::SetupHook real = async_main_setup_hook(args, dev_tools_allowed(args.dev_tools_mode), typed_event_table(),
-                                                  runtime.blocking_pool());
+    shell::SetupHook real = async_main_setup_hook(args, dev_tools_allowed(args.dev_tools_mode), typed_event_table());
 
     std::vector<std::pair<bool, nlohmann::json>> answers;
     auto answer = [&answers](bool ok, nlohmann::json v) { answers.emplace_back(ok, std::move(v)); };
