@@ -11,6 +11,8 @@
 #include "app/plugin_table.h"
 #include "app/setup_hook.h"
 #include "app/typed_events.h"
+#include "app/typed_interface/export.h"
+#include "app/typed_interface/shared_types.h"
 #include "platform/shell/runtime.h"
 #include "support/fatal.h"
 #include "support/log.h"
@@ -66,6 +68,12 @@ void async_main(int argc, char** argv, support::Runtime& runtime) {
 
     log_start_up(args);
     if (crash_reporting_active()) set_crash_reporting_tag("transport", cli::to_string(args.transport));
+
+    // Typed tables: the registered type and the command descriptions, kept for the whole run
+    // (this function never returns); nothing is rendered from them.
+    typed_interface::TypeCollection described_types;
+    typed_interface::describe_additional_window_configuration(described_types);
+    std::vector<typed_interface::CommandDescription> described_commands = typed_interface::export_commands(described_types);
 
     std::vector<TypedEvent> events = typed_event_table();
     bool dev_tools_permission = dev_tools_allowed(args.dev_tools_mode);

@@ -2,18 +2,16 @@
 
 #include <sstream>
 
+#include "app/command_table.h"
 #include "app/typed_interface/export.h"
 #include "app/typed_interface/shared_types.h"
 
-namespace pellory_host::async_main {
+namespace pellory_host::typed_interface {
 namespace {
 
-using typed_interface::CommandResult;
-using typed_interface::Type;
-using typed_interface::TypeCollection;
 
-// The page's eighteen commands, in the command table's registration order.
-const std::vector<std::string> kCommandTable{
+// The page's eighteen commands, in registration order.
+const std::vector<std::string> kEighteenCommands{
     "write_log",
     "get_message_for_webview",
     "open_devtools",
@@ -53,7 +51,8 @@ TEST(TypedInterface, DescribesTheCommandTableRowForRow) {
             EXPECT_EQ(c.result->kind, CommandResult::Kind::Pair) << c.name;
         }
     }
-    EXPECT_EQ(names, kCommandTable);
+    EXPECT_EQ(names, pellory_host::command_table().names());
+    EXPECT_EQ(names, kEighteenCommands);
     EXPECT_EQ(handler_bound, (std::vector<std::string>{"get_platform_type", "window_apply_additional_configuration",
                                                        "webview_window_apply_additional_configuration",
                                                        "webview_window_apply_additional_configuration_by_label"}));
@@ -70,7 +69,7 @@ TEST(TypedInterface, DescribesTheCommandTableRowForRow) {
 
 TEST(TypedInterface, NamedTypesAreInsertedOnceAndEarlierEntriesStay) {
     TypeCollection types;
-    typed_interface::describe_rect(types);
+    describe_rect(types);
     types.begin()->second.documentation = " inserted earlier";
     auto commands = export_commands(types);
 
@@ -121,4 +120,4 @@ TEST(TypedInterface, ConfigurationCommandsCarryTheirDocumentation) {
 }
 
 }  // namespace
-}  // namespace pellory_host::async_main
+}  // namespace pellory_host::typed_interface

@@ -25,18 +25,20 @@ std::vector<std::string> unset_for_run() {
     return names;
 }
 
-// The first metrics request that holds process histograms.
-std::optional<Json> process_metrics(HttpServer& metrics) {
-    for (size_t seen = 1; seen <= 4; ++seen) {
+// The first metrics request whose first record's name begins with `prefix`.
+std::optional<Json> metrics_request(HttpServer& metrics, const std::string& prefix) {
+    for (size_t seen = 1; seen <= 6; ++seen) {
         auto requests = metrics.wait_for_requests(seen, 10s);
         if (requests.size() < seen) return std::nullopt;
         auto body = Json::parse(requests[seen - 1].body);
-        if (!body.empty() && body[0]["name"].get<std::string>().rfind("pellory_shell_process_", 0) == 0) return body;
+        if (!body.empty() && body[0]["name"].get<std::string>().rfind(prefix, 0) == 0) return body;
     }
     return std::nullopt;
 }
 
-TEST(HostReports, ProcessMetricsReachTheMetricsServiceAfterStartUp) {
+std::optional<Json> process_metrics(HttpServer& metrics) { return metrics_request(metrics, "pellory_shell_process_"); }
+
+TEST(HostReports, StartUpPostsTheAppSetupCountersAndProcessMetrics) {
     HttpServer metrics;
     e2e::HostOptions options;
     options.unset_env = unset_for_run();
@@ -57,6 +59,21 @@ TEST(HostReports, ProcessMetricsReachTheMetricsServiceAfterStartUp) {
         EXPECT_EQ(sample["labels"].size(), 5u);
     }
     EXPECT_EQ(metrics.requests()[0].header("content-type"), "application/json");
+
+    // The set-up of the main window, watched as "app_setup": one request, counters by name.
+    auto setup = metrics_request(metrics, "pellory_shell_host_app_setup_");
+    ASSERT_TRUE(setup.has_value());
+    std::vector<std::string> counter_names;
+    for (const auto& counter : *setup) {
+        counter_names.push_back(counter["name"]);
+        EXPECT_EQ(counter["type"], "counter");
+        EXPECT_EQ(counter["labels"].back(), (Json{{"key", "environment"}, {"value", "production"}}));
+    }
+    EXPECT_EQ(counter_names, (std::vector<std::string>{
+                         "pellory_shell_host_app_setup_attempts", "pellory_shell_host_app_setup_count",
+                         "pellory_shell_host_app_setup_successes", "pellory_shell_host_app_setup_total_ms"}));
+    EXPECT_EQ((*setup)[0]["value"], 1.0);
+    EXPECT_EQ((*setup)[1]["labels"][0], (Json{{"key", "outcome"}, {"value", "success"}}));
 
     host.close_stdin();
     auto status = host.wait(10s);

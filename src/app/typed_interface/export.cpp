@@ -2,14 +2,9 @@
 
 #include "app/typed_interface/shared_types.h"
 
-namespace pellory_host::async_main {
+namespace pellory_host::typed_interface {
 namespace {
 
-using typed_interface::CommandDescription;
-using typed_interface::CommandResult;
-using typed_interface::NamedType;
-using typed_interface::Type;
-using typed_interface::TypeCollection;
 
 // Documentation of the three window-configuration commands.
 constexpr const char* kApplyConfigurationDoc = R"doc( Apply additional window configuration to a webview window
@@ -91,7 +86,7 @@ Type describe_log_level(TypeCollection& types) {
     t.documentation = " Mirrors the level type of our front-end logging package.";
     t.shape = NamedType::Shape::Enumeration;
     t.variants = {"error", "warn", "info", "verbose"};
-    return typed_interface::insert_named(types, std::move(t));
+    return insert_named(types, std::move(t));
 }
 
 Type describe_log_message(TypeCollection& types) {
@@ -107,7 +102,7 @@ Type describe_log_message(TypeCollection& types) {
                  " Additional information about the context in which the message was produced."},
                 {"level", level, " Log level of the message."},
                 {"text", Type::string(), " The message itself."}};
-    return typed_interface::insert_named(types, std::move(t));
+    return insert_named(types, std::move(t));
 }
 
 Type describe_message_for_webview(TypeCollection& types) {
@@ -117,7 +112,7 @@ Type describe_message_for_webview(TypeCollection& types) {
     t.source_location = "src/bridges/long_poll.h";
     t.shape = NamedType::Shape::Newtype;
     t.fields = {{"", Type::string(), ""}};
-    return typed_interface::insert_named(types, std::move(t));
+    return insert_named(types, std::move(t));
 }
 
 Type describe_platform_type(TypeCollection& types) {
@@ -127,7 +122,7 @@ Type describe_platform_type(TypeCollection& types) {
     t.source_location = "src/app/commands/platform_type.h";
     t.shape = NamedType::Shape::Enumeration;
     t.variants = {"windows", "macos", "unknown"};
-    return typed_interface::insert_named(types, std::move(t));
+    return insert_named(types, std::move(t));
 }
 
 CommandResult pair(Type success, Type error) { return {CommandResult::Kind::Pair, std::move(success), std::move(error)}; }
@@ -142,7 +137,6 @@ CommandDescription command(std::string name, bool asynchronous, std::vector<std:
 }  // namespace
 
 std::vector<CommandDescription> export_commands(TypeCollection& types) {
-    using namespace typed_interface;
     const auto unit = Type::unit();
     const auto string = Type::string();
     std::vector<CommandDescription> commands;
@@ -188,4 +182,4 @@ std::vector<CommandDescription> export_commands(TypeCollection& types) {
     return commands;
 }
 
-}  // namespace pellory_host::async_main
+}  // namespace pellory_host::typed_interface

@@ -7,9 +7,9 @@
 
 #include "app/typed_interface/description.h"
 
-namespace pellory_host::async_main {
+namespace pellory_host::typed_interface {
 
 // Inserts every named type a command uses (once) and gives the command descriptions.
-std::vector<typed_interface::CommandDescription> export_commands(typed_interface::TypeCollection& types);
+std::vector<CommandDescription> export_commands(TypeCollection& types);
 
-}  // namespace pellory_host::async_main
+}  // namespace pellory_host::typed_interface
