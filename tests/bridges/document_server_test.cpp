@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridges/document_api/certificate.h"
-#include "bridges/log_capture.h"
+#include "testing/log_capture.h"
 #include "bridges/server_harness.h"
 #include "e2e/support/frame_client.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 using test_client::FrameClient;
 using test_client::Kind;
-using test_support::LogCapture;
+using testing_support::LogCapture;
 using test_support::ServerHarness;
 
 const std::string kParentNonce = "PARENTnonce0123456789abcdefghij!";

@@ -6,7 +6,7 @@
 #include <asio/io_context.hpp>
 
 #include "bridges/counter_sink.h"
-#include "bridges/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace document_api::get_message_for_webview {
 namespace {
@@ -24,7 +24,7 @@ protected:
         drop_all = std::move(drop_rx);
         server.value.incoming_messages = std::move(text_rx);
         server.value.drop_all_tcp = std::move(drop_tx);
-        logs = test_support::LogCapture::install();
+        logs = testing_support::LogCapture::install();
     }
     ~LongPollTest() override { support::log::reset(); }
 
@@ -66,7 +66,7 @@ protected:
     ManagedServerState server;
     support::channel::Sender<std::string> client_texts;
     support::channel::Receiver<document_server::DropAllSignal> drop_all;
-    std::shared_ptr<test_support::LogCapture> logs;
+    std::shared_ptr<testing_support::LogCapture> logs;
 };
 
 TEST_F(LongPollTest, FirstCallRegistersAndWaitsForTheNextText) {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "bridges/counter_sink.h"
-#include "bridges/log_capture.h"
+#include "testing/log_capture.h"
 
 namespace document_api::router {
 namespace {
 
 using test_support::Counters;
-using test_support::LogCapture;
+using testing_support::LogCapture;
 
 class RouterTest : public ::testing::Test {
 protected:
