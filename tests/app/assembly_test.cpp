@@ -1,12 +1,7 @@
 #include "app/assembly.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 #include "app/plugin_table.h"
@@ -14,39 +9,13 @@
 #include "app/typed_events.h"
 #include "platform/shell/runtime.h"
 #include "support/runtime.h"
+#include "testing/watchdog.h"
 
 namespace pellory_host {
 namespace {
 
-// Fails the test program instead of letting a lost wake-up hang it.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : thread_([this, limit] {
-              std::unique_lock lock(mutex_);
-              if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
-                  std::fprintf(stderr, "watchdog: the event loop did not end in time\n");
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
 TEST(Assembly, PluginsRunInOrderBeforeTheSetupHookWhichWiresEventsCommandsAndTheMainWindow) {
-    Watchdog watchdog(std::chrono::seconds(20));
+    testing_support::Watchdog watchdog(std::chrono::seconds(20), "the event loop did not end in time");
     // The set-up hook watches standard input for the parent's end; keep it open for this test.
     int keep_open[2];
     ASSERT_EQ(::pipe(keep_open), 0);

@@ -14,7 +14,7 @@
 #include "platform/macos/application.h"
 #include "platform/macos/testing.h"
 #include "recorder.h"
-#include "watchdog.h"
+#include "testing/watchdog.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/testing.h"
 
@@ -39,7 +39,7 @@ protected:
     // Runs the loop; `step` sees each event with the control flow and may change it.
     template <class F>
     int32_t run(EventLoop<int>& loop, F step) {
-        kesh::test::Watchdog watchdog;
+        testing_support::Watchdog watchdog;
         return loop.run_return([&](Event<int> ev, const EventLoopWindowTarget<int>&, ControlFlow& flow) {
             seq.push_back(describe(ev));
             step(ev, flow);
@@ -418,7 +418,7 @@ namespace {
 // Live mode: real clock; between events the main run loop sleeps until a proxy wakes it.
 TEST(EventLoopLive, AProxySendFromAWorkerWakesTheSleepingLoop) {
     kesh::testing::reset_live();
-    kesh::test::Watchdog watchdog;
+    testing_support::Watchdog watchdog;
     auto loop = EventLoop<int>::create();
     auto proxy = loop.create_proxy();
     std::thread worker;

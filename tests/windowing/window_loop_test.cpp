@@ -10,7 +10,7 @@
 #include "platform/macos/testing.h"
 #include "platform/macos/testing_windows.h"
 #include "recorder.h"
-#include "watchdog.h"
+#include "testing/watchdog.h"
 #include "windowing/event_loop.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/testing.h"
@@ -27,7 +27,7 @@ using kesh::platform_impl::platform::UnownedWindow;
 TEST(WindowInTheLoop, HostMainWindowOpensFromTheCallbackAndItsDeferredChangesLandInALaterTurn) {
     kesh::testing::reset();
     macos::testing::reset_displays();
-    kesh::test::Watchdog watchdog;
+    testing_support::Watchdog watchdog;
     auto loop = EventLoop<int>::create();
     auto proxy = loop.create_proxy();
     std::unique_ptr<kesh::window::Window> handle;
