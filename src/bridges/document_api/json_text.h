@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/json_write.h"
+
 namespace document_api::json_text {
 
 using Value = nlohmann::json;  // objects are held ordered by name; a later duplicate wins
@@ -68,7 +70,7 @@ std::string describe_found(const Value& value);
 // Compact JSON: object members in ascending byte order of their names, strings escaped with
 // the short escapes and \u00xx for other control characters, numbers in their shortest form.
 void write_value(std::string& out, const Value& value);
-void write_string(std::string& out, std::string_view text);
+using support::json_write::write_string;
 std::string to_text(const Value& value);
 
 }  // namespace document_api::json_text

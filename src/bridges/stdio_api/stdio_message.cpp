@@ -3,38 +3,13 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "support/json_write.h"
+
 namespace pellory_host::stdio_api {
 namespace {
 
 constexpr std::array<std::string_view, 5> kTypeNames = {"log", "port", "nonce", "api_key",
                                                         "cert_thumbprint"};
-
-// Escapes quote, backslash and control characters; everything else, non-ASCII included, is
-// copied byte for byte.
-void append_json_string(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    out += "\\u00";
-                    out.push_back(kHex[(c >> 4) & 0xf]);
-                    out.push_back(kHex[c & 0xf]);
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    out.push_back('"');
-}
 
 std::optional<StdioMessage> make(const nlohmann::json& type, const nlohmann::json& value) {
     if (!type.is_string() || !value.is_string()) return std::nullopt;
@@ -58,9 +33,9 @@ std::string serialize(const StdioMessage& message) {
     std::string out;
     out.reserve(128);
     out += R"({"type":)";
-    append_json_string(out, type_name(message.type));
+    support::json_write::write_string(out, type_name(message.type));
     out += R"(,"value":)";
-    append_json_string(out, message.value);
+    support::json_write::write_string(out, message.value);
     out.push_back('}');
     return out;
 }
