@@ -5,44 +5,12 @@
 #include <cctype>
 #include <utility>
 
+#include "support/utf8.h"
+
 namespace pellory_host::logging_setup {
 namespace {
 
 using support::log::Level;
-
-bool valid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        size_t extra;
-        uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= s.size()) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr std::array<uint32_t, 4> kMin{0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -111,7 +79,7 @@ bool LevelFilter::enabled(Level level, std::string_view target) const {
 
 LevelFilter filter_from_env_value(const char* value) {
     LevelFilter info({Directive{"", Level::Info}});
-    if (!value || !valid_utf8(value)) return info;
+    if (!value || !support::utf8::is_valid(value)) return info;
     std::vector<Directive> directives;
     std::string_view rest(value);
     while (true) {

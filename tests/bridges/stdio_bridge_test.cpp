@@ -11,6 +11,7 @@
 #include "bridges/stdio_api/bridge_task.h"
 #include "bridges/stdio_api/line_reader.h"
 #include "support/runtime.h"
+#include "support/utf8.h"
 
 using namespace pellory_host::stdio_api;
 using namespace std::chrono_literals;
@@ -132,7 +133,7 @@ TEST(LineReader, InvalidUtf8IsAFailure) {
         EXPECT_EQ(reads[0].line, "ok");
         EXPECT_EQ(reads[1].kind, LineRead::Kind::Failed);
     }
-    EXPECT_TRUE(is_valid_utf8("h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"));
+    EXPECT_TRUE(support::utf8::is_valid("h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"));
 }
 
 TEST(StdioBridge, PassesTheFirstNonceRecordOnOnceAndEndsWithTheInput) {

@@ -7,8 +7,6 @@
 
 namespace pellory_host::settings {
 
-bool is_utf8(std::string_view text);
-
 // The variable's value, or nothing when it is unset or not UTF-8.
 std::optional<std::string> env_text(const char* name);
 

@@ -12,6 +12,7 @@
 #include "bridges/document_api/framing.h"
 #include "bridges/document_api/nonce.h"
 #include "support/log.h"
+#include "support/utf8.h"
 
 namespace document_api::connection {
 namespace {
@@ -59,7 +60,7 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
             if (cancelled(cs)) co_return std::nullopt;
             co_return "Error while reading json; expected more bytes";
         }
-        if (!framing::is_valid_utf8(body)) co_return "invalid data: the message is not valid UTF-8";
+        if (!support::utf8::is_valid(body)) co_return "invalid data: the message is not valid UTF-8";
         if (s->handshake_state == 0) {
             auto checked = nonce::expect_nonce_in_handshake(body, s->conn.parent_nonce);
             if (!checked) {

@@ -16,6 +16,4 @@ inline constexpr uint32_t kMaxFrame = 64 * 1024 * 1024;
 std::string encode_frame(std::string_view body);
 uint32_t decode_length(const unsigned char prefix[4]);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace document_api::framing

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "support/utf8.h"
+
 namespace document_api::json_text {
 namespace {
 
@@ -29,35 +31,6 @@ void append_utf8(std::string& out, unsigned cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
-}
-
-// Length of the well-formed UTF-8 sequence starting at text[i], or 0.
-size_t utf8_sequence_length(std::string_view text, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char b0 = byte(i);
-    size_t len;
-    unsigned cp;
-    if (b0 < 0x80) return 1;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-    return len;
 }
 
 // Shortest round-trip form, always with a fraction or an exponent: 100.0, 0.001, 1e16, 1.5e-7.
@@ -287,7 +260,7 @@ bool Reader::read_string(std::string& out) {
             }
             continue;
         }
-        size_t len = utf8_sequence_length(text_, pos_);
+        size_t len = support::utf8::sequence_length(text_, pos_);
         if (len == 0) return fail_here("invalid unicode code point");
         out.append(text_.substr(pos_, len));
         pos_ += len;

@@ -31,6 +31,4 @@ private:
     bool eof_ = false;
 };
 
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace pellory_host::stdio_api
