@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "support/json_read.h"
+
 namespace document_api::rpc_message {
 namespace {
 
@@ -10,7 +12,7 @@ using json_text::Reader;
 
 std::string in_graves(std::string_view name) { return "`" + std::string(name) + "`"; }
 
-std::string missing_field(std::string_view name) { return "missing field " + in_graves(name); }
+using support::json_read::missing_field;
 std::string duplicate_field(std::string_view name) { return "duplicate field " + in_graves(name); }
 
 // Reads a tag given as one of two names or as the index 0 or 1.
