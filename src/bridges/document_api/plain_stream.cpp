@@ -1,9 +1,6 @@
 #include "bridges/document_api/plain_stream.h"
 
-#include <asio/experimental/as_tuple.hpp>
-#include <asio/read.hpp>
-#include <asio/use_awaitable.hpp>
-#include <asio/write.hpp>
+#include "bridges/document_api/asio_stream_io.h"
 
 namespace document_api::plain_stream {
 namespace {
@@ -13,13 +10,10 @@ public:
     explicit PlainStream(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
 
     asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) override {
-        auto [ec, n] = co_await asio::async_read(socket_, buffer, asio::experimental::as_tuple(asio::use_awaitable));
-        co_return ec;
+        return asio_stream_io::read_exact(socket_, buffer);
     }
     asio::awaitable<std::error_code> write_all(asio::const_buffer buffer) override {
-        auto [ec, n] = co_await asio::async_write(socket_, buffer, asio::experimental::as_tuple(asio::use_awaitable));
-        if (!ec && n != buffer.size()) ec = asio::error::eof;
-        co_return ec;
+        return asio_stream_io::write_all(socket_, buffer);
     }
     asio::ip::tcp::socket& socket() override { return socket_; }
 

@@ -1,11 +1,10 @@
 #include "bridges/document_api/system_tls.h"
 
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/read.hpp>
 #include <asio/ssl.hpp>
 #include <asio/use_awaitable.hpp>
-#include <asio/write.hpp>
 
+#include "bridges/document_api/asio_stream_io.h"
 #include "bridges/document_api/certificate.h"
 
 namespace document_api::system_tls {
@@ -19,13 +18,10 @@ public:
     asio::ssl::stream<asio::ip::tcp::socket>& stream() { return stream_; }
 
     asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) override {
-        auto [ec, n] = co_await asio::async_read(stream_, buffer, asio::experimental::as_tuple(asio::use_awaitable));
-        co_return ec;
+        return asio_stream_io::read_exact(stream_, buffer);
     }
     asio::awaitable<std::error_code> write_all(asio::const_buffer buffer) override {
-        auto [ec, n] = co_await asio::async_write(stream_, buffer, asio::experimental::as_tuple(asio::use_awaitable));
-        if (!ec && n != buffer.size()) ec = asio::error::eof;
-        co_return ec;
+        return asio_stream_io::write_all(stream_, buffer);
     }
     asio::ip::tcp::socket& socket() override { return stream_.next_layer(); }
 

@@ -1,0 +1,28 @@
+#pragma once
+// Whole-buffer reads and writes on an asio stream (a TCP socket, or a TLS stream over one), as
+// the byte streams built on such a stream answer them.
+
+#include <asio/awaitable.hpp>
+#include <asio/buffer.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/read.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+#include <system_error>
+
+namespace document_api::asio_stream_io {
+
+template <class Stream>
+asio::awaitable<std::error_code> read_exact(Stream& stream, asio::mutable_buffer buffer) {
+    auto [ec, n] = co_await asio::async_read(stream, buffer, asio::experimental::as_tuple(asio::use_awaitable));
+    co_return ec;
+}
+
+template <class Stream>
+asio::awaitable<std::error_code> write_all(Stream& stream, asio::const_buffer buffer) {
+    auto [ec, n] = co_await asio::async_write(stream, buffer, asio::experimental::as_tuple(asio::use_awaitable));
+    if (!ec && n != buffer.size()) ec = asio::error::eof;
+    co_return ec;
+}
+
+}  // namespace document_api::asio_stream_io
