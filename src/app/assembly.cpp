@@ -15,19 +15,11 @@
 #include "app/typed_interface/shared_types.h"
 #include "platform/shell/runtime.h"
 #include "support/fatal.h"
+#include "support/fd_io.h"
 #include "support/log.h"
 
 namespace pellory_host {
 namespace {
-
-void write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
 
 void info(std::string message) { support::log::info(kLogTarget, std::move(message)); }
 
@@ -60,8 +52,8 @@ void async_main(int argc, char** argv, support::Runtime& runtime) {
     std::vector<std::string> raw(argv + 1, argv + argc);
     auto parsed = cli::parse(raw);
     if (!parsed) {
-        write_all(STDOUT_FILENO, parsed.error().out);
-        write_all(STDERR_FILENO, parsed.error().err);
+        support::fd_io::write_all(STDOUT_FILENO, parsed.error().out);
+        support::fd_io::write_all(STDERR_FILENO, parsed.error().err);
         ::_exit(parsed.error().status);
     }
     cli::Args args = std::move(*parsed);

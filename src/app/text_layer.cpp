@@ -1,8 +1,8 @@
 #include "app/text_layer.h"
 
-#include <cerrno>
 #include <ctime>
-#include <unistd.h>
+
+#include "support/fd_io.h"
 
 namespace pellory_host::logging_setup {
 namespace {
@@ -50,14 +50,7 @@ std::string TextLayer::format(const support::log::Record& record) {
 }
 
 void TextLayer::on_record(const support::log::Record& record) {
-    std::string line = format(record);
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        ssize_t n = ::write(fd_, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a broken standard error loses the line, nothing else
-        rest.remove_prefix(static_cast<size_t>(n));
-    }
+    support::fd_io::write_all(fd_, format(record));  // a broken standard error loses the line, nothing else
 }
 
 }  // namespace pellory_host::logging_setup

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "support/fd_io.h"
 #include "support/log.h"
 
 namespace shell {
@@ -76,14 +77,7 @@ void PageLink::read_loop(OnLine on_line) {
 bool PageLink::send(const nlohmann::json& line) {
     std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     std::lock_guard lock(write_mutex_);
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        ssize_t n = ::send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        rest.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    return support::fd_io::send_all(fd_, text);
 }
 
 void PageLink::close() { ::shutdown(fd_, SHUT_RDWR); }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/fd_io.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -158,13 +160,8 @@ std::optional<std::string> HostProcess::read_stdout_all(Duration t) { return rea
 std::optional<std::string> HostProcess::read_stderr_all(Duration t) { return read_all(err_, t); }
 
 bool HostProcess::write_stdin(std::string_view text) {
-    while (!text.empty() && stdin_fd_ >= 0) {
-        ssize_t n = ::write(stdin_fd_, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-    return text.empty();
+    if (stdin_fd_ < 0) return text.empty();
+    return support::fd_io::write_all(stdin_fd_, text);
 }
 
 void HostProcess::close_stdin() { close_fd(stdin_fd_); }

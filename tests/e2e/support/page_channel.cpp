@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "support/fd_io.h"
+
 namespace e2e {
 namespace {
 
@@ -94,15 +96,7 @@ std::optional<nlohmann::json> PageConnection::read_event(const std::string& even
 }
 
 bool PageConnection::send(const nlohmann::json& line) {
-    std::string text = line.dump() + "\n";
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        ssize_t n = ::send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        rest.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    return support::fd_io::send_all(fd_, line.dump() + "\n");
 }
 
 int64_t PageConnection::invoke(const std::string& command, nlohmann::json args, const std::string& origin) {
