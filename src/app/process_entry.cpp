@@ -17,14 +17,6 @@
 namespace pellory_host {
 namespace {
 
-void write_stderr(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
 // The main thread's guard range: the page-sized gap the kernel keeps below the stack's lowest
 // address. Set once before the handlers are installed; read in the handler.
 uintptr_t g_guard_start = 0;
@@ -33,7 +25,7 @@ uintptr_t g_guard_end = 0;
 void on_fault(int signal, siginfo_t* info, void*) {
     auto addr = reinterpret_cast<uintptr_t>(info->si_addr);
     if (addr >= g_guard_start && addr < g_guard_end) {
-        write_stderr("\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n");
+        support::write_stderr("\nthread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n");
         std::abort();
     }
     // Any other fault: the default action, taken when the faulting instruction runs again.
@@ -70,7 +62,7 @@ void reopen_closed_standard_descriptors() {
 
 void ignore_sigpipe() {
     if (::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
-        write_stderr("fatal runtime error: failed to ignore SIGPIPE\n");
+        support::write_stderr("fatal runtime error: failed to ignore SIGPIPE\n");
         std::abort();
     }
 }

@@ -12,14 +12,6 @@ namespace {
 std::atomic<FatalHook> g_hook{nullptr};
 std::atomic<bool> g_in_fatal{false};
 
-void write_stderr(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
 void on_terminate() {
     std::string message = "uncaught exception";
     if (auto current = std::current_exception()) {
@@ -34,6 +26,14 @@ void on_terminate() {
 }
 
 }  // namespace
+
+void write_stderr(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+}
 
 void set_fatal_hook(FatalHook hook) { g_hook.store(hook); }
 

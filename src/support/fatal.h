@@ -13,6 +13,10 @@ void set_fatal_hook(FatalHook hook);
 // Writes "message" to standard error after the hook ran, then aborts. Never returns.
 [[noreturn]] void fatal(std::string_view message);
 
+// Writes text to standard error as far as it goes: no allocation, no retry, safe in a signal
+// handler. For reports on the way to an abort.
+void write_stderr(std::string_view text);
+
 // Routes std::terminate (an uncaught exception) into fatal().
 void install_terminate_handler();
 
