@@ -9,29 +9,16 @@
 
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
+#include "e2e/support/page_host.h"
 
 namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-e2e::HostOptions host_options(const e2e::PageChannel& channel, std::vector<std::string> args) {
-    e2e::HostOptions o;
-    o.args = std::move(args);
-    o.unset_env = e2e::host_cli_variables();
-    for (const char* v : {"PELLORY_LOG", "PELLORY_LOG_TEXT", "PELLORY_SENTRY_DSN", "PELLORY_TELEMETRY_LOG_URL",
-                          "PELLORY_TELEMETRY_METRICS_URL"})
-        o.unset_env.emplace_back(v);
-    o.env = {{"PELLORY_PAGE_CHANNEL", channel.path()}};
-    return o;
-}
-
 void expect_clean_exit(e2e::HostProcess& host) {
     host.close_stdin();
-    auto status = host.wait(5000ms);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(status->exited);
-    EXPECT_EQ(status->code, 0);
+    e2e::expect_exit_zero(host);
 }
 
 constexpr const char* kBase = "vellorane://localhost/index.html?id=main";
@@ -54,7 +41,7 @@ TEST(MainWindow, AddressCarriesTheCommandLineChoices) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         e2e::PageChannel channel;
-        e2e::HostProcess host(host_options(channel, c.args));
+        e2e::HostProcess host(e2e::page_host_options(channel, c.args));
         auto main = channel.accept_label("main");
         ASSERT_TRUE(main);
         auto load = main->read_load();
@@ -66,7 +53,7 @@ TEST(MainWindow, AddressCarriesTheCommandLineChoices) {
 
 TEST(CommandTable, MainPageGetsEveryCommandsAnswerOrError) {
     e2e::PageChannel channel;
-    e2e::HostProcess host(host_options(channel, {"--transport", "tcp", "-d", "enable"}));
+    e2e::HostProcess host(e2e::page_host_options(channel, {"--transport", "tcp", "-d", "enable"}));
     auto main = channel.accept_label("main");
     ASSERT_TRUE(main);
     ASSERT_TRUE(main->read_load());
@@ -164,7 +151,7 @@ TEST(CommandTable, MainPageGetsEveryCommandsAnswerOrError) {
 TEST(CommandTable, OnlyTheMainPageTakesCompanionMessagesAndWritesLines) {
     e2e::PageChannel channel;
     // "open-all" builds the "debug" window beside the main one: a second page.
-    e2e::HostProcess host(host_options(channel, {"--transport", "tcp", "-d", "open-all"}));
+    e2e::HostProcess host(e2e::page_host_options(channel, {"--transport", "tcp", "-d", "open-all"}));
     auto main = channel.accept_label("main");
     auto debug = channel.accept_label("debug");
     ASSERT_TRUE(main && debug);

@@ -12,6 +12,7 @@
 
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
+#include "e2e/support/page_host.h"
 
 namespace {
 
@@ -24,24 +25,12 @@ struct Host {
     std::unique_ptr<e2e::PageConnection> main;
 
     explicit Host(std::vector<std::string> args) {
-        e2e::HostOptions o;
-        o.args = std::move(args);
-        o.unset_env = e2e::host_cli_variables();
-        for (const char* v : {"PELLORY_LOG", "PELLORY_LOG_TEXT", "PELLORY_SENTRY_DSN", "PELLORY_TELEMETRY_LOG_URL",
-                              "PELLORY_TELEMETRY_METRICS_URL"})
-            o.unset_env.emplace_back(v);
-        o.env = {{"PELLORY_PAGE_CHANNEL", channel.path()}};
-        process.emplace(o);
+        process.emplace(e2e::page_host_options(channel, std::move(args)));
         main = channel.accept_label("main");
         if (main) main->read_load();
     }
 
-    void expect_exit_zero() {
-        auto status = process->wait(5000ms);
-        ASSERT_TRUE(status.has_value());
-        EXPECT_TRUE(status->exited) << "signal " << status->signal;
-        EXPECT_EQ(status->code, 0);
-    }
+    void expect_exit_zero() { e2e::expect_exit_zero(*process); }
 };
 
 // A status record of the host: exactly {"type":kind,"value":text} in compact form.
