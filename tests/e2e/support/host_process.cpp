@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "e2e/support/reading.h"
 #include "support/fd_io.h"
 
 extern char** environ;
@@ -20,11 +21,7 @@ namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int remaining_ms(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
+using reading::remaining_ms;
 
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -135,11 +132,7 @@ bool HostProcess::pump(Clock::time_point deadline) {
 std::optional<std::string> HostProcess::read_line(Stream& s, Duration timeout) {
     auto deadline = Clock::now() + timeout;
     for (;;) {
-        if (auto nl = s.buffer.find('\n'); nl != std::string::npos) {
-            std::string line = s.buffer.substr(0, nl);
-            s.buffer.erase(0, nl + 1);
-            return line;
-        }
+        if (auto line = reading::take_line(s.buffer)) return line;
         if (s.eof || s.fd < 0 || Clock::now() >= deadline) return std::nullopt;
         pump(deadline);
     }

@@ -8,17 +8,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "e2e/support/reading.h"
 #include "support/fd_io.h"
 
 namespace e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int remaining_ms(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
+using reading::remaining_ms;
 
 bool wait_readable(int fd, Clock::time_point deadline) {
     for (;;) {
@@ -36,11 +33,7 @@ PageConnection::~PageConnection() { ::close(fd_); }
 
 std::optional<std::string> PageConnection::read_raw_line(Clock::time_point deadline) {
     for (;;) {
-        if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
-            std::string line = buffer_.substr(0, nl);
-            buffer_.erase(0, nl + 1);
-            return line;
-        }
+        if (auto line = reading::take_line(buffer_)) return line;
         if (eof_ || !wait_readable(fd_, deadline)) return std::nullopt;
         char buf[4096];
         ssize_t n = ::read(fd_, buf, sizeof buf);
