@@ -61,6 +61,11 @@ struct CommandDescription {
     std::optional<std::string> deprecation;
 };
 
+// A named type of one shape, its identity being "name@hash"; no documentation yet.
+NamedType named_object(std::string name, std::string hash, std::string location, std::vector<Field> fields);
+NamedType named_enumeration(std::string name, std::string hash, std::string location,
+                            std::vector<std::string> variants);
+
 // Inserts `type` unless its identity is there already; gives a reference to it.
 Type insert_named(TypeCollection& types, NamedType type);
 

@@ -79,29 +79,22 @@ constexpr const char* kApplyConfigurationByLabelDoc = R"doc( Apply additional wi
  ```)doc";
 
 Type describe_log_level(TypeCollection& types) {
-    NamedType t;
-    t.name = "LogLevel";
-    t.identity = "LogLevel@e8d20c41";
-    t.source_location = "src/app/logging/log_message.h";
+    NamedType t = named_enumeration("LogLevel", "e8d20c41", "src/app/logging/log_message.h",
+                                    {"error", "warn", "info", "verbose"});
     t.documentation = " Mirrors the level type of our front-end logging package.";
-    t.shape = NamedType::Shape::Enumeration;
-    t.variants = {"error", "warn", "info", "verbose"};
     return insert_named(types, std::move(t));
 }
 
 Type describe_log_message(TypeCollection& types) {
     auto level = describe_log_level(types);
-    NamedType t;
-    t.name = "LogMessage";
-    t.identity = "LogMessage@3b7f9a12";
-    t.source_location = "src/app/logging/log_message.h";
+    NamedType t = named_object(
+        "LogMessage", "3b7f9a12", "src/app/logging/log_message.h",
+        {{"logger", Type::nullable(Type::string()), " Name of the logger that produced the message"},
+         {"context", Type::nullable(Type::string()),
+          " Additional information about the context in which the message was produced."},
+         {"level", level, " Log level of the message."},
+         {"text", Type::string(), " The message itself."}});
     t.documentation = " A simplified version of the message type of our front-end logging package.";
-    t.shape = NamedType::Shape::Object;
-    t.fields = {{"logger", Type::nullable(Type::string()), " Name of the logger that produced the message"},
-                {"context", Type::nullable(Type::string()),
-                 " Additional information about the context in which the message was produced."},
-                {"level", level, " Log level of the message."},
-                {"text", Type::string(), " The message itself."}};
     return insert_named(types, std::move(t));
 }
 
@@ -116,13 +109,8 @@ Type describe_message_for_webview(TypeCollection& types) {
 }
 
 Type describe_platform_type(TypeCollection& types) {
-    NamedType t;
-    t.name = "PlatformType";
-    t.identity = "PlatformType@6a1e07fd";
-    t.source_location = "src/app/commands/platform_type.h";
-    t.shape = NamedType::Shape::Enumeration;
-    t.variants = {"windows", "macos", "unknown"};
-    return insert_named(types, std::move(t));
+    return insert_named(types, named_enumeration("PlatformType", "6a1e07fd", "src/app/commands/platform_type.h",
+                                                 {"windows", "macos", "unknown"}));
 }
 
 CommandResult pair(Type success, Type error) { return {CommandResult::Kind::Pair, std::move(success), std::move(error)}; }
