@@ -11,13 +11,18 @@
 namespace pellory_host {
 namespace {
 
-// The event loop is gone (here: never existed), so the exit request cannot be queued: the
-// task logs the shell's error, cleans up and still ends the process with status 0.
-void shutdown_with_the_loop_gone() {
+// An app without an event loop, logging as text to standard error (the death tests match it).
+shell::AppHandle app_without_a_loop() {
     support::log::install(nullptr, {std::make_shared<logging_setup::TextLayer>(STDERR_FILENO)});
     static support::Runtime runtime(1);
     shell::async_runtime::set(runtime.executor());
-    shell::AppHandle app(std::make_shared<shell::AppCore>());
+    return shell::AppHandle(std::make_shared<shell::AppCore>());
+}
+
+// The event loop is gone (here: never existed), so the exit request cannot be queued: the
+// task logs the shell's error, cleans up and still ends the process with status 0.
+void shutdown_with_the_loop_gone() {
+    shell::AppHandle app = app_without_a_loop();
     auto [tx, rx] = shutdown_channel();
     start_shutdown_task(app, std::move(rx));
     tx.send(ShutdownSignal{});
@@ -33,10 +38,7 @@ TEST(ShutdownDeathTest, WithTheEventLoopGoneTheHostStillExitsZero) {
 
 // Every sender gone without a signal wakes the task just the same.
 void shutdown_when_the_senders_are_gone() {
-    support::log::install(nullptr, {std::make_shared<logging_setup::TextLayer>(STDERR_FILENO)});
-    static support::Runtime runtime(1);
-    shell::async_runtime::set(runtime.executor());
-    shell::AppHandle app(std::make_shared<shell::AppCore>());
+    shell::AppHandle app = app_without_a_loop();
     {
         auto [tx, rx] = shutdown_channel();
         start_shutdown_task(app, std::move(rx));
