@@ -72,7 +72,9 @@ TEST(ParentLink, PageLinesAndStatusRecordsNeverTearUnderLoad) {
     ASSERT_TRUE(host.main);
     constexpr int kLines = 600;
     for (int i = 0; i < kLines; ++i) {
-        if (i == kLines / 2) ASSERT_TRUE(host.process->write_stdin("{\"type\":\"nonce\",\"value\":\"parent\"}\n"));
+        if (i == kLines / 2) {
+            ASSERT_TRUE(host.process->write_stdin("{\"type\":\"nonce\",\"value\":\"parent\"}\n"));
+        }
         ASSERT_TRUE(host.main->emit("line-for-stdout", page_line(i)));
     }
     int next = 0;
@@ -98,7 +100,9 @@ TEST(ParentLink, EndOfInputOrInputThatIsNotUtf8EndsTheHostWithZero) {
         SCOPED_TRACE(json(input).dump(-1, ' ', false, json::error_handler_t::replace));
         Host host({"--transport", "tcp"});
         ASSERT_TRUE(host.main);
-        if (!input.empty()) ASSERT_TRUE(host.process->write_stdin(input));
+        if (!input.empty()) {
+            ASSERT_TRUE(host.process->write_stdin(input));
+        }
         // Invalid UTF-8 ends the link by itself; otherwise the parent closes its end.
         if (input.find('\xff') == std::string::npos) host.process->close_stdin();
         host.expect_exit_zero();
