@@ -250,6 +250,20 @@ std::string help() {
 
 support::Expected<Args, Stop> parse(const std::vector<std::string>& args) {
     Command command;
+    auto usage_error = [&command](const std::string& message) {
+        return support::unexpected(
+            Stop{2, "", "error: " + message + "\n\n" + command.usage() + "\nFor more information, try '--help'.\n"});
+    };
+    // A flag takes no value on the command line: "--sorvel=true" is refused like any other value.
+    for (const auto& arg : args) {
+        if (arg == "--") break;
+        for (const char* flag : {"--enable-transport-optimizations", "--sorvel"}) {
+            std::string prefix = std::string(flag) + "=";
+            if (arg.rfind(prefix, 0) == 0)
+                return usage_error("unexpected value '" + arg.substr(prefix.size()) + "' for '" + flag +
+                                   "' found; no more were expected");
+        }
+    }
     // CLI11 takes the arguments in reverse order.
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
@@ -266,8 +280,7 @@ support::Expected<Args, Stop> parse(const std::vector<std::string>& args) {
             if (opt->get_multi_option_policy() == CLI::MultiOptionPolicy::Throw && opt->count() > 1)
                 message = "the argument '" + opt->get_name() + "' cannot be used multiple times";
         }
-        return support::unexpected(
-            Stop{2, "", "error: " + message + "\n\n" + command.usage() + "\nFor more information, try '--help'.\n"});
+        return usage_error(message);
     }
     return command.args();
 }

@@ -12,8 +12,10 @@
 #include "bridges/stdio_api/output.h"
 #include "bridges/stdio_api/parent_nonce.h"
 #include "bridges/stdio_api/stdio_webview_bridge.h"
+#include "overlay/shortcuts/handler.h"
 #include "overlay/webview_listener.h"
 #include "overlay/window_configuration/apply.h"
+#include "platform/shell/global_shortcut.h"
 #include "platform/shell/runtime.h"
 #include "support/fatal.h"
 #include "support/log.h"
@@ -90,8 +92,12 @@ shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission
         auto registry = app.try_state<TypedEventRegistry>();
         for (const auto& event : events) registry->insert(event);
 
-        // 2. Global shortcuts: the global-shortcut plugin, built around the host's shortcut
-        //    handler, is added here once the shell offers it; an error adding it is returned.
+        // 2. Global shortcuts: the shell's plugin with the host's handler and no hot key yet.
+        //    An error adding it ends the hook before anything else starts.
+        auto shortcuts_plugin = shell::global_shortcut::Builder()
+                                    .with_handler(shortcuts::shortcut_handler(event_name(*registry, "ShortcutEvent")))
+                                    .build();
+        if (auto added = app.plugin(std::move(shortcuts_plugin)); !added) return added;
 
         // 3. Shutdown: the hook keeps its sender until it returns.
         auto [shutdown_tx, shutdown_rx] = shutdown_channel();

@@ -7,6 +7,11 @@
 #include "app/plugin_table.h"
 #include "app/setup_hook.h"
 #include "app/typed_events.h"
+#include "bridges/stdio_api/stdio_webview_bridge.h"
+#include "overlay/shortcuts/registry.h"
+#include "platform/shell/app_core.h"
+#include "platform/shell/global_shortcut.h"
+#include "platform/shell/testing.h"
 #include "platform/shell/runtime.h"
 #include "support/runtime.h"
 #include "testing/watchdog.h"
@@ -45,6 +50,8 @@ TEST(Assembly, PluginsRunInOrderBeforeTheSetupHookWhichWiresEventsCommandsAndThe
     std::optional<shell::WindowAttributes> main_window;
     size_t events_known = 0;
     std::shared_ptr<DevToolsPermission> permission;
+    size_t hotkeys_at_setup = 99;
+    std::vector<std::string> shortcut_events;
 
     auto setup = [&](shell::AppHandle& app) -> shell::Result<void> {
         order.push_back("setup");
@@ -52,6 +59,16 @@ TEST(Assembly, PluginsRunInOrderBeforeTheSetupHookWhichWiresEventsCommandsAndThe
         events_known = app.try_state<TypedEventRegistry>()->size();
         permission = app.try_state<DevToolsPermission>();
         if (auto w = app.get_webview_window("main")) main_window = w->attributes();
+        // The global-shortcut plugin is there, with no hot key, and presses reach the host's handler.
+        if (auto shortcuts = app.try_state<shell::global_shortcut::GlobalShortcut>()) {
+            hotkeys_at_setup = shortcuts->registered().size();
+            const shell::global_shortcut::HotKey key{{.alt = true}, "F5"};
+            app.listen("shortcut-event", [&](const shell::Event& e) { shortcut_events.push_back(e.payload); });
+            EXPECT_TRUE(shortcuts::REGISTRY.register_if_available({"Alt+F5", "reload", key}).has_value());
+            EXPECT_TRUE(shortcuts->register_hotkey(key).has_value());
+            EXPECT_TRUE(shell::testing::press_shortcut(app, key));
+            shortcuts::REGISTRY.unregister_shortcut("reload");
+        }
         app.invoke(shell::Invoke{"echo", {{"x", 1}}, "main", "vellorane://localhost", app, shell::Responder(answer)});
         app.invoke(shell::Invoke{"nope", {}, "main", "vellorane://localhost", app, shell::Responder(answer)});
         EXPECT_TRUE(app.exit(0).has_value());
@@ -81,12 +98,28 @@ TEST(Assembly, PluginsRunInOrderBeforeTheSetupHookWhichWiresEventsCommandsAndThe
     EXPECT_FALSE(main_window->decorations);
     EXPECT_TRUE(main_window->always_on_top);
     EXPECT_TRUE(main_window->devtools);
+    EXPECT_EQ(hotkeys_at_setup, 0u);
+    EXPECT_EQ(shortcut_events, std::vector<std::string>{R"({"eventName":"reload"})"});
 
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_TRUE(answers[0].first);
     EXPECT_EQ(answers[0].second, (nlohmann::json{{"x", 1}}));
     EXPECT_FALSE(answers[1].first);
     EXPECT_EQ(answers[1].second, "Command nope not found");
+}
+
+TEST(Assembly, SetupHookStopsAtAFailedGlobalShortcutPluginBeforeStartingAnything) {
+    shell::AppHandle app(std::make_shared<shell::AppCore>());
+    // A global-shortcut plugin set up already makes adding the hook's own fail.
+    ASSERT_TRUE(app.plugin(shell::global_shortcut::Builder().build()).has_value());
+    shell::SetupHook hook = async_main_setup_hook(cli::Args{}, false, typed_event_table());
+    auto r = hook(app);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message, "plugin global-shortcut is already set up");
+    EXPECT_TRUE(app.try_state<TypedEventRegistry>());
+    EXPECT_FALSE(app.try_state<stdio_api::StdioWebviewBridge>());
+    EXPECT_FALSE(app.try_state<DevToolsPermission>());
+    EXPECT_FALSE(app.get_webview_window("main"));
 }
 
 TEST(Assembly, TypedEventTableHasTheSevenEventsInOrder) {

@@ -120,6 +120,9 @@ TEST(CommandLine, UsageErrorsStopWithStatusTwoAndNameTheProblem) {
         {{"--clickthrough-mode", "a", "--clickthrough-mode", "b"}, {}, "cannot be used multiple times"},
         {{"--enable-transport-optimizations", "--enable-transport-optimizations"}, {}, "cannot be used multiple times"},
         {{"-f", "nope"}, {}, "nope"},
+        // Flags take no value on the command line.
+        {{"--sorvel=true"}, {}, "unexpected value 'true' for '--sorvel'"},
+        {{"--enable-transport-optimizations="}, {}, "unexpected value '' for '--enable-transport-optimizations'"},
         // One feature per occurrence: a second text after one -f is a stray argument.
         {{"-f", "plugin-vund-inline-card", "plugin-host-text-decoration"}, {}, "plugin-host-text-decoration"},
     };

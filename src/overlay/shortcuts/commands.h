@@ -1,6 +1,7 @@
 #pragma once
-// The page's global-shortcut commands. The shortcut registry and the global-shortcut plugin
-// are not built yet: both commands report that they are not available.
+// The page's global-shortcut commands. Their bodies (parsing the shortcut text, keeping the
+// registry and the plugin in step) are not built yet: both commands report that they are not
+// available.
 
 #include <string>
 

@@ -1,0 +1,71 @@
+#include "platform/shell/global_shortcut.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/shell/app_handle.h"
+
+namespace shell::global_shortcut {
+
+std::string HotKey::to_string() const {
+    std::string out;
+    auto add = [&out](bool on, const char* name) {
+        if (on) out += std::string(name) + "+";
+    };
+    add(modifiers.alt, "Alt");
+    add(modifiers.control, "Control");
+    add(modifiers.shift, "Shift");
+    add(modifiers.command, "Command");
+    return out + code;
+}
+
+Result<void> GlobalShortcut::register_hotkey(const HotKey& hotkey) {
+    std::lock_guard lock(mutex_);
+    if (std::find(hotkeys_.begin(), hotkeys_.end(), hotkey) != hotkeys_.end())
+        return fail("hot key " + hotkey.to_string() + " is already registered");
+    hotkeys_.push_back(hotkey);
+    return {};
+}
+
+Result<void> GlobalShortcut::unregister(const HotKey& hotkey) {
+    std::lock_guard lock(mutex_);
+    auto it = std::find(hotkeys_.begin(), hotkeys_.end(), hotkey);
+    if (it == hotkeys_.end()) return fail("hot key " + hotkey.to_string() + " is not registered");
+    hotkeys_.erase(it);
+    return {};
+}
+
+bool GlobalShortcut::is_registered(const HotKey& hotkey) const {
+    std::lock_guard lock(mutex_);
+    return std::find(hotkeys_.begin(), hotkeys_.end(), hotkey) != hotkeys_.end();
+}
+
+std::vector<HotKey> GlobalShortcut::registered() const {
+    std::lock_guard lock(mutex_);
+    return hotkeys_;
+}
+
+bool GlobalShortcut::deliver(const AppHandle& app, const HotKey& hotkey, ShortcutState state) const {
+    // Called without the lock held, so the handler may register or unregister hot keys.
+    if (!is_registered(hotkey)) return false;
+    if (handler_) handler_(app, hotkey, state);
+    return true;
+}
+
+Builder& Builder::with_handler(Handler handler) {
+    handler_ = std::move(handler);
+    return *this;
+}
+
+Plugin Builder::build() const {
+    Handler handler = handler_;
+    return {kPluginName,
+            [handler](AppHandle& app) -> Result<void> {
+                if (!app.manage_shared(std::make_shared<GlobalShortcut>(handler)))
+                    return fail(std::string("plugin ") + kPluginName + " is already set up");
+                return {};
+            },
+            nullptr};
+}
+
+}  // namespace shell::global_shortcut

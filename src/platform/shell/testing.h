@@ -1,0 +1,15 @@
+#pragma once
+// Test hooks of the shell stand-in. Tests only: production code never includes this header.
+
+#include "platform/shell/app_handle.h"
+#include "platform/shell/global_shortcut.h"
+
+namespace shell::testing {
+
+// Presses (then, with release_shortcut, lets go of) a hot key as the window system would: the
+// global-shortcut plugin's handler hears it, on the calling thread, when the hot key is
+// registered with the plugin. Answers whether it was delivered (false also without the plugin).
+bool press_shortcut(const AppHandle& app, const global_shortcut::HotKey& hotkey);
+bool release_shortcut(const AppHandle& app, const global_shortcut::HotKey& hotkey);
+
+}  // namespace shell::testing
