@@ -109,6 +109,8 @@ TEST(Assembly, PluginsRunInOrderBeforeTheSetupHookWhichWiresEventsCommandsAndThe
 }
 
 TEST(Assembly, SetupHookStopsAtAFailedGlobalShortcutPluginBeforeStartingAnything) {
+    static support::Runtime runtime(1);
+    shell::async_runtime::set(runtime.executor());
     shell::AppHandle app(std::make_shared<shell::AppCore>());
     // A global-shortcut plugin set up already makes adding the hook's own fail.
     ASSERT_TRUE(app.plugin(shell::global_shortcut::Builder().build()).has_value());
