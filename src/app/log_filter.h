@@ -3,8 +3,14 @@
 // ("info") or a target with a level ("pellory_host::document_api=debug"); a target alone
 // enables every level below it. A record is enabled by the directive with the longest target
 // that covers its target (the target itself or a module path below it).
+// A directive may also name a span and one field of it in brackets after its target
+// ("pellory_host[write_log{label=main}]=debug"; the field's value may be a regular expression
+// that the whole value must match): such a directive enables, at its level, every record
+// written while a matching span of a covered target is open on the writing thread, whatever
+// the other directives say.
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,19 +19,31 @@
 
 namespace pellory_host::logging_setup {
 
+// A field constraint of a span directive: the field is present and, when a value is given,
+// its value (a string as is, anything else as JSON text) equals the value or fully matches it
+// as a regular expression.
+struct FieldMatch {
+    std::string name;
+    std::optional<std::string> value;
+    std::optional<std::regex> pattern;
+};
+
 struct Directive {
     std::string target;               // empty: every target
     std::optional<support::log::Level> level;  // nullopt: "off"
+    bool in_span = false;             // written with brackets: decided against the open spans
+    std::optional<std::string> span;  // the span's name, when given
+    std::vector<FieldMatch> fields;
 };
 
 class LevelFilter {
 public:
     explicit LevelFilter(std::vector<Directive> directives);
     bool enabled(support::log::Level level, std::string_view target) const;
-    const std::vector<Directive>& directives() const { return directives_; }
 
 private:
-    std::vector<Directive> directives_;  // most specific target first
+    std::vector<Directive> directives_;  // most specific target first; no span constraint
+    std::vector<Directive> span_directives_;
 };
 
 // One directive, or nullopt when it does not parse.

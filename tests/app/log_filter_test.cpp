@@ -55,5 +55,46 @@ TEST(LevelFilter, FromTheVariablesValue) {
     }
 }
 
+TEST(LevelFilter, SpanDirectivesAdmitRecordsWrittenInsideAMatchingSpan) {
+    const char* kApi = "pellory_host::logging::api";
+    LevelFilter filter = filter_from_env_value("warn,pellory_host::logging::api[write_log{label=ma.*}]=debug");
+    EXPECT_FALSE(filter.enabled(Level::Debug, kApi));
+    {
+        support::log::Span span(kApi, "write_log", {{"label", "main"}});
+        EXPECT_TRUE(filter.enabled(Level::Debug, kApi));
+        EXPECT_TRUE(filter.enabled(Level::Debug, "pellory_host"));  // any record inside the span
+        EXPECT_FALSE(filter.enabled(Level::Trace, kApi));
+    }
+    {
+        support::log::Span span(kApi, "write_log", {{"label", "debug"}});
+        EXPECT_FALSE(filter.enabled(Level::Debug, kApi));
+        EXPECT_TRUE(filter.enabled(Level::Warn, kApi));
+    }
+    {
+        support::log::Span span("pellory_host", "write_log", {{"label", "main"}});  // target not covered
+        EXPECT_FALSE(filter.enabled(Level::Info, kApi));
+    }
+
+    // A span name alone, or a field alone; without a level every level is admitted.
+    LevelFilter by_name = filter_from_env_value("[get_message_for_webview]=info");
+    LevelFilter by_field = filter_from_env_value("pellory_host[{worker_id}]");
+    {
+        support::log::Span span("pellory_host::document_api::get_message_for_webview", "get_message_for_webview",
+                                {{"worker_id", "w1"}});
+        EXPECT_TRUE(by_name.enabled(Level::Info, "x"));
+        EXPECT_FALSE(by_name.enabled(Level::Debug, "x"));
+        EXPECT_TRUE(by_field.enabled(Level::Trace, "x"));
+    }
+    EXPECT_FALSE(by_name.enabled(Level::Error, "x"));
+
+    // A malformed span directive is an unparsable piece: the whole value becomes "info".
+    for (const char* value : {"debug,a[b=debug", "debug,a[b{c]=debug", "debug,a[b{x=(}]=debug", "debug,a[b]x"}) {
+        SCOPED_TRACE(value);
+        LevelFilter info = filter_from_env_value(value);
+        EXPECT_TRUE(info.enabled(Level::Info, "a"));
+        EXPECT_FALSE(info.enabled(Level::Debug, "a"));
+    }
+}
+
 }  // namespace
 }  // namespace pellory_host::logging_setup
