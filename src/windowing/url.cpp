@@ -35,6 +35,7 @@ constexpr std::string_view kFragmentSet = " \"<>`";
 constexpr std::string_view kQuerySet = " \"#<>";
 constexpr std::string_view kSpecialQuerySet = " \"#<>'";
 constexpr std::string_view kPathSet = " \"#<>?^`{}";
+constexpr std::string_view kUserinfoSet = " \"#<>?^`{}/:;=@[\\]|";
 
 std::string percent_encode(std::string_view text, std::string_view set) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -122,9 +123,15 @@ bool serialize_special(std::string_view scheme, std::string_view rest, std::stri
     std::string_view authority = body.substr(0, end);
     std::string_view tail = end == std::string_view::npos ? std::string_view() : body.substr(end);
 
+    // "user:password@": each part encoded (an earlier "@" too), empty parts left out.
     std::string userinfo;
     if (auto at = authority.rfind('@'); at != std::string_view::npos) {
-        userinfo = std::string(authority.substr(0, at + 1));
+        std::string_view info = authority.substr(0, at);
+        auto colon = info.find(':');
+        std::string user = percent_encode(info.substr(0, colon), kUserinfoSet);
+        std::string password =
+            colon == std::string_view::npos ? std::string() : percent_encode(info.substr(colon + 1), kUserinfoSet);
+        if (!user.empty() || !password.empty()) userinfo = user + (password.empty() ? "" : ":" + password) + "@";
         authority.remove_prefix(at + 1);
     }
     std::string_view host = authority, port;
