@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace kesh::event {
 namespace {
@@ -29,6 +30,82 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+// The percent-encode sets: every byte outside printable ASCII, plus the set's own characters.
+constexpr std::string_view kFragmentSet = " \"<>`";
+constexpr std::string_view kQuerySet = " \"#<>";
+constexpr std::string_view kSpecialQuerySet = " \"#<>'";
+constexpr std::string_view kPathSet = " \"#<>?^`{}";
+constexpr std::string_view kUserinfoSet = " \"#<>?^`{}/:;=@[\\]|";
+
+std::string percent_encode(std::string_view text, std::string_view set) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c > 0x7e || set.find(ch) != std::string_view::npos) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+bool single_dot(std::string_view s) { return s == "." || lower(s) == "%2e"; }
+
+bool double_dot(std::string_view s) {
+    std::string l = lower(s);
+    return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
+}
+
+// A hierarchical path ("" or starting with "/"): dot segments resolved, each segment encoded.
+std::string serialize_path(std::string_view path) {
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    std::vector<std::string> segments;
+    for (;;) {
+        size_t slash = path.find('/');
+        std::string_view segment = path.substr(0, slash);
+        bool last = slash == std::string_view::npos;
+        if (double_dot(segment)) {
+            if (!segments.empty()) segments.pop_back();
+            if (last) segments.emplace_back();
+        } else if (single_dot(segment)) {
+            if (last) segments.emplace_back();
+        } else {
+            segments.push_back(percent_encode(segment, kPathSet));
+        }
+        if (last) break;
+        path.remove_prefix(slash + 1);
+    }
+    std::string out;
+    for (const auto& segment : segments) out += "/" + segment;
+    return out;
+}
+
+// Path, query and fragment: "/a/../b?q#f" with the query and fragment encoded by their own sets.
+std::string serialize_tail(std::string_view tail, bool special, bool hierarchical) {
+    std::string_view fragment, query;
+    bool has_fragment = false, has_query = false;
+    if (auto hash = tail.find('#'); hash != std::string_view::npos) {
+        fragment = tail.substr(hash + 1);
+        tail = tail.substr(0, hash);
+        has_fragment = true;
+    }
+    if (auto question = tail.find('?'); question != std::string_view::npos) {
+        query = tail.substr(question + 1);
+        tail = tail.substr(0, question);
+        has_query = true;
+    }
+    // A special URL always has a path; another one after its authority only when one is written.
+    bool path = hierarchical && (special || !tail.empty());
+    std::string out = path ? serialize_path(tail) : percent_encode(tail, "");
+    if (has_query) out += "?" + percent_encode(query, special ? kSpecialQuerySet : kQuerySet);
+    if (has_fragment) out += "#" + percent_encode(fragment, kFragmentSet);
+    return out;
+}
+
 bool fail(std::string* error, const char* why) {
     if (error) *error = why;
     return false;
@@ -46,9 +123,15 @@ bool serialize_special(std::string_view scheme, std::string_view rest, std::stri
     std::string_view authority = body.substr(0, end);
     std::string_view tail = end == std::string_view::npos ? std::string_view() : body.substr(end);
 
+    // "user:password@": each part encoded (an earlier "@" too), empty parts left out.
     std::string userinfo;
     if (auto at = authority.rfind('@'); at != std::string_view::npos) {
-        userinfo = std::string(authority.substr(0, at + 1));
+        std::string_view info = authority.substr(0, at);
+        auto colon = info.find(':');
+        std::string user = percent_encode(info.substr(0, colon), kUserinfoSet);
+        std::string password =
+            colon == std::string_view::npos ? std::string() : percent_encode(info.substr(colon + 1), kUserinfoSet);
+        if (!user.empty() || !password.empty()) userinfo = user + (password.empty() ? "" : ":" + password) + "@";
         authority.remove_prefix(at + 1);
     }
     std::string_view host = authority, port;
@@ -81,8 +164,7 @@ bool serialize_special(std::string_view scheme, std::string_view rest, std::stri
     }
     out += "//" + userinfo + lower(host);
     if (!port.empty()) out += ":" + std::string(port);
-    if (tail.empty() || tail.front() != '/') out += "/";
-    out += tail;
+    out += serialize_tail(tail, true, true);
     return true;
 }
 
@@ -113,8 +195,14 @@ std::optional<Url> Url::parse(std::string_view text, std::string* error) {
     std::string out = url.scheme_ + ":";
     if (is_special(url.scheme_)) {
         if (!serialize_special(url.scheme_, rest, out, error)) return std::nullopt;
+    } else if (rest.substr(0, 2) == "//") {
+        // An authority: kept as written; the path after it is hierarchical.
+        size_t end = rest.find_first_of("/?#", 2);
+        out += std::string(rest.substr(0, end));
+        if (end != std::string_view::npos) out += serialize_tail(rest.substr(end), false, true);
     } else {
-        out += rest;
+        // An opaque path ("mailto:someone"), or a path of its own when it starts with "/".
+        out += serialize_tail(rest, false, !rest.empty() && rest.front() == '/');
     }
     url.text_ = std::move(out);
     return url;

@@ -54,6 +54,9 @@ TEST(LocalhostCertificate, HasTheLoopbackParameters) {
 
     EXPECT_EQ(asn1_time_text(X509_get0_notBefore(x)), "19750101000000Z");
     EXPECT_EQ(asn1_time_text(X509_get0_notAfter(x)), "40960101000000Z");
+    // Validity through 2049 is written as UTCTime, later dates as GeneralizedTime.
+    EXPECT_EQ(ASN1_STRING_type(X509_get0_notBefore(x)), V_ASN1_UTCTIME);
+    EXPECT_EQ(ASN1_STRING_type(X509_get0_notAfter(x)), V_ASN1_GENERALIZEDTIME);
     EXPECT_EQ(X509_get_signature_nid(x), NID_sha256WithRSAEncryption);
 
     EVP_PKEY* key = X509_get0_pubkey(x);

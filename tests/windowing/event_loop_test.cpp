@@ -273,6 +273,18 @@ TEST_F(EventLoopOrder, ImmediateDeliveryFromInsideTheCallbackArrivesAfterTheRunn
     EXPECT_EQ(seq, expected);
 }
 
+TEST_F(EventLoopOrder, NothingAskedForDuringLoopDestroyedFollowsIt) {
+    auto loop = EventLoop<int>::create();
+    run(loop, [&](const Event<int>& ev, ControlFlow& flow) {
+        if (ev.is<kesh::event::NewEvents>()) flow = ControlFlow::Exit(0);
+        if (ev.is<kesh::event::LoopDestroyed>()) {
+            macos::NSApplication::sharedApplication()->delegate()->applicationShouldHandleReopen_hasVisibleWindows(true);
+        }
+    });
+    ASSERT_FALSE(seq.empty());
+    EXPECT_EQ(seq.back(), "LoopDestroyed");
+}
+
 TEST_F(EventLoopOrder, OpenedUrlsKeepOnlyThoseThatParse) {
     auto loop = EventLoop<int>::create();
     std::vector<std::string> urls;

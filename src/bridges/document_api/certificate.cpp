@@ -84,8 +84,9 @@ support::Expected<X509Ptr, std::string> self_sign(const CertificateParams& param
                                     reinterpret_cast<const unsigned char*>(params.common_name.c_str()), -1, -1, 0))
         return support::unexpected(openssl_error("cannot set the subject"));
     X509_set_issuer_name(cert.get(), subject);
-    if (!ASN1_TIME_set_string(X509_getm_notBefore(cert.get()), params.not_before.c_str()) ||
-        !ASN1_TIME_set_string(X509_getm_notAfter(cert.get()), params.not_after.c_str()))
+    // UTCTime for the years 1950 to 2049 and GeneralizedTime otherwise, as X.509 encodes validity.
+    if (!ASN1_TIME_set_string_X509(X509_getm_notBefore(cert.get()), params.not_before.c_str()) ||
+        !ASN1_TIME_set_string_X509(X509_getm_notAfter(cert.get()), params.not_after.c_str()))
         return support::unexpected(openssl_error("cannot set the validity"));
     if (!X509_set_pubkey(cert.get(), key)) return support::unexpected(openssl_error("cannot set the public key"));
     if (!add_alt_names(cert.get(), params.subject_alt_names))

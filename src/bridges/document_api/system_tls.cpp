@@ -51,9 +51,8 @@ support::Expected<Prepared, std::string> prepare(const telemetry::Monitoring& mo
         }
         thumbprint = cert->thumbprint;
     }  // the key encodings are wiped here, the guard counts its outcome
-    // TLS 1.2 and 1.3, no client certificate.
-    if (SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION) != 1)
-        return support::unexpected(std::string("cannot limit the TLS protocol versions"));
+    // The service's server defaults: no client certificate, and the protocol versions that the
+    // system's TLS configuration allows, with no limit of our own.
     context->set_verify_mode(asio::ssl::verify_none);
     return Prepared{Acceptor{std::move(context)}, std::move(thumbprint)};
 }

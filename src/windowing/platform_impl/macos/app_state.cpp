@@ -48,6 +48,11 @@ event::NewEventsCause cause_for(const ControlFlow& flow, Instant start) {
     return event::start_cause::Poll{};
 }
 
+bool is_loop_destroyed(const EventWrapper& wrapper) {
+    auto* st = std::get_if<StaticEvent>(&wrapper);
+    return st && st->event.is<event::LoopDestroyed>();
+}
+
 // Marks a batch of the layer (launch, wake-up, end of iteration, exit) for its duration.
 struct InCallback {
     explicit InCallback(Handler& h) : handler(h) { handler.in_callback.store(true); }
@@ -100,9 +105,16 @@ void Handler::handle_nonuser_event(EventWrapper wrapper) {
     }
     std::lock_guard slot(callback_mutex_);
     if (!callback_) return;  // nobody to deliver to: the event is dropped
+    // LoopDestroyed is the last event the callback sees: what it asked for meanwhile is dropped,
+    // as any delivery after the loop has ended is.
+    const bool last = is_loop_destroyed(wrapper);
     delivering_thread_.store(std::this_thread::get_id());
     deliver_locked(std::move(wrapper));
-    drain_reentrant_locked();
+    if (last) {
+        reentrant_.clear();
+    } else {
+        drain_reentrant_locked();
+    }
     delivering_thread_.store(std::thread::id());
 }
 
