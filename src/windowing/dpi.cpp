@@ -5,15 +5,12 @@
 #include "support/fatal.h"
 
 namespace kesh::dpi {
-namespace {
 
-std::string num(double v) {
+std::string debug_number(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
 }
-
-}  // namespace
 
 bool validate_scale_factor(double scale_factor) {
     return std::signbit(scale_factor) == false && std::isnormal(scale_factor);
@@ -23,10 +20,10 @@ void check_scale_factor(double scale_factor) {
     if (!validate_scale_factor(scale_factor)) support::fatal("assertion failed: validate_scale_factor(scale_factor)");
 }
 
-std::string debug_string(const PointPosition& p) { return "PointPosition { x: " + num(p.x) + ", y: " + num(p.y) + " }"; }
+std::string debug_string(const PointPosition& p) { return "PointPosition { x: " + debug_number(p.x) + ", y: " + debug_number(p.y) + " }"; }
 
 std::string debug_string(const PointSize& s) {
-    return "PointSize { width: " + num(s.width) + ", height: " + num(s.height) + " }";
+    return "PointSize { width: " + debug_number(s.width) + ", height: " + debug_number(s.height) + " }";
 }
 
 }  // namespace kesh::dpi

@@ -132,6 +132,8 @@ struct UnitLength {
     friend bool operator==(const UnitLength&, const UnitLength&) = default;
 };
 
+// A length or factor as the debug forms print it (shortest of fixed and exponent form).
+std::string debug_number(double v);
 std::string debug_string(const PointPosition& p);
 std::string debug_string(const PointSize& s);
 template <class P>

@@ -1,16 +1,11 @@
 #include "windowing/event.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace kesh::event {
 namespace {
 
-std::string num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
-}
+std::string num(double v) { return dpi::debug_number(v); }
 
 std::string instant(Instant t) {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
