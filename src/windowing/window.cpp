@@ -7,8 +7,8 @@
 namespace kesh::window {
 namespace {
 
-constexpr double kLowest = -1.7976931348623157e308;
-constexpr double kHighest = 1.7976931348623157e308;
+using platform_impl::platform::kNoMaximum;
+using platform_impl::platform::kNoMinimum;
 
 double bound_in_pixels(const std::optional<dpi::UnitLength>& l, double absent, double s) {
     double v = absent;
@@ -24,10 +24,10 @@ double limited(double d, double lo, double hi) { return std::max(lo, std::min(d,
 }  // namespace
 
 dpi::UnitSize WindowSizeConstraints::clamp(dpi::UnitSize desired, double s) const {
-    double min_w = bound_in_pixels(min_width, kLowest, s);
-    double min_h = bound_in_pixels(min_height, kLowest, s);
-    double max_w = bound_in_pixels(max_width, kHighest, s);
-    double max_h = bound_in_pixels(max_height, kHighest, s);
+    double min_w = bound_in_pixels(min_width, kNoMinimum, s);
+    double min_h = bound_in_pixels(min_height, kNoMinimum, s);
+    double max_w = bound_in_pixels(max_width, kNoMaximum, s);
+    double max_h = bound_in_pixels(max_height, kNoMaximum, s);
     double w, h;
     if (auto* px = std::get_if<0>(&desired.value)) {
         w = px->width;

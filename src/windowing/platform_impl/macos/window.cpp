@@ -13,12 +13,8 @@ namespace kesh::platform_impl::platform {
 namespace {
 
 constexpr std::string_view kTarget = "kesh::platform_impl::platform::window";
-constexpr double kLowest = -1.7976931348623157e308;
-constexpr double kHighest = 1.7976931348623157e308;
 
 using macos::NSWindowStyleMask;
-
-double main_display_height() { return static_cast<double>(macos::CGDisplayPixelsHigh(macos::CGMainDisplayID())); }
 
 // Step 4: the screen the window is made on.
 objc::Strong<macos::NSScreen> choose_screen(const window::WindowCreationAttributes& a) {
@@ -110,6 +106,8 @@ void apply_visible_on_all_workspaces(macos::NSWindow* w, bool visible) {
 
 }  // namespace
 
+double main_display_height() { return static_cast<double>(macos::CGDisplayPixelsHigh(macos::CGMainDisplayID())); }
+
 window::WindowId window_id_of(const macos::NSWindow* ns_window) {
     return window::WindowId{static_cast<std::uintptr_t>(ns_window->windowNumber())};
 }
@@ -167,9 +165,11 @@ support::Expected<UnownedWindow::Created, error::OsError> UnownedWindow::create(
         return l ? l->to_points(s) : absent;
     };
     if (k.min_width || k.min_height)
-        platform::set_min_inner_size(ns_window.get(), {points(k.min_width, kLowest), points(k.min_height, kLowest)});
+        platform::set_min_inner_size(ns_window.get(),
+                                     {points(k.min_width, kNoMinimum), points(k.min_height, kNoMinimum)});
     if (k.max_width || k.max_height)
-        platform::set_max_inner_size(ns_window.get(), {points(k.max_width, kHighest), points(k.max_height, kHighest)});
+        platform::set_max_inner_size(ns_window.get(),
+                                     {points(k.max_width, kNoMaximum), points(k.max_height, kNoMaximum)});
     ns_window->registerForDraggedTypes({std::string(macos::NSFilenamesPboardType)});
 
     std::optional<window::Fullscreen> fullscreen = std::move(a.fullscreen);

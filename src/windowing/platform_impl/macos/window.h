@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -161,6 +162,12 @@ objc::Strong<macos::NSScreen> screen_from_position(dpi::UnitPosition position);
 // than the frame grows it, a maximum smaller shrinks it, keeping the top edge in place.
 void set_min_inner_size(macos::NSWindow* window, dpi::PointSize size);
 void set_max_inner_size(macos::NSWindow* window, dpi::PointSize size);
+// What an absent lower or upper size limit stands for.
+inline constexpr double kNoMinimum = std::numeric_limits<double>::lowest();
+inline constexpr double kNoMaximum = std::numeric_limits<double>::max();
+
+// The main display's height: AppKit's y axis runs upwards from its bottom edge.
+double main_display_height();
 
 // The application's theme, and setting the application's appearance.
 window::Theme get_ns_theme();

@@ -8,12 +8,8 @@
 namespace kesh::platform_impl::platform {
 namespace {
 
-constexpr double kLowest = -1.7976931348623157e308;
-constexpr double kHighest = 1.7976931348623157e308;
 constexpr double kFloatMax = 3.4028234663852886e38;
 constexpr std::uint64_t kTitledResizable = macos::NSWindowStyleMaskTitled | macos::NSWindowStyleMaskResizable;
-
-double main_display_height() { return static_cast<double>(macos::CGDisplayPixelsHigh(macos::CGMainDisplayID())); }
 
 dpi::PixelPosition<std::int32_t> top_left_in_pixels(macos::NSRect r, double s) {
     return dpi::to_pixels<std::int32_t>(dpi::PointPosition{r.origin.x, main_display_height() - (r.origin.y + r.size.height)}, s);
@@ -107,8 +103,8 @@ void UnownedWindow::set_max_inner_size(std::optional<dpi::UnitSize> size) {
 void UnownedWindow::set_inner_size_constraints(const window::WindowSizeConstraints& k) {
     double s = scale_factor();
     auto points = [&](const std::optional<dpi::UnitLength>& l, double absent) { return l ? l->to_points(s) : absent; };
-    platform::set_min_inner_size(ns_window.get(), {points(k.min_width, kLowest), points(k.min_height, kLowest)});
-    platform::set_max_inner_size(ns_window.get(), {points(k.max_width, kHighest), points(k.max_height, kHighest)});
+    platform::set_min_inner_size(ns_window.get(), {points(k.min_width, kNoMinimum), points(k.min_height, kNoMinimum)});
+    platform::set_max_inner_size(ns_window.get(), {points(k.max_width, kNoMaximum), points(k.max_height, kNoMaximum)});
 }
 
 bool UnownedWindow::is_zoomed() const {
