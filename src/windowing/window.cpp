@@ -52,9 +52,7 @@ Window::~Window() {
 WindowId Window::id() const { return window_->id(); }
 
 void Window::set_visible_on_all_workspaces(bool visible) {
-    macos::NSWindow* w = window_->ns_window.get();
-    std::uint64_t behavior = w->collectionBehavior();
-    w->setCollectionBehavior(visible ? (behavior | 1) : (behavior & 0x71BFE));
+    platform_impl::platform::apply_visible_on_all_workspaces(window_->ns_window.get(), visible);
 }
 
 objc::id Window::window_handle() const { return window_->ns_window->contentView(); }

@@ -99,12 +99,12 @@ objc::Strong<macos::NSWindow> create_window(const window::WindowCreationAttribut
     return window;
 }
 
+}  // namespace
+
 void apply_visible_on_all_workspaces(macos::NSWindow* w, bool visible) {
     std::uint64_t behavior = w->collectionBehavior();
     w->setCollectionBehavior(visible ? (behavior | 1) : (behavior & 0x71BFE));
 }
-
-}  // namespace
 
 double main_display_height() { return static_cast<double>(macos::CGDisplayPixelsHigh(macos::CGMainDisplayID())); }
 

@@ -169,6 +169,9 @@ inline constexpr double kNoMaximum = std::numeric_limits<double>::max();
 // The main display's height: AppKit's y axis runs upwards from its bottom edge.
 double main_display_height();
 
+// Shows the window on every workspace, or only on its own.
+void apply_visible_on_all_workspaces(macos::NSWindow* window, bool visible);
+
 // The application's theme, and setting the application's appearance.
 window::Theme get_ns_theme();
 void set_ns_theme(std::optional<window::Theme> theme);
