@@ -309,7 +309,7 @@ int32_t AppState::exit() {
         h.handle_nonuser_event(StaticEvent{event::InternalEvent(event::LoopDestroyed{})});
     }
     h.take_callback().reset();
-    auto [previous, current] = h.get_old_and_new_control_flow();
+    ControlFlow current = h.control_flow();
     return current.is_exit() ? current.exit_code() : 0;
 }
 
