@@ -214,8 +214,7 @@ void NSWindow::setContentSize(NSSize size) {
 
 void NSWindow::center() {
     ++center_calls_;
-    auto s = screen();
-    if (!s) s = NSScreen::mainScreen();
+    auto s = screen_or_main();
     if (!s) return;
     NSRect vf = s->visibleFrame();
     setFrameOrigin(NSPoint{vf.origin.x + (vf.size.width - frame_.size.width) / 2,
@@ -294,10 +293,14 @@ objc::Strong<NSScreen> NSWindow::screen() const {
     return nullptr;
 }
 
+objc::Strong<NSScreen> NSWindow::screen_or_main() const {
+    auto s = screen();
+    return s ? s : NSScreen::mainScreen();
+}
+
 CGFloat NSWindow::backingScaleFactor() const {
-    if (auto s = screen()) return s->backingScaleFactor();
-    if (auto m = NSScreen::mainScreen()) return m->backingScaleFactor();
-    return 1.0;
+    auto s = screen_or_main();
+    return s ? s->backingScaleFactor() : 1.0;
 }
 
 // ---- ordering, key and main ------------------------------------------------------------------------
@@ -390,8 +393,7 @@ void NSWindow::deminiaturize(id) {
 
 bool NSWindow::isZoomed() const {
     if (!(style_mask_ & NSWindowStyleMaskResizable)) return false;
-    auto s = screen();
-    if (!s) s = NSScreen::mainScreen();
+    auto s = screen_or_main();
     return s && frame_ == s->visibleFrame();
 }
 
@@ -401,8 +403,7 @@ void NSWindow::zoom(id) {
         setFrame(user_frame_.value_or(frame_), true);
         return;
     }
-    auto s = screen();
-    if (!s) s = NSScreen::mainScreen();
+    auto s = screen_or_main();
     if (!s) return;
     user_frame_ = frame_;
     setFrame(s->visibleFrame(), true);

@@ -187,6 +187,8 @@ private:
     void tell_delegate(std::string_view selector);
     void layout_views();
     void resign_key();
+    // The window's screen, else the main screen; none without any screen.
+    objc::Strong<NSScreen> screen_or_main() const;
 
     std::int64_t number_;
     NSRect frame_;
