@@ -136,85 +136,36 @@ support::Expected<RPCMessage, std::string> read_message(std::string_view text) {
     std::optional<std::string> id;
     std::optional<std::string> action;
     std::vector<SetAside> set_aside;
-
-    reader.advance();
-    reader.skip_whitespace();
-    bool first = true;
-    while (true) {
-        reader.skip_whitespace();
-        if (reader.at_end()) {
-            reader.fail_at_end("EOF while parsing an object");
-            return failed();
-        }
-        if (first && reader.peek() == '}') {
-            reader.advance();
-            break;
-        }
-        first = false;
-        if (reader.peek() != '"') {
-            reader.fail_here("key must be a string");
-            return failed();
-        }
-        std::string name;
-        if (!reader.read_string(name)) return failed();
-        reader.skip_whitespace();
-        if (reader.at_end()) {
-            reader.fail_at_end("EOF while parsing an object");
-            return failed();
-        }
-        if (reader.peek() != ':') {
-            reader.fail_here("expected `:`");
-            return failed();
-        }
-        reader.advance();
-
+    auto read_member = [&](std::string name) {
+        auto fail = [&](std::string message) { return reader.fail_consumed(std::move(message), reader.position()); };
         if (name == "id" || name == "action") {
             auto& slot = name == "id" ? id : action;
-            if (slot) return fail_now(duplicate_field(name));
+            if (slot) return fail(duplicate_field(name));
             Value value;
-            if (!reader.read_value(value, 1)) return failed();
-            if (!value.is_string())
-                return fail_now("invalid type: " + json_text::describe_found(value) + ", expected a string");
+            if (!reader.read_value(value, 1)) return false;
+            if (!value.is_string()) return fail("invalid type: " + json_text::describe_found(value) + ", expected a string");
             slot = value.get<std::string>();
         } else if (name == "data") {
             reader.skip_whitespace();
             SetAside item{false, Value(), std::nullopt};
             if (!reader.at_end() && reader.peek() == '{') {
                 Members members;
-                if (!reader.read_object_members(members, 1)) return failed();
+                if (!reader.read_object_members(members, 1)) return false;
                 item.value = Value::object();
                 for (const auto& [member_name, member] : members) item.value[member_name] = member;
                 item.members = std::move(members);
             } else if (!reader.read_value(item.value, 1)) {
-                return failed();
+                return false;
             }
             set_aside.push_back(std::move(item));
         } else {
             Value value;
-            if (!reader.read_value(value, 1)) return failed();
+            if (!reader.read_value(value, 1)) return false;
             if (name == "type") set_aside.push_back(SetAside{true, std::move(value), std::nullopt});
         }
-
-        reader.skip_whitespace();
-        if (reader.at_end()) {
-            reader.fail_at_end("EOF while parsing an object");
-            return failed();
-        }
-        if (reader.peek() == '}') {
-            reader.advance();
-            break;
-        }
-        if (reader.peek() != ',') {
-            reader.fail_here("expected `,` or `}`");
-            return failed();
-        }
-        reader.advance();
-        reader.skip_whitespace();
-        if (!reader.at_end() && reader.peek() == '}') {
-            reader.fail_here("trailing comma");
-            return failed();
-        }
-    }
+        return true;
+    };
+    if (!reader.read_object(0, read_member)) return failed();
 
     if (!id) return fail_now(missing_field("id"));
     if (!action) return fail_now(missing_field("action"));
