@@ -233,15 +233,6 @@ std::optional<Transport> parse_transport(std::string_view text) {
     return std::nullopt;
 }
 
-std::string_view transport_name(Transport transport) {
-    switch (transport) {
-        case Transport::Tcp: return "tcp";
-        case Transport::SystemTls: return "tls";
-        case Transport::PortableTls: return "portable-tls";
-    }
-    return "tls";
-}
-
 AcceptErrorKind classify_accept_error(const std::error_code& ec) {
     if (ec.category() != std::system_category() && ec.category() != asio::error::get_system_category())
         return AcceptErrorKind::Fatal;
