@@ -33,11 +33,9 @@ support::Expected<int, std::string> read_tag(const Value& value, std::string_vie
 
 using DataVariant = std::variant<Request, Success, Failure>;
 
-support::Expected<DataVariant, std::string> read_response_members(const Members& members) {
+// Takes the values out of members.
+support::Expected<DataVariant, std::string> read_response_members(Members& members) {
     const Value* status = nullptr;
-    const Value* failure_data = nullptr;
-    bool duplicate_data = false;
-    Value body = Value::object();
     for (const auto& [name, value] : members) {
         if (name == "status") {
             if (status) return support::unexpected(duplicate_field("status"));
@@ -47,18 +45,20 @@ support::Expected<DataVariant, std::string> read_response_members(const Members&
     if (!status) return support::unexpected(missing_field("status"));
     auto tag = read_tag(*status, "success", "failure");
     if (!tag) return support::unexpected(tag.error());
-    for (const auto& [name, value] : members) {
-        if (name == "status") continue;
-        if (name == "data") {
-            if (failure_data) duplicate_data = true;
-            failure_data = &value;
-        }
-        body[name] = value;
+    if (*tag == 0) {
+        Value body = Value::object();
+        for (auto& [name, value] : members)
+            if (name != "status") body[name] = std::move(value);
+        return DataVariant(Success{std::move(body)});
     }
-    if (*tag == 0) return DataVariant(Success{std::move(body)});
-    if (duplicate_data) return support::unexpected(duplicate_field("data"));
+    Value* failure_data = nullptr;
+    for (auto& [name, value] : members) {
+        if (name != "data") continue;
+        if (failure_data) return support::unexpected(duplicate_field("data"));
+        failure_data = &value;
+    }
     if (!failure_data) return support::unexpected(missing_field("data"));
-    return DataVariant(Failure{*failure_data});
+    return DataVariant(Failure{std::move(*failure_data)});
 }
 
 support::Expected<DataVariant, std::string> read_response_array(const Value& array) {
@@ -80,7 +80,7 @@ support::Expected<DataVariant, std::string> read_response_array(const Value& arr
 // A member set aside for the tag and content of the message's kind.
 struct SetAside {
     bool is_type;
-    Value value;
+    Value value;                     // unset when members holds the value
     std::optional<Members> members;  // the object form of "data", duplicates kept
 };
 
@@ -102,6 +102,11 @@ support::Expected<DataVariant, std::string> read_kind(std::vector<SetAside>& ite
     }
     if (!kind) return support::unexpected(missing_field("type"));
     if (*kind == 0) {
+        if (data && data->members) {
+            Value object = Value::object();  // a later duplicate wins
+            for (auto& [name, member] : *data->members) object[name] = std::move(member);
+            return DataVariant(Request{std::move(object)});
+        }
         if (!data || data->value.is_null()) return DataVariant(Request{});
         return DataVariant(Request{std::move(data->value)});
     }
@@ -151,8 +156,6 @@ support::Expected<RPCMessage, std::string> read_message(std::string_view text) {
             if (!reader.at_end() && reader.peek() == '{') {
                 Members members;
                 if (!reader.read_object_members(members, 1)) return false;
-                item.value = Value::object();
-                for (const auto& [member_name, member] : members) item.value[member_name] = member;
                 item.members = std::move(members);
             } else if (!reader.read_value(item.value, 1)) {
                 return false;
