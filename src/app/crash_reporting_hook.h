@@ -36,7 +36,8 @@ bool crash_reporting_active();
 // Sets a tag on the process-wide scope.
 void set_crash_reporting_tag(std::string_view key, std::string_view value);
 
-// The logging layer that turns records into breadcrumbs and events; nullptr while absent.
+// The logging layer that turns records into breadcrumbs and events (it does nothing while no
+// client is active).
 std::shared_ptr<support::log::Layer> crash_reporting_layer();
 
 }  // namespace pellory_host

@@ -14,7 +14,7 @@ std::vector<std::shared_ptr<support::log::Layer>> default_layers() {
     std::vector<std::shared_ptr<support::log::Layer>> layers;
     if (const char* text = std::getenv("PELLORY_LOG_TEXT"); text && std::strcmp(text, "1") == 0)
         layers.push_back(std::make_shared<logging_setup::TextLayer>(STDERR_FILENO));
-    if (auto crash = crash_reporting_layer()) layers.push_back(std::move(crash));
+    layers.push_back(crash_reporting_layer());
     return layers;
 }
 

@@ -2,7 +2,6 @@
 
 #include <asio/any_io_executor.hpp>
 
-#include "app/logging_setup.h"
 #include "app/main_window_address.h"
 #include "app/monitoring/document_server_monitoring.h"
 #include "app/monitoring/monitoring_guard.h"
@@ -18,7 +17,6 @@
 #include "platform/shell/global_shortcut.h"
 #include "platform/shell/runtime.h"
 #include "support/fatal.h"
-#include "support/log.h"
 
 namespace pellory_host {
 namespace {
@@ -144,10 +142,7 @@ shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission
         if (!window) support::fatal("Failed to create main window: " + window.error().message);
 
         // 11. Its additional configuration; a failure is logged and set-up goes on.
-        if (auto applied = window_configuration::apply_additional_configuration(*window, main_window_configuration());
-            !applied) {
-            support::log::error(kLogTarget, "Failed to apply window configuration", {{"err", applied.error().message}});
-        }
+        window_configuration::apply_configuration_on_main_thread(*window, main_window_configuration());
 
         // 12. The window takes mouse input.
         support::Expected<void, std::string> switched;

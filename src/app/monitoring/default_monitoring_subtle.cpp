@@ -94,10 +94,10 @@ std::vector<MetricLabel> record_labels(const Tags& tags) {
     std::vector<MetricLabel> labels;
     labels.reserve(tags.size() + 4);
     for (const auto& [key, value] : tags) labels.push_back({key, value});
-    labels.push_back({"OS", "macos"});
-    labels.push_back({"platform", "unix"});
+    labels.push_back({"OS", std::string(kOs)});
+    labels.push_back({"platform", std::string(kPlatform)});
     labels.push_back({std::string(kBuildVersionKey), std::string(kBuildVersion)});
-    labels.push_back({"environment", "production"});
+    labels.push_back({"environment", std::string(kEnvironment)});
     return labels;
 }
 

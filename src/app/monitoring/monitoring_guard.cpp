@@ -29,7 +29,8 @@ void MonitoringGuard::fail(std::string reason) {
     nlohmann::json details = nlohmann::json::object();
     for (const auto& [key, value] : tags_) details[key] = value;
     subtle_.log_remote(LogPayload{std::move(reason), std::string(kRemoteLogger), RemoteLogLevel::Error, "pellory",
-                                  std::string(kBuildVersion), details.dump(), "production", "macos", "unix"});
+                                  std::string(kBuildVersion), details.dump(), std::string(kEnvironment),
+                                  std::string(kOs), std::string(kPlatform)});
 }
 
 std::string MonitoringGuard::metric(std::string_view ending) const {

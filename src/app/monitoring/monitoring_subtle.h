@@ -17,6 +17,11 @@ inline constexpr std::string_view kRemoteLogger = "pellory_shell";
 inline constexpr std::string_view kBuildVersion = "2.9.1";
 // One key serves as the third default label and as the version member of a remote record.
 inline constexpr std::string_view kBuildVersionKey = "version";
+// The build's facts that every metric carries as default labels and every remote record as
+// members.
+inline constexpr std::string_view kOs = "macos";
+inline constexpr std::string_view kPlatform = "unix";
+inline constexpr std::string_view kEnvironment = "production";
 
 // A record's tags; their iteration order is unspecified.
 using Tags = std::unordered_map<std::string, std::string>;

@@ -15,7 +15,7 @@ inline constexpr std::string_view kTarget = "pellory_host::window_configuration"
 shell::Result<void> apply_additional_configuration(const shell::WebviewWindow& window,
                                                    const AdditionalWindowConfiguration& config);
 
-// What the configuration commands hand to the main thread: applies the configuration and logs
+// What the set-up hook and the configuration commands run on the main thread: applies the configuration and logs
 // "Failed to apply window configuration" with `err` when that fails.
 void apply_configuration_on_main_thread(const shell::WebviewWindow& window, const AdditionalWindowConfiguration& config);
 

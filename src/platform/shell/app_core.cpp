@@ -39,13 +39,6 @@ std::shared_ptr<WindowRecord> AppCore::window(const std::string& label) const {
     return it == windows_.end() ? nullptr : it->second;
 }
 
-std::vector<std::shared_ptr<WindowRecord>> AppCore::windows() const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::shared_ptr<WindowRecord>> out;
-    for (const auto& [label, record] : windows_) out.push_back(record);
-    return out;
-}
-
 bool AppCore::add_window(std::shared_ptr<WindowRecord> record, std::unique_ptr<PageLink> page) {
     std::lock_guard lock(mutex_);
     const std::string& label = record->attributes.label;

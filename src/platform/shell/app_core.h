@@ -45,7 +45,6 @@ public:
     std::vector<Plugin> plugins() const;
 
     std::shared_ptr<WindowRecord> window(const std::string& label) const;
-    std::vector<std::shared_ptr<WindowRecord>> windows() const;
     bool add_window(std::shared_ptr<WindowRecord> record, std::unique_ptr<PageLink> page);
     std::shared_ptr<PageLink> page(const std::string& label) const;
     std::vector<std::shared_ptr<PageLink>> pages() const;

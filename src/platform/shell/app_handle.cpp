@@ -74,23 +74,6 @@ std::optional<WebviewWindow> AppHandle::get_webview_window(const std::string& la
     return WebviewWindow(record, core_);
 }
 
-std::vector<WebviewWindow> AppHandle::webview_windows() const {
-    std::vector<WebviewWindow> out;
-    for (auto& record : core_->windows()) out.emplace_back(record, core_);
-    return out;
-}
-
-Result<void> AppHandle::navigate(const std::string& label, const std::string& url) const {
-    auto record = core_->window(label);
-    if (!record) return fail("webview not found: " + label);
-    {
-        std::lock_guard lock(record->mutex);
-        record->attributes.url = url;
-    }
-    if (auto page = core_->page(label)) page->send(load_line(label, url));
-    return {};
-}
-
 Result<void> AppHandle::run_on_main_thread(std::function<void()> work) const {
     if (!core_->post(MainMessage{std::move(work), std::nullopt})) return fail("failed to send message to the webview");
     return {};

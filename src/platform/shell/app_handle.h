@@ -51,9 +51,6 @@ public:
     // Builds a window with its webview and starts loading its address. Main thread.
     Result<WebviewWindow> create_webview_window(WindowAttributes attributes) const;
     std::optional<WebviewWindow> get_webview_window(const std::string& label) const;
-    std::vector<WebviewWindow> webview_windows() const;
-    // Loads another address in the webview (the page hears a new "load").
-    Result<void> navigate(const std::string& label, const std::string& url) const;
 
     // Queues the closure for the main thread; fails when the event loop is gone (or not built).
     Result<void> run_on_main_thread(std::function<void()> work) const;
@@ -74,7 +71,6 @@ public:
                         std::function<void(SchemeResponse)> reply) const;
 
     AppCore& core() const { return *core_; }
-    const std::shared_ptr<AppCore>& core_ptr() const { return core_; }
 
 private:
     StateMap& states() const;

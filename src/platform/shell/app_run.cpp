@@ -24,9 +24,6 @@ struct Overloaded : F... {
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
-// The shell's own plugins, added before the application's.
-std::vector<Plugin> built_in_plugins() { return {}; }
-
 }  // namespace
 
 struct App::Loop {
@@ -54,14 +51,10 @@ Result<App> Builder::build(Context context) {
     });
 
     AppHandle handle(core);
-    std::vector<Plugin> plugins = built_in_plugins();
-    for (auto& p : plugins_) plugins.push_back(std::move(p));
-    for (auto& plugin : plugins) {
-        if (plugin.setup) {
-            if (auto r = plugin.setup(handle); !r)
-                return fail("plugin " + plugin.name + " failed to initialize: " + r.error().message);
-        }
-        core->add_plugin(std::move(plugin));
+    for (auto& plugin : plugins_) {
+        std::string name = plugin.name;
+        if (auto r = handle.plugin(std::move(plugin)); !r)
+            return fail("plugin " + name + " failed to initialize: " + r.error().message);
     }
     return App(handle, std::move(loop), std::move(setup_), std::move(context));
 }

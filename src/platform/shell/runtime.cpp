@@ -18,11 +18,6 @@ void set(Executor executor) {
     g_executor = executor;
 }
 
-bool is_set() {
-    std::lock_guard lock(g_mutex);
-    return g_executor.has_value();
-}
-
 Executor handle() {
     std::lock_guard lock(g_mutex);
     if (!g_executor) support::fatal("the shell's runtime was used before it was set");

@@ -11,7 +11,6 @@ namespace shell::async_runtime {
 using Executor = asio::io_context::executor_type;
 
 void set(Executor executor);
-bool is_set();
 // The runtime's executor; a fatal error when none was handed over.
 Executor handle();
 

@@ -1,7 +1,6 @@
 #pragma once
 // Windows and their webviews, addressed by label. Each webview window is a small record of the
-// attributes it was built with and the switches made on it since; the window backend turns
-// the record into a native window (records only, until the windowing layer is routed in).
+// attributes it was built with; the window backend turns the record into a native window.
 
 #include <functional>
 #include <memory>
@@ -35,20 +34,17 @@ struct WindowRecord {
     explicit WindowRecord(WindowAttributes a) : attributes(std::move(a)) {}
     mutable std::mutex mutex;
     WindowAttributes attributes;
-    bool ignores_cursor_events = false;
-    bool devtools_open = false;
     bool closed = false;
     std::shared_ptr<void> native;  // the backend's window, when it makes one
 };
 
-// How records become native windows. The default keeps records only.
+// How records become native windows: the windowing layer's (native_window.h).
 struct WindowBackend {
     std::function<Result<void>(WindowRecord&)> create;
     std::function<Result<void>(WindowRecord&, bool ignore)> set_ignore_cursor_events;
     std::function<void(WindowRecord&)> open_devtools;
     std::function<void(WindowRecord&)> close;
 };
-void set_window_backend(WindowBackend backend);
 const WindowBackend& window_backend();
 
 class AppCore;
@@ -63,11 +59,9 @@ public:
     WindowAttributes attributes() const;
     std::string url() const;
 
-    // Carried out by the backend; the record follows the request.
+    // Carried out by the backend.
     Result<void> set_ignore_cursor_events(bool ignore) const;
-    bool ignores_cursor_events() const;
     void open_devtools() const;
-    bool is_devtools_open() const;
 
     const std::shared_ptr<WindowRecord>& record() const { return record_; }
 
