@@ -34,10 +34,7 @@ using test_client::Kind;
 
 const std::string kNonce = "BenchNonceBenchNonceBenchNonce12";
 
-ds::Transport transport_of(Kind kind) {
-    return kind == Kind::Tcp ? ds::Transport::Tcp : kind == Kind::OpenSsl ? ds::Transport::SystemTls
-                                                                          : ds::Transport::PortableTls;
-}
+ds::Transport transport_of(Kind kind) { return *ds::parse_transport(test_client::kind_name(kind)); }
 
 std::string payload_of(size_t size) { return std::string(size, 'x'); }
 

@@ -23,14 +23,10 @@ using test_support::ServerHarness;
 
 const std::string kParentNonce = "PARENTnonce0123456789abcdefghij!";
 
-Transport transport_of(Kind kind) {
-    switch (kind) {
-        case Kind::Tcp: return Transport::Tcp;
-        case Kind::OpenSsl: return Transport::SystemTls;
-        case Kind::Gnutls: return Transport::PortableTls;
-    }
-    return Transport::Tcp;
-}
+Transport transport_of(Kind kind) { return *parse_transport(test_client::kind_name(kind)); }
+
+// The transport's name in the connection's log records.
+std::string label_of(Kind kind) { return kind == Kind::Tcp ? "TCP" : kind == Kind::OpenSsl ? "OpenSSL" : "GnuTLS+nettle"; }
 
 std::string success_for(const std::string& id, const std::string& inner = "{}") {
     return R"({"id":")" + id + R"(","action":"connect","type":"response","data":{"status":"success","data":)" + inner + "}}";
@@ -200,7 +196,7 @@ TEST_P(DocumentServerTest, OversizedFramesCloseTheConnectionBeforeTheBodyIsRead)
     ASSERT_TRUE(later);
     ASSERT_TRUE(later->send_raw(FrameClient::prefix(64u * 1024 * 1024 + 1)));
     EXPECT_TRUE(later->wait_closed());
-    const std::string label = GetParam() == Kind::Tcp ? "TCP" : GetParam() == Kind::OpenSsl ? "OpenSSL" : "GnuTLS+nettle";
+    const std::string label = label_of(GetParam());
     ASSERT_TRUE(logs->wait_for(label + " connection error.", 2));
     std::set<std::string> errs;
     for (const auto& r : logs->records())
@@ -225,7 +221,7 @@ TEST_P(DocumentServerTest, BrokenFramesEndOnlyTheirConnection) {
     start_serving();
     auto good = handshaken_client("h0");
     ASSERT_TRUE(good);
-    const std::string label = GetParam() == Kind::Tcp ? "TCP" : GetParam() == Kind::OpenSsl ? "OpenSSL" : "GnuTLS+nettle";
+    const std::string label = label_of(GetParam());
 
     auto truncated = handshaken_client("h1");
     ASSERT_TRUE(truncated);

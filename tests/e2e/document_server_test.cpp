@@ -91,8 +91,7 @@ public:
         auto call = poll();
         auto c = FrameClient::connect(transport_, port_);
         if (!c) return nullptr;
-        std::string hello = R"({"id":")" + handshake_id + R"(","action":"connect","type":"request","data":{"options":{"nonce":")" +
-                            kParentNonce + "\"}" + (document.empty() ? "" : R"(,"documentID":")" + document + "\"") + "}}";
+        const std::string hello = test_client::handshake_request(handshake_id, kParentNonce, document);
         EXPECT_TRUE(c->send_frame(hello));
         EXPECT_EQ(polled(call), hello);
         page_sends(R"({"id":")" + handshake_id + R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d"}}})");

@@ -111,6 +111,13 @@ void SecretBytes::wipe() {
     bytes_.clear();
 }
 
+support::Unexpected<std::string> fail_step(telemetry::OperationGuard& guard, std::string_view step,
+                                           std::string_view error) {
+    std::string reason = std::string(step) + ": " + std::string(error);
+    guard.fail(reason);
+    return support::unexpected(std::move(reason));
+}
+
 CertificateParams create_localhost_cert_params() {
     return CertificateParams{{"127.0.0.1", "localhost"}, "Vellorane WebUI", "19750101000000Z", "40960101000000Z"};
 }
@@ -130,28 +137,23 @@ std::string calculate_thumbprint(const std::vector<uint8_t>& der) {
 
 support::Expected<LocalhostCertificate, std::string> make_localhost_certificate(telemetry::OperationGuard& guard,
                                                                                bool with_key_pem) {
-    auto fail = [&](std::string_view step, const std::string& error) {
-        std::string reason = std::string(step) + ": " + error;
-        guard.fail(reason);
-        return support::unexpected(reason);
-    };
     CertificateParams params = create_localhost_cert_params();
 
     PkeyPtr generated(EVP_RSA_gen(2048));  // public exponent 65537
-    if (!generated) return fail(kStepGenerateKey, openssl_error("RSA key generation failed"));
+    if (!generated) return fail_step(guard, kStepGenerateKey, openssl_error("RSA key generation failed"));
 
     LocalhostCertificate result;
     {
         Pkcs8Ptr info(EVP_PKEY2PKCS8(generated.get()));
         BioPtr bio(BIO_new(BIO_s_mem()));
         if (!info || !bio || i2d_PKCS8_PRIV_KEY_INFO_bio(bio.get(), info.get()) != 1)
-            return fail(kStepKeyDer, openssl_error("PKCS#8 DER encoding failed"));
+            return fail_step(guard, kStepKeyDer, openssl_error("PKCS#8 DER encoding failed"));
         result.key_pkcs8_der = SecretBytes(drain(bio.get()));
     }
     if (with_key_pem) {
         BioPtr bio(BIO_new(BIO_s_mem()));
         if (!bio || PEM_write_bio_PKCS8PrivateKey(bio.get(), generated.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
-            return fail(kStepKeyPem, openssl_error("PKCS#8 PEM encoding failed"));
+            return fail_step(guard, kStepKeyPem, openssl_error("PKCS#8 PEM encoding failed"));
         result.key_pkcs8_pem = SecretBytes(drain(bio.get()));
     }
     generated.reset();
@@ -159,10 +161,10 @@ support::Expected<LocalhostCertificate, std::string> make_localhost_certificate(
     // The signing key pair is built back from the DER encoding.
     const unsigned char* p = result.key_pkcs8_der.data();
     PkeyPtr key(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(result.key_pkcs8_der.size())));
-    if (!key) return fail(kStepKeyPair, openssl_error("cannot read the PKCS#8 key"));
+    if (!key) return fail_step(guard, kStepKeyPair, openssl_error("cannot read the PKCS#8 key"));
 
     auto cert = self_sign(params, key.get());
-    if (!cert) return fail(kStepSelfSign, cert.error());
+    if (!cert) return fail_step(guard, kStepSelfSign, cert.error());
 
     int len = i2d_X509(cert->get(), nullptr);
     result.der.resize(static_cast<size_t>(len));

@@ -57,6 +57,11 @@ std::string calculate_thumbprint(const std::vector<uint8_t>& der);
 support::Expected<LocalhostCertificate, std::string> make_localhost_certificate(telemetry::OperationGuard& guard,
                                                                                bool with_key_pem);
 
+// Reports the failed step to the guard as "<step>: <error>" and ends the preparation with the
+// same text.
+support::Unexpected<std::string> fail_step(telemetry::OperationGuard& guard, std::string_view step,
+                                           std::string_view error);
+
 // The step names a guard may see.
 inline constexpr std::string_view kStepGenerateKey = "generate_rsa_key";
 inline constexpr std::string_view kStepKeyDer = "encode_key_pkcs8_der";

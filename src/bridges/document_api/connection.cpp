@@ -45,7 +45,7 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
         if (ec) {
             if (cancelled(cs)) co_return std::nullopt;
             support::log::error(kTarget, "Failed to read the message size.",
-                                {{"err", ec.message()}, {"conn_id", s->conn.conn_id}});
+                                {{"err", ec.message()}, {"conn_id", s->conn.route->id()}});
             co_return std::nullopt;
         }
         uint32_t length = framing::decode_length(prefix);
@@ -83,11 +83,12 @@ asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
         if (!action) {
             if (cancelled(cs)) co_return std::nullopt;
             support::log::info(kTarget, "Closing connection as 'messages_for_client' channel has closed.",
-                               {{"conn_id", s->conn.conn_id}});
+                               {{"conn_id", s->conn.route->id()}});
             co_return std::nullopt;
         }
         if (std::holds_alternative<router::CloseAction>(*action)) {
-            support::log::info(kTarget, "Closing connection upon router's request.", {{"conn_id", s->conn.conn_id}});
+            support::log::info(kTarget, "Closing connection upon router's request.",
+                               {{"conn_id", s->conn.route->id()}});
             co_return std::nullopt;
         }
         std::string text = std::move(std::get<router::SendAction>(*action).text);
@@ -111,7 +112,7 @@ asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
 asio::awaitable<void> handle_new_stream(Connection connection) {
     auto executor = co_await asio::this_coro::executor;
     auto s = std::make_shared<State>(std::move(connection), executor);
-    const std::string conn_id = s->conn.conn_id;
+    const std::string conn_id = s->conn.route->id();
     const std::string label = s->conn.label;
     support::log::info(kTarget, label + " connection opened.", {{"conn_id", conn_id}});
 

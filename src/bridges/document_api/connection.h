@@ -16,8 +16,7 @@ namespace document_api::connection {
 
 struct Connection {
     std::unique_ptr<byte_stream::ByteStream> stream;
-    std::unique_ptr<router::ChildRoute> route;
-    std::string conn_id;
+    std::unique_ptr<router::ChildRoute> route;  // its id names the connection in log records
     std::string server_nonce;
     std::string parent_nonce;
     std::string label;  // "TCP", "OpenSSL", "GnuTLS+nettle"

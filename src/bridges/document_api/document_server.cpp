@@ -61,11 +61,9 @@ struct Listener {
 bool cancelled(const asio::cancellation_state& cs) { return cs.cancelled() != asio::cancellation_type::none; }
 
 void start_connection(Listener& l, std::unique_ptr<byte_stream::ByteStream> stream, Clock::time_point deadline) {
-    auto route = l.router->create_route();
-    std::string id = route->id();
     connection::start_connection(l.base_executor,
-                                 connection::Connection{std::move(stream), std::move(route), std::move(id),
-                                                        l.server_nonce, l.parent_nonce, l.label, deadline});
+                                 connection::Connection{std::move(stream), l.router->create_route(), l.server_nonce,
+                                                        l.parent_nonce, l.label, deadline});
 }
 
 template <class Accept>
@@ -231,15 +229,6 @@ std::optional<Transport> parse_transport(std::string_view text) {
     if (text == "tls") return Transport::SystemTls;
     if (text == "portable-tls") return Transport::PortableTls;
     return std::nullopt;
-}
-
-std::string_view transport_name(Transport transport) {
-    switch (transport) {
-        case Transport::Tcp: return "tcp";
-        case Transport::SystemTls: return "tls";
-        case Transport::PortableTls: return "portable-tls";
-    }
-    return "tls";
 }
 
 AcceptErrorKind classify_accept_error(const std::error_code& ec) {

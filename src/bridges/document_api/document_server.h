@@ -25,7 +25,6 @@ enum class Transport { Tcp, SystemTls, PortableTls };
 
 // "tcp", "tls" (OpenSSL) and "portable-tls" (GnuTLS); nullopt for anything else.
 std::optional<Transport> parse_transport(std::string_view text);
-std::string_view transport_name(Transport transport);
 
 // An order to close every client connection.
 using DropAllSignal = std::monostate;

@@ -295,38 +295,12 @@ bool Reader::read_array(Value& out, int depth) {
 }
 
 bool Reader::read_object_members(Members& out, int depth) {
-    if (depth + 1 > kMaxDepth) return fail_here("recursion limit exceeded");
-    advance();
-    skip_whitespace();
-    if (at_end()) return fail_at_end("EOF while parsing an object");
-    if (peek() == '}') {
-        advance();
-        return true;
-    }
-    while (true) {
-        skip_whitespace();
-        if (at_end()) return fail_at_end("EOF while parsing an object");
-        if (peek() != '"') return fail_here("key must be a string");
-        std::string name;
-        if (!read_string(name)) return false;
-        skip_whitespace();
-        if (at_end()) return fail_at_end("EOF while parsing an object");
-        if (peek() != ':') return fail_here("expected `:`");
-        advance();
+    return read_object(depth, [&](std::string name) {
         Value value;
         if (!read_value(value, depth + 1)) return false;
         out.emplace_back(std::move(name), std::move(value));
-        skip_whitespace();
-        if (at_end()) return fail_at_end("EOF while parsing an object");
-        if (peek() == '}') {
-            advance();
-            return true;
-        }
-        if (peek() != ',') return fail_here("expected `,` or `}`");
-        advance();
-        skip_whitespace();
-        if (!at_end() && peek() == '}') return fail_here("trailing comma");
-    }
+        return true;
+    });
 }
 
 std::string describe_error(std::string_view text, const ParseError& error) {

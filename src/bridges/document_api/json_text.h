@@ -40,6 +40,11 @@ public:
     bool read_value(Value& out, int depth);
     // An object whose opening brace is next, keeping its members in order with duplicates.
     bool read_object_members(Members& out, int depth);
+    // An object whose opening brace is next, depth as for read_value. For each member,
+    // read_member(name) is called with the cursor after the colon; it reads the member's value
+    // and returns false once it has set an error.
+    template <class ReadMember>
+    bool read_object(int depth, ReadMember&& read_member);
     bool read_string(std::string& out);
 
     // Sets the error at the byte under the cursor (consumed counts it) or at the end of input.
@@ -59,6 +64,40 @@ private:
     size_t pos_ = 0;
     std::optional<ParseError> error_;
 };
+
+template <class ReadMember>
+bool Reader::read_object(int depth, ReadMember&& read_member) {
+    if (depth + 1 > kMaxDepth) return fail_here("recursion limit exceeded");
+    advance();
+    skip_whitespace();
+    if (at_end()) return fail_at_end("EOF while parsing an object");
+    if (peek() == '}') {
+        advance();
+        return true;
+    }
+    while (true) {
+        skip_whitespace();
+        if (at_end()) return fail_at_end("EOF while parsing an object");
+        if (peek() != '"') return fail_here("key must be a string");
+        std::string name;
+        if (!read_string(name)) return false;
+        skip_whitespace();
+        if (at_end()) return fail_at_end("EOF while parsing an object");
+        if (peek() != ':') return fail_here("expected `:`");
+        advance();
+        if (!read_member(std::move(name))) return false;
+        skip_whitespace();
+        if (at_end()) return fail_at_end("EOF while parsing an object");
+        if (peek() == '}') {
+            advance();
+            return true;
+        }
+        if (peek() != ',') return fail_here("expected `,` or `}`");
+        advance();
+        skip_whitespace();
+        if (!at_end() && peek() == '}') return fail_here("trailing comma");
+    }
+}
 
 // "message at line L column C" for an error of a reader over text.
 std::string describe_error(std::string_view text, const ParseError& error);

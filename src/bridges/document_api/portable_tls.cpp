@@ -138,16 +138,11 @@ std::string transport_label(std::string_view provider_label) {
 support::Expected<Prepared, std::string> prepare(const telemetry::Monitoring& monitoring) {
     auto config = std::make_shared<ServerConfig>();
     auto guard = monitoring.guard(std::string(kOperation));
-    auto fail = [&](std::string_view step, const std::string& error) {
-        std::string reason = std::string(step) + ": " + error;
-        guard->fail(reason);
-        return support::unexpected(reason);
-    };
     auto cert = certificate::make_localhost_certificate(*guard, /*with_key_pem=*/false);
     if (!cert) return support::unexpected(std::move(cert).error());
 
     int rc = gnutls_priority_init(&config->priority_, "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2", nullptr);
-    if (rc != GNUTLS_E_SUCCESS) return fail(kStepVersions, gnutls_strerror(rc));
+    if (rc != GNUTLS_E_SUCCESS) return certificate::fail_step(*guard, kStepVersions, gnutls_strerror(rc));
 
     rc = gnutls_certificate_allocate_credentials(&config->credentials_);
     if (rc == GNUTLS_E_SUCCESS) {
@@ -157,7 +152,7 @@ support::Expected<Prepared, std::string> prepare(const telemetry::Monitoring& mo
         rc = gnutls_certificate_set_x509_key_mem2(config->credentials_, &cert_datum, &key_datum, GNUTLS_X509_FMT_DER,
                                                   nullptr, GNUTLS_PKCS_PLAIN);
     }
-    if (rc < 0) return fail(kStepInstall, gnutls_strerror(rc));
+    if (rc < 0) return certificate::fail_step(*guard, kStepInstall, gnutls_strerror(rc));
     return Prepared{std::move(config), std::string(kProviderLabel), cert->thumbprint};
 }
 

@@ -81,7 +81,6 @@ public:
     channel::Receiver<ChildMessage>& children_receiver() { return children_receiver_; }
     const ConnectionMap& connection_map() const { return connection_map_; }
     size_t route_count() const { return routes_.size(); }
-    bool has_route(const std::string& id) const { return routes_.count(id) != 0; }
 
     // Tests start the counter near its end to see it wrap.
     void set_route_counter_for_testing(uint32_t value) { route_counter_ = value; }

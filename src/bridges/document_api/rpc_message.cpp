@@ -33,11 +33,9 @@ support::Expected<int, std::string> read_tag(const Value& value, std::string_vie
 
 using DataVariant = std::variant<Request, Success, Failure>;
 
-support::Expected<DataVariant, std::string> read_response_members(const Members& members) {
+// Takes the values out of members.
+support::Expected<DataVariant, std::string> read_response_members(Members& members) {
     const Value* status = nullptr;
-    const Value* failure_data = nullptr;
-    bool duplicate_data = false;
-    Value body = Value::object();
     for (const auto& [name, value] : members) {
         if (name == "status") {
             if (status) return support::unexpected(duplicate_field("status"));
@@ -47,18 +45,20 @@ support::Expected<DataVariant, std::string> read_response_members(const Members&
     if (!status) return support::unexpected(missing_field("status"));
     auto tag = read_tag(*status, "success", "failure");
     if (!tag) return support::unexpected(tag.error());
-    for (const auto& [name, value] : members) {
-        if (name == "status") continue;
-        if (name == "data") {
-            if (failure_data) duplicate_data = true;
-            failure_data = &value;
-        }
-        body[name] = value;
+    if (*tag == 0) {
+        Value body = Value::object();
+        for (auto& [name, value] : members)
+            if (name != "status") body[name] = std::move(value);
+        return DataVariant(Success{std::move(body)});
     }
-    if (*tag == 0) return DataVariant(Success{std::move(body)});
-    if (duplicate_data) return support::unexpected(duplicate_field("data"));
+    Value* failure_data = nullptr;
+    for (auto& [name, value] : members) {
+        if (name != "data") continue;
+        if (failure_data) return support::unexpected(duplicate_field("data"));
+        failure_data = &value;
+    }
     if (!failure_data) return support::unexpected(missing_field("data"));
-    return DataVariant(Failure{*failure_data});
+    return DataVariant(Failure{std::move(*failure_data)});
 }
 
 support::Expected<DataVariant, std::string> read_response_array(const Value& array) {
@@ -80,7 +80,7 @@ support::Expected<DataVariant, std::string> read_response_array(const Value& arr
 // A member set aside for the tag and content of the message's kind.
 struct SetAside {
     bool is_type;
-    Value value;
+    Value value;                     // unset when members holds the value
     std::optional<Members> members;  // the object form of "data", duplicates kept
 };
 
@@ -102,6 +102,11 @@ support::Expected<DataVariant, std::string> read_kind(std::vector<SetAside>& ite
     }
     if (!kind) return support::unexpected(missing_field("type"));
     if (*kind == 0) {
+        if (data && data->members) {
+            Value object = Value::object();  // a later duplicate wins
+            for (auto& [name, member] : *data->members) object[name] = std::move(member);
+            return DataVariant(Request{std::move(object)});
+        }
         if (!data || data->value.is_null()) return DataVariant(Request{});
         return DataVariant(Request{std::move(data->value)});
     }
@@ -136,85 +141,34 @@ support::Expected<RPCMessage, std::string> read_message(std::string_view text) {
     std::optional<std::string> id;
     std::optional<std::string> action;
     std::vector<SetAside> set_aside;
-
-    reader.advance();
-    reader.skip_whitespace();
-    bool first = true;
-    while (true) {
-        reader.skip_whitespace();
-        if (reader.at_end()) {
-            reader.fail_at_end("EOF while parsing an object");
-            return failed();
-        }
-        if (first && reader.peek() == '}') {
-            reader.advance();
-            break;
-        }
-        first = false;
-        if (reader.peek() != '"') {
-            reader.fail_here("key must be a string");
-            return failed();
-        }
-        std::string name;
-        if (!reader.read_string(name)) return failed();
-        reader.skip_whitespace();
-        if (reader.at_end()) {
-            reader.fail_at_end("EOF while parsing an object");
-            return failed();
-        }
-        if (reader.peek() != ':') {
-            reader.fail_here("expected `:`");
-            return failed();
-        }
-        reader.advance();
-
+    auto read_member = [&](std::string name) {
+        auto fail = [&](std::string message) { return reader.fail_consumed(std::move(message), reader.position()); };
         if (name == "id" || name == "action") {
             auto& slot = name == "id" ? id : action;
-            if (slot) return fail_now(duplicate_field(name));
+            if (slot) return fail(duplicate_field(name));
             Value value;
-            if (!reader.read_value(value, 1)) return failed();
-            if (!value.is_string())
-                return fail_now("invalid type: " + json_text::describe_found(value) + ", expected a string");
+            if (!reader.read_value(value, 1)) return false;
+            if (!value.is_string()) return fail("invalid type: " + json_text::describe_found(value) + ", expected a string");
             slot = value.get<std::string>();
         } else if (name == "data") {
             reader.skip_whitespace();
             SetAside item{false, Value(), std::nullopt};
             if (!reader.at_end() && reader.peek() == '{') {
                 Members members;
-                if (!reader.read_object_members(members, 1)) return failed();
-                item.value = Value::object();
-                for (const auto& [member_name, member] : members) item.value[member_name] = member;
+                if (!reader.read_object_members(members, 1)) return false;
                 item.members = std::move(members);
             } else if (!reader.read_value(item.value, 1)) {
-                return failed();
+                return false;
             }
             set_aside.push_back(std::move(item));
         } else {
             Value value;
-            if (!reader.read_value(value, 1)) return failed();
+            if (!reader.read_value(value, 1)) return false;
             if (name == "type") set_aside.push_back(SetAside{true, std::move(value), std::nullopt});
         }
-
-        reader.skip_whitespace();
-        if (reader.at_end()) {
-            reader.fail_at_end("EOF while parsing an object");
-            return failed();
-        }
-        if (reader.peek() == '}') {
-            reader.advance();
-            break;
-        }
-        if (reader.peek() != ',') {
-            reader.fail_here("expected `,` or `}`");
-            return failed();
-        }
-        reader.advance();
-        reader.skip_whitespace();
-        if (!reader.at_end() && reader.peek() == '}') {
-            reader.fail_here("trailing comma");
-            return failed();
-        }
-    }
+        return true;
+    };
+    if (!reader.read_object(0, read_member)) return failed();
 
     if (!id) return fail_now(missing_field("id"));
     if (!action) return fail_now(missing_field("action"));

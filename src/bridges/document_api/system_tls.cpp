@@ -45,9 +45,7 @@ support::Expected<Prepared, std::string> prepare(const telemetry::Monitoring& mo
             context->use_private_key(asio::buffer(cert->key_pkcs8_pem.data(), cert->key_pkcs8_pem.size()),
                                      asio::ssl::context::pem);
         } catch (const std::system_error& e) {
-            std::string reason = std::string(kStepIdentity) + ": " + e.what();
-            guard->fail(reason);
-            return support::unexpected(reason);
+            return certificate::fail_step(*guard, kStepIdentity, e.what());
         }
         thumbprint = cert->thumbprint;
     }  // the key encodings are wiped here, the guard counts its outcome

@@ -226,10 +226,11 @@ private:
     bool tls12_only_ = false;
 };
 
-// The handshake request a companion sends first.
-inline std::string handshake_request(std::string_view id, std::string_view nonce) {
+// The handshake request a companion sends first; with a document, it announces that document too.
+inline std::string handshake_request(std::string_view id, std::string_view nonce, std::string_view document = "") {
     return std::string(R"({"id":")") + std::string(id) + R"(","action":"connect","type":"request","data":{"options":{"nonce":")" +
-           std::string(nonce) + R"("}}})";
+           std::string(nonce) + "\"}" + (document.empty() ? "" : R"(,"documentID":")" + std::string(document) + "\"") +
+           "}}";
 }
 
 }  // namespace test_client
