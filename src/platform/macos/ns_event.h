@@ -75,6 +75,7 @@ struct NSEvent {
     NSInteger clickCount = 0;
     float pressure = 0;
     NSInteger stage = 0;
+    NSInteger trackingNumber = 0;  // entered and exited: the tag of the tracking rectangle
     // Scrolling
     double scrollingDeltaX = 0;
     double scrollingDeltaY = 0;
@@ -87,6 +88,14 @@ struct NSEvent {
     std::string charactersIgnoringModifiers;
     bool isARepeat = false;
 
+    // Where the pointer is now, in AppKit screen coordinates (origin at the main display's
+    // bottom-left corner, y upwards).
+    static NSPoint mouseLocation();
+    // The buttons held now: bit 0 left, bit 1 right, bit n other button n.
+    static NSUInteger pressedMouseButtons();
+    static NSEvent mouseEventWithType(NSEventType type, NSPoint location, NSUInteger modifierFlags,
+                                      NSTimeInterval timestamp, NSInteger windowNumber, const void* context,
+                                      NSInteger eventNumber, NSInteger clickCount, float pressure);
     static NSEvent otherEventWithType(NSEventType type, NSPoint location, NSUInteger modifierFlags,
                                       NSTimeInterval timestamp, NSInteger windowNumber, const void* context,
                                       short subtype, NSInteger data1, NSInteger data2);

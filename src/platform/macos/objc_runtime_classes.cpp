@@ -1,5 +1,8 @@
 #include "platform/macos/objc_runtime_classes.h"
 
+#include "platform/macos/appearance.h"
+#include "platform/macos/application.h"
+#include "platform/macos/cursor.h"
 #include "platform/macos/display.h"
 #include "platform/macos/notification_center.h"
 #include "platform/macos/view.h"
@@ -12,6 +15,9 @@ void load_platform_classes() {
     macos::detail::register_screen_classes();
     macos::detail::register_view_classes();
     macos::detail::register_window_classes();
+    macos::detail::register_application_classes();
+    macos::detail::register_appearance_classes();
+    macos::detail::register_cursor_classes();
 }
 
 }  // namespace objc::detail

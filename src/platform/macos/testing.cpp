@@ -6,6 +6,10 @@
 #include "platform/macos/application.h"
 #include "platform/macos/internal.h"
 #include "platform/macos/run_loop.h"
+#include "platform/macos/testing_appearance.h"
+#include "platform/macos/testing_cursor.h"
+#include "platform/macos/testing_display_capture.h"
+#include "platform/macos/testing_pointer.h"
 
 namespace macos {
 namespace {
@@ -46,6 +50,10 @@ void forget_main_thread_state() {
     internal::reset_main_queue();
     internal::reset_wait_steps();
     internal::reset_virtual_clock();
+    reset_pointer();
+    reset_cursor();
+    reset_system_appearance();
+    reset_display_capture();
 }
 
 }  // namespace
