@@ -5,6 +5,7 @@
 #include "platform/macos/cursor.h"
 #include "platform/macos/display.h"
 #include "platform/macos/notification_center.h"
+#include "platform/macos/pasteboard.h"
 #include "platform/macos/view.h"
 #include "platform/macos/window.h"
 
@@ -18,6 +19,7 @@ void load_platform_classes() {
     macos::detail::register_application_classes();
     macos::detail::register_appearance_classes();
     macos::detail::register_cursor_classes();
+    macos::detail::register_pasteboard_classes();
 }
 
 }  // namespace objc::detail

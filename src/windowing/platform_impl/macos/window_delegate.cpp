@@ -46,10 +46,9 @@ void dealloc(id self, SEL s) {
 
 id init_with_kesh(id self, SEL, WindowDelegateState* state) {
     id obj = objc::send_super<id>(self, g_delegate_class, objc::sel("init"));
-    if (obj) {
-        objc::ivar_set<WindowDelegateState*>(obj, "keshState", state);
-        state->ns_window->setDelegate(obj);
-    }
+    if (!obj) return nullptr;
+    objc::ivar_set<WindowDelegateState*>(obj, "keshState", state);
+    state->ns_window->setDelegate(obj);
     macos::NSDistributedNotificationCenter::defaultCenter().addObserver(
         obj, objc::sel("effectiveAppearanceDidChange:"), macos::AppleInterfaceThemeChangedNotification, nullptr);
     return obj;
@@ -143,6 +142,7 @@ void declare_class() {
                     "v@:@");
     class_addMethod(cls, sel("windowDidBecomeKey:"), imp(&window_did_become_key), "v@:@");
     class_addMethod(cls, sel("windowDidResignKey:"), imp(&window_did_resign_key), "v@:@");
+    add_drag_methods(cls);
     add_fullscreen_methods(cls);
     class_addMethod(cls, sel("effectiveAppearanceDidChange:"), imp(&effective_appearance_did_change), "v@:@");
     class_addMethod(cls, sel("effectiveAppearanceDidChangedOnMainThread:"),

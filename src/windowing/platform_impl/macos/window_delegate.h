@@ -38,6 +38,8 @@ struct WindowDelegateState {
 // The state of a delegate object.
 WindowDelegateState& delegate_state(objc::id delegate);
 
+// Adds the five drag-destination methods to the delegate class being declared.
+void add_drag_methods(objc::Class* cls);
 // Adds the six fullscreen methods to the delegate class being declared.
 void add_fullscreen_methods(objc::Class* cls);
 
