@@ -93,6 +93,17 @@ struct WindowClassImpl {
         return (mask & (NSWindowStyleMaskTitled | NSWindowStyleMaskResizable)) != 0;
     }
     static objc::BOOL is_nonactivating_panel(id, SEL) { return objc::NO; }
+    static void set_prevents_activation(id self, SEL, objc::BOOL flag) {
+        static_cast<NSWindow*>(self)->setPreventsActivation(flag);
+    }
+    static objc::BOOL prevents_activation(id self, SEL) { return static_cast<NSWindow*>(self)->preventsActivation(); }
+    static void set_cursor_rects_when_inactive(id self, SEL, objc::BOOL flag) {
+        static_cast<NSWindow*>(self)->setAllowsCursorRectsWhenInactive(flag);
+    }
+    static void set_hides_on_deactivate(id self, SEL, objc::BOOL flag) {
+        static_cast<NSWindow*>(self)->setHidesOnDeactivate(flag);
+    }
+    static void set_can_hide(id self, SEL, objc::BOOL flag) { static_cast<NSWindow*>(self)->setCanHide(flag); }
     static void send_event(id, SEL, const NSEvent*) {}
 };
 
@@ -108,6 +119,12 @@ void register_window_classes() {
     class_addMethod(cls, sel("_isNonactivatingPanel"), imp(&WindowClassImpl::is_nonactivating_panel),
                     "c@:");
     class_addMethod(cls, sel("sendEvent:"), imp(&WindowClassImpl::send_event), "v@:^{NSEvent}");
+    class_addMethod(cls, sel("_setPreventsActivation:"), imp(&WindowClassImpl::set_prevents_activation), "v@:c");
+    class_addMethod(cls, sel("_preventsActivation"), imp(&WindowClassImpl::prevents_activation), "c@:");
+    class_addMethod(cls, sel("setAllowsCursorRectsWhenInactive:"),
+                    imp(&WindowClassImpl::set_cursor_rects_when_inactive), "v@:c");
+    class_addMethod(cls, sel("setHidesOnDeactivate:"), imp(&WindowClassImpl::set_hides_on_deactivate), "v@:c");
+    class_addMethod(cls, sel("setCanHide:"), imp(&WindowClassImpl::set_can_hide), "v@:c");
     objc_registerClassPair(cls);
 }
 }  // namespace detail
@@ -419,6 +436,9 @@ void NSWindow::performWindowDragWithEvent(const NSEvent*) { ++drags_; }
 
 void NSWindow::sendEvent(const NSEvent& event) {
     auto keep = objc::Strong<NSWindow>::retain(this);
+    // A click activates the application unless the window prevents activation.
+    if (event.type == NSEventTypeLeftMouseDown && !prevents_activation_)
+        NSApplication::sharedApplication()->activateIgnoringOtherApps(true);
     objc::send<void, const NSEvent*>(this, "sendEvent:", &event);
 }
 
