@@ -80,7 +80,9 @@ void run_app(std::function<void(shell::AppHandle&)> body,
     builder.plugin(shell::Plugin{kNativePluginName, native_pellory_plugin_setup, nullptr});
     builder.setup([&](shell::AppHandle& app) -> shell::Result<void> {
         body(app);
-        if (!on_cleared) EXPECT_TRUE(app.exit(0).has_value());
+        if (!on_cleared) {
+            EXPECT_TRUE(app.exit(0).has_value());
+        }
         return {};
     });
     auto app = builder.build(shell::Context{});
@@ -155,8 +157,9 @@ TEST(WindowConfiguration, TwoConcurrentFirstOpenDevtoolsCallsOpenOneInspectorWit
     run_app(
         [&](shell::AppHandle& app) {
             app.manage(dev_tools::DevToolsPermission{true});
-            main = app.create_webview_window(attributes("main"));
-            ASSERT_TRUE(main);
+            auto made = app.create_webview_window(attributes("main"));
+            ASSERT_TRUE(made.has_value());
+            main = *made;
             std::vector<std::thread> callers;
             for (int i = 0; i < 2; ++i) callers.emplace_back([app] { dev_tools::commands::open_devtools(app); });
             for (auto& t : callers) t.join();
