@@ -184,5 +184,19 @@ TEST(WindowConfiguration, TwoConcurrentFirstOpenDevtoolsCallsOpenOneInspectorWit
     support::log::reset();
 }
 
+TEST(WindowConfiguration, WithoutThePermissionNoPathOpensAnInspector) {
+    run_app([](shell::AppHandle& app) {
+        app.manage(dev_tools::DevToolsPermission{false});
+        auto main = app.create_webview_window(attributes("main"));
+        ASSERT_TRUE(main.has_value());
+        // On the main thread every path acts at once.
+        dev_tools::open_devtools_window(app);
+        EXPECT_EQ(dev_tools::commands::open_devtools(app).value(), nullptr);
+        EXPECT_EQ(dev_tools::commands::open_devtools_by_label(app, "main").value(), nullptr);
+        EXPECT_EQ(web_view_of(*main)->inspector_window(), nullptr);
+        EXPECT_FALSE(app.get_webview_window("debug").has_value());
+    });
+}
+
 }  // namespace
 }  // namespace pellory_host::window_configuration
