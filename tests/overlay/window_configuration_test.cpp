@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <thread>
 
 #include "native/webkit_tuning.h"
@@ -160,8 +161,15 @@ TEST(WindowConfiguration, TwoConcurrentFirstOpenDevtoolsCallsOpenOneInspectorWit
             auto made = app.create_webview_window(attributes("main"));
             ASSERT_TRUE(made.has_value());
             main = *made;
+            // Both callers are released together, so that their first calls overlap.
+            std::latch start(2);
             std::vector<std::thread> callers;
-            for (int i = 0; i < 2; ++i) callers.emplace_back([app] { dev_tools::commands::open_devtools(app); });
+            for (int i = 0; i < 2; ++i) {
+                callers.emplace_back([app, &start] {
+                    start.arrive_and_wait();
+                    dev_tools::commands::open_devtools(app);
+                });
+            }
             for (auto& t : callers) t.join();
         },
         [&](const shell::AppHandle& app) {
