@@ -99,6 +99,8 @@ public:
     NSResponder* keyWindow() const;
     void activateIgnoringOtherApps(bool flag) { active_ = true; }
     bool isActive() const { return active_; }
+    // Another application became active.
+    void deactivate() { active_ = false; }
     // Bounces the Dock icon: 0 critical, 10 informational. Answers the request's number.
     NSInteger requestUserAttention(NSInteger type) {
         attention_requests_.push_back(type);

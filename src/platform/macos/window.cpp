@@ -160,6 +160,17 @@ struct WindowClassImpl {
         static_cast<NSWindow*>(self)->screen_parameters_changed();
     }
     static constexpr NSApplicationPresentationOptions kFullScreenOptions = 1029;
+    static void set_prevents_activation(id self, SEL, objc::BOOL flag) {
+        static_cast<NSWindow*>(self)->setPreventsActivation(flag);
+    }
+    static objc::BOOL prevents_activation(id self, SEL) { return static_cast<NSWindow*>(self)->preventsActivation(); }
+    static void set_cursor_rects_when_inactive(id self, SEL, objc::BOOL flag) {
+        static_cast<NSWindow*>(self)->setAllowsCursorRectsWhenInactive(flag);
+    }
+    static void set_hides_on_deactivate(id self, SEL, objc::BOOL flag) {
+        static_cast<NSWindow*>(self)->setHidesOnDeactivate(flag);
+    }
+    static void set_can_hide(id self, SEL, objc::BOOL flag) { static_cast<NSWindow*>(self)->setCanHide(flag); }
 };
 
 namespace detail {
@@ -176,6 +187,12 @@ void register_window_classes() {
     class_addMethod(cls, sel("sendEvent:"), imp(&WindowClassImpl::send_event), "v@:^{NSEvent}");
     class_addMethod(cls, sel("toggleFullScreen:"), imp(&WindowClassImpl::toggle_full_screen), "v@:@");
     class_addMethod(cls, sel("_screenParametersChanged:"), imp(&WindowClassImpl::screen_parameters_changed), "v@:@");
+    class_addMethod(cls, sel("_setPreventsActivation:"), imp(&WindowClassImpl::set_prevents_activation), "v@:c");
+    class_addMethod(cls, sel("_preventsActivation"), imp(&WindowClassImpl::prevents_activation), "c@:");
+    class_addMethod(cls, sel("setAllowsCursorRectsWhenInactive:"),
+                    imp(&WindowClassImpl::set_cursor_rects_when_inactive), "v@:c");
+    class_addMethod(cls, sel("setHidesOnDeactivate:"), imp(&WindowClassImpl::set_hides_on_deactivate), "v@:c");
+    class_addMethod(cls, sel("setCanHide:"), imp(&WindowClassImpl::set_can_hide), "v@:c");
     objc_registerClassPair(cls);
 }
 }  // namespace detail
@@ -488,6 +505,9 @@ void NSWindow::performWindowDragWithEvent(const NSEvent*) { ++drags_; }
 
 void NSWindow::sendEvent(const NSEvent& event) {
     auto keep = objc::Strong<NSWindow>::retain(this);
+    // A click activates the application unless the window prevents activation.
+    if (event.type == NSEventTypeLeftMouseDown && !prevents_activation_)
+        NSApplication::sharedApplication()->activateIgnoringOtherApps(true);
     objc::send<void, const NSEvent*>(this, "sendEvent:", &event);
 }
 

@@ -167,6 +167,18 @@ public:
     void zoom(objc::id sender);
     bool isZoomed() const;
     void invalidateCursorRectsForView(NSView* view);
+    // Hiding and activation. The private activation switch (_setPreventsActivation:,
+    // _preventsActivation) and setAllowsCursorRectsWhenInactive:, setHidesOnDeactivate: and
+    // setCanHide: are also messages of the object runtime, which a system may lack.
+    bool hidesOnDeactivate() const { return hides_on_deactivate_; }
+    void setHidesOnDeactivate(bool hides) { hides_on_deactivate_ = hides; }
+    bool canHide() const { return can_hide_; }
+    void setCanHide(bool can) { can_hide_ = can; }
+    bool allowsCursorRectsWhenInactive() const { return cursor_rects_when_inactive_; }
+    void setAllowsCursorRectsWhenInactive(bool allows) { cursor_rects_when_inactive_ = allows; }
+    // A window that prevents activation lets a click through without activating the application.
+    bool preventsActivation() const { return prevents_activation_; }
+    void setPreventsActivation(bool prevents) { prevents_activation_ = prevents; }
     void performWindowDragWithEvent(const NSEvent* event);
     bool isMovable() const { return movable_; }
     void setMovable(bool movable) { movable_ = movable; }
@@ -252,6 +264,10 @@ private:
     bool miniaturized_ = false;
     std::optional<NSRect> user_frame_;  // the frame to return to after zoom:
     bool closed_ = false;
+    bool hides_on_deactivate_ = false;
+    bool can_hide_ = true;
+    bool cursor_rects_when_inactive_ = false;
+    bool prevents_activation_ = false;
     std::thread::id closed_on_;
     int drags_ = 0;
     int center_calls_ = 0;
