@@ -3,7 +3,7 @@
 // run is the bare hop the path cannot avoid: a block handed from another thread to the main
 // queue. Goal: 8,000 events per second with p99 under 1 ms.
 //
-// A plain program: bench_pointer_events [burst-events] [ping-pong-events]
+// A plain program: bench_pointer_events_bench [burst-events] [ping-pong-events]
 
 #include <algorithm>
 #include <atomic>
