@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/macos/desktop_channel.h"
 #include "platform/macos/internal.h"
 #include "platform/macos/thread.h"
 #include "support/fatal.h"
@@ -84,6 +85,8 @@ void NSApplication::setDelegate(std::weak_ptr<NSApplicationDelegate> delegate) {
 void NSApplication::finishLaunching() {
     if (launched_) return;
     launched_ = true;
+    // The desktop around a live application: a test may play it through the desktop channel.
+    if (!internal::test_mode()) desktop_channel::start_from_environment();
     if (auto d = delegate()) d->applicationDidFinishLaunching();
 }
 

@@ -6,6 +6,8 @@
 
 #include "platform/macos/geometry.h"
 
+#include <optional>
+
 namespace macos {
 
 using NSInteger = long;
@@ -99,6 +101,10 @@ struct NSEvent {
     static NSEvent otherEventWithType(NSEventType type, NSPoint location, NSUInteger modifierFlags,
                                       NSTimeInterval timestamp, NSInteger windowNumber, const void* context,
                                       short subtype, NSInteger data1, NSInteger data2);
+
+    // The AppKit event for a CoreGraphics event (cg_event.h); none for a missing event or a tap
+    // notice. Screen location: points, origin at the main display's bottom-left, y up.
+    static std::optional<NSEvent> eventWithCGEvent(class CGEvent* event);
 };
 
 }  // namespace macos
