@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/macos/application.h"
-#include "platform/macos/testing_windows.h"
+#include "platform/macos/display_control.h"
 
 namespace macos {
 
@@ -440,11 +440,11 @@ struct WindowProbe {
     static int centers(const NSWindow& w) { return w.center_calls_; }
 };
 
-namespace testing {
+namespace internal {
 bool is_closed(const NSWindow& window) { return WindowProbe::closed(window); }
 std::thread::id closed_on_thread(const NSWindow& window) { return WindowProbe::closed_on(window); }
 int window_drags(const NSWindow& window) { return WindowProbe::drags(window); }
 int center_calls(const NSWindow& window) { return WindowProbe::centers(window); }
-}  // namespace testing
+}  // namespace internal
 
 }  // namespace macos

@@ -2,15 +2,11 @@
 
 #include <memory>
 
-#include "windowing/platform_impl/macos/window.h"
 #include "windowing/util/async.h"
 #include "windowing/window.h"
 
 namespace shell {
 namespace {
-
-using kesh::platform_impl::platform::PlatformSpecificWindowBuilderAttributes;
-using kesh::platform_impl::platform::UnownedWindow;
 
 kesh::window::WindowCreationAttributes creation_attributes(const WindowAttributes& w) {
     kesh::window::WindowCreationAttributes a;
@@ -26,10 +22,6 @@ kesh::window::WindowCreationAttributes creation_attributes(const WindowAttribute
     return a;
 }
 
-std::shared_ptr<kesh::window::Window> window_of(const WindowRecord& record) {
-    return std::static_pointer_cast<kesh::window::Window>(record.native);
-}
-
 }  // namespace
 
 WindowBackend native_window_backend() {
@@ -43,14 +35,12 @@ WindowBackend native_window_backend() {
         Result<void> result;
         std::shared_ptr<kesh::window::Window> window;
         kesh::platform_impl::platform::util::run_on_main_sync([&] {
-            PlatformSpecificWindowBuilderAttributes platform;
-            platform.has_shadow = attributes.shadow;
-            auto made = UnownedWindow::create(creation_attributes(attributes), std::move(platform));
+            auto made = kesh::window::Window::create(creation_attributes(attributes), attributes.shadow);
             if (!made) {
                 result = fail(made.error().to_string());
                 return;
             }
-            window = std::make_shared<kesh::window::Window>(std::move(made->first), std::move(made->second));
+            window = std::move(made).value();
         });
         if (!result) return result;
         std::lock_guard lock(record.mutex);
@@ -61,13 +51,13 @@ WindowBackend native_window_backend() {
         std::shared_ptr<kesh::window::Window> window;
         {
             std::lock_guard lock(record.mutex);
-            window = window_of(record);
+            window = record.native;
         }
-        if (window) (*window)->set_ignore_mouse_events(ignore);
+        if (window) window->set_ignore_cursor_events(ignore);
         return {};
     };
     backend.close = [](WindowRecord& record) {
-        std::shared_ptr<void> native;
+        std::shared_ptr<kesh::window::Window> native;
         {
             std::lock_guard lock(record.mutex);
             native = std::move(record.native);

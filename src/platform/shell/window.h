@@ -10,6 +10,10 @@
 
 #include "platform/shell/error.h"
 
+namespace kesh::window {
+class Window;
+}
+
 namespace shell {
 
 struct WindowAttributes {
@@ -35,7 +39,7 @@ struct WindowRecord {
     mutable std::mutex mutex;
     WindowAttributes attributes;
     bool closed = false;
-    std::shared_ptr<void> native;  // the backend's window, when it makes one
+    std::shared_ptr<kesh::window::Window> native;  // the backend's window, when it makes one
 };
 
 // How records become native windows: the windowing layer's (native_window.h).
