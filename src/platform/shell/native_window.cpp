@@ -30,6 +30,11 @@ std::shared_ptr<kesh::window::Window> window_of(const WindowRecord& record) {
     return std::static_pointer_cast<kesh::window::Window>(record.native);
 }
 
+std::shared_ptr<kesh::window::Window> locked_window(WindowRecord& record) {
+    std::lock_guard lock(record.mutex);
+    return window_of(record);
+}
+
 }  // namespace
 
 WindowBackend native_window_backend() {
@@ -65,6 +70,46 @@ WindowBackend native_window_backend() {
         }
         if (window) (*window)->set_ignore_mouse_events(ignore);
         return {};
+    };
+    backend.set_visible = [](WindowRecord& record, bool visible) {
+        if (auto window = locked_window(record)) (*window)->set_visible(visible);
+    };
+    backend.set_size = [](WindowRecord& record, double width, double height) {
+        if (auto window = locked_window(record))
+            (*window)->set_inner_size(kesh::dpi::UnitSize{kesh::dpi::PointSize{width, height}});
+    };
+    backend.set_position = [](WindowRecord& record, double x, double y) {
+        if (auto window = locked_window(record))
+            (*window)->set_outer_position(kesh::dpi::UnitPosition{kesh::dpi::PointPosition{x, y}});
+    };
+    backend.set_always_on_top = [](WindowRecord& record, bool on_top) {
+        if (auto window = locked_window(record))
+            (*window)->set_level_async(on_top ? kesh::platform_impl::platform::kLevelAlwaysOnTop
+                                              : kesh::platform_impl::platform::kLevelNormal);
+    };
+    backend.set_title = [](WindowRecord& record, const std::string& title) {
+        if (auto window = locked_window(record)) (*window)->set_title(title);
+    };
+    backend.geometry = [](WindowRecord& record) -> std::optional<WindowGeometry> {
+        auto window = locked_window(record);
+        if (!window) return std::nullopt;
+        WindowGeometry g;
+        g.scale_factor = (*window)->scale_factor();
+        auto inner = (*window)->inner_size();
+        auto outer = (*window)->outer_size();
+        g.inner_width = inner.width;
+        g.inner_height = inner.height;
+        g.outer_width = outer.width;
+        g.outer_height = outer.height;
+        if (auto p = (*window)->inner_position()) {
+            g.inner_x = p->x;
+            g.inner_y = p->y;
+        }
+        if (auto p = (*window)->outer_position()) {
+            g.outer_x = p->x;
+            g.outer_y = p->y;
+        }
+        return g;
     };
     backend.close = [](WindowRecord& record) {
         std::shared_ptr<void> native;
