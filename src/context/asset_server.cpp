@@ -73,26 +73,34 @@ std::optional<ResolvedAsset> resolve_asset(const shell::Context& context, const 
         return std::nullopt;
     }
     const shell::AssetProvider& assets = *context.assets;
-    const std::string shown = context::escape_for_log(path);
     // Every fallback key begins with "/", so an unknown path ends at the main page.
-    const std::array<std::pair<std::string, std::string>, 4> tries{{
-        {lookup_key(path), ""},
-        {lookup_key(path + ".html"), "Asset `" + shown + "` not found; fallback to " + shown + ".html"},
-        {lookup_key(path + "/index.html"), "Asset `" + shown + "` not found; fallback to " + shown + "/index.html"},
-        {"/index.html", "Asset `" + shown + "` not found; fallback to index.html"},
-    }};
-    for (const auto& [key, note] : tries) {
-        if (!note.empty()) support::log::debug(kTarget, note);
+    enum class Try { Exact, Html, Folder, Main };
+    for (Try attempt : {Try::Exact, Try::Html, Try::Folder, Try::Main}) {
+        std::string key;
+        const char* suffix = "";
+        switch (attempt) {
+            case Try::Exact: key = lookup_key(path); break;
+            case Try::Html: key = lookup_key(path + ".html"), suffix = ".html"; break;
+            case Try::Folder: key = lookup_key(path + "/index.html"), suffix = "/index.html"; break;
+            case Try::Main: key = "/index.html"; break;
+        }
+        if (attempt != Try::Exact && support::log::enabled(support::log::Level::Debug, kTarget)) {
+            const std::string shown = context::escape_for_log(path);
+            support::log::debug(kTarget, "Asset `" + shown + "` not found; fallback to " +
+                                             (attempt == Try::Main ? std::string("index") : shown) +
+                                             (attempt == Try::Main ? ".html" : suffix));
+        }
         auto body = load(assets, key);
         if (!body) continue;
         ResolvedAsset out;
-        out.key = key;
-        out.body = key.ends_with(".html") ? context::utf8_lossy(*body) : std::move(*body);
-        if (key.ends_with(".html") && context.security.csp) out.csp = *context.security.csp;
+        const bool html = key.ends_with(".html");
+        out.key = std::move(key);
+        out.body = html ? context::utf8_lossy(std::move(*body)) : std::move(*body);
+        if (html && context.security.csp) out.csp = *context.security.csp;
         out.mime_type = std::string(context::asset_mime_type(path, out.body));
         return out;
     }
-    support::log::error(kTarget, "Asset `" + shown + "` not found");
+    support::log::error(kTarget, "Asset `" + context::escape_for_log(path) + "` not found");
     return std::nullopt;
 }
 

@@ -45,8 +45,9 @@ size_t ill_formed_length(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::string utf8_lossy(std::string_view bytes) {
-    if (support::utf8::is_valid(bytes)) return std::string(bytes);
+std::string utf8_lossy(std::string owned) {
+    if (support::utf8::is_valid(owned)) return owned;
+    std::string_view bytes = owned;
     std::string out;
     out.reserve(bytes.size() + 8);
     for (size_t i = 0; i < bytes.size();) {
@@ -72,7 +73,7 @@ std::string percent_decode_lossy(std::string_view text) {
             bytes.push_back(text[i]);
         }
     }
-    return utf8_lossy(bytes);
+    return utf8_lossy(std::move(bytes));
 }
 
 std::string escape_for_log(std::string_view text) {

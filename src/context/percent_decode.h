@@ -7,7 +7,7 @@
 namespace context {
 
 // Each maximal ill-formed piece becomes one U+FFFD; well-formed UTF-8 passes unchanged.
-std::string utf8_lossy(std::string_view bytes);
+std::string utf8_lossy(std::string bytes);
 
 // "%XY" with two hex digits becomes that byte ("%" otherwise stays); the result is made
 // well-formed with utf8_lossy.
