@@ -6,6 +6,7 @@
 #include <map>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#include <set>
 #include <sstream>
 
 #include "context/asset_fixture.h"

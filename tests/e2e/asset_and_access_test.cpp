@@ -131,7 +131,7 @@ TEST(AccessControl, BuiltInCommandsAreAnsweredAsTheListAllows) {
     // "mailto:" followed by nothing fails the shell plugin's own validation.
     auto mail = page.call("plugin:shell|open", {{"path", "mailto:"}});
     ASSERT_TRUE(mail);
-    EXPECT_EQ((*mail)["status"], "error");
+    EXPECT_EQ((*mail)["error"], "Not allowed to open path mailto:");
 }
 
 TEST(AccessControl, PagesCreateWindowsOfTheirOwnOriginAndCloseOnlyTheirOwn) {

@@ -49,8 +49,7 @@ void add_opener_commands(CommandTable& table) {
         const auto& path = invoke.args.value("path", nlohmann::json());
         if (!path.is_string()) return invoke.responder.reject("invalid args `path` for command `open`");
         if (!std::regex_match(path.get<std::string>(), kDefaultOpen))
-            return invoke.responder.reject("Scoped command argument at position 0 was found, but failed regex validation " +
-                                           std::string(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)"));
+            return invoke.responder.reject("Not allowed to open path " + path.get<std::string>());
         open_with_system(path);
         invoke.responder.resolve(nullptr);
     });
