@@ -90,6 +90,8 @@ public:
     virtual void sendEvent(const NSEvent& event) override;
 
     NSResponder* keyWindow() const;
+    // The event sendEvent: is sending now; none outside it.
+    std::optional<NSEvent> currentEvent() const { return current_event_; }
     void activateIgnoringOtherApps(bool flag) { active_ = true; }
     bool isActive() const { return active_; }
     // Bounces the Dock icon: 0 critical, 10 informational. Answers the request's number.
@@ -109,6 +111,7 @@ private:
     bool stop_requested_ = false;
     bool active_ = false;
     std::vector<NSInteger> attention_requests_;
+    std::optional<NSEvent> current_event_;
 };
 
 inline constexpr NSUInteger NSEventMaskAny = ~0UL;

@@ -1,7 +1,9 @@
 #include "platform/macos/objc_runtime_classes.h"
 
 #include "platform/macos/display.h"
+#include "platform/macos/foundation_string.h"
 #include "platform/macos/notification_center.h"
+#include "platform/macos/text_input.h"
 #include "platform/macos/view.h"
 #include "platform/macos/window.h"
 
@@ -10,7 +12,9 @@ namespace objc::detail {
 void load_platform_classes() {
     macos::detail::register_notification_classes();
     macos::detail::register_screen_classes();
+    macos::detail::register_string_classes();
     macos::detail::register_view_classes();
+    macos::detail::register_text_input_methods();
     macos::detail::register_window_classes();
 }
 

@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "platform/macos/application.h"
+#include "platform/macos/carbon_keyboard.h"
 #include "platform/macos/internal.h"
+#include "platform/macos/key_events.h"
 #include "platform/macos/run_loop.h"
 
 namespace macos {
@@ -46,6 +48,8 @@ void forget_main_thread_state() {
     internal::reset_main_queue();
     internal::reset_wait_steps();
     internal::reset_virtual_clock();
+    internal::reset_keyboard();
+    internal::reset_key_events();
 }
 
 }  // namespace

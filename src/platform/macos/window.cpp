@@ -93,7 +93,27 @@ struct WindowClassImpl {
         return (mask & (NSWindowStyleMaskTitled | NSWindowStyleMaskResizable)) != 0;
     }
     static objc::BOOL is_nonactivating_panel(id, SEL) { return objc::NO; }
-    static void send_event(id, SEL, const NSEvent*) {}
+    static void send_event(id self, SEL, const NSEvent* event) {
+        if (event) send_key_event(static_cast<NSWindow*>(self), *event);
+    }
+    // Key events go to the first responder, when it answers the key message.
+    static void send_key_event(NSWindow* w, const NSEvent& event) {
+        const char* message = event.type == NSEventTypeKeyDown        ? "keyDown:"
+                              : event.type == NSEventTypeKeyUp        ? "keyUp:"
+                              : event.type == NSEventTypeFlagsChanged ? "flagsChanged:"
+                                                                      : nullptr;
+        id responder = w->first_responder_;
+        // Command-period is the cancel key.
+        if (event.type == NSEventTypeKeyDown && (event.modifierFlags & NSEventModifierFlagCommand) &&
+            event.charactersIgnoringModifiers == "." && responder &&
+            objc::object_respondsToSelector(responder, objc::sel("cancelOperation:"))) {
+            objc::send<void, id>(responder, "cancelOperation:", nullptr);
+            return;
+        }
+        if (!message || !responder || !objc::object_respondsToSelector(responder, objc::sel(message))) return;
+        auto keep = objc::Strong<objc::Object>::retain(responder);
+        objc::send<void, const NSEvent*>(responder, message, &event);
+    }
 };
 
 namespace detail {
@@ -243,6 +263,34 @@ bool NSWindow::makeFirstResponder(id responder) {
     if (responder && !objc::send<objc::BOOL>(responder, "becomeFirstResponder")) return false;
     first_responder_ = responder;
     return true;
+}
+
+namespace {
+void collect_views(NSView* view, std::vector<NSView*>& out) {
+    if (!view) return;
+    out.push_back(view);
+    for (const auto& sub : view->subviews()) collect_views(sub.get(), out);
+}
+}  // namespace
+
+void NSWindow::selectNextKeyView(id) { select_key_view(1); }
+void NSWindow::selectPreviousKeyView(id) { select_key_view(-1); }
+
+void NSWindow::select_key_view(int step) {
+    std::vector<NSView*> views;
+    collect_views(content_view_.get(), views);
+    if (views.empty()) return;
+    auto n = static_cast<long>(views.size());
+    long at = std::find(views.begin(), views.end(), first_responder_) - views.begin();
+    if (at == n) at = step > 0 ? -1 : n;
+    for (long i = 1; i <= n; ++i) {
+        NSView* candidate = views[static_cast<size_t>(((at + step * i) % n + n) % n)];
+        if (candidate == first_responder_) return;
+        if (objc::send<objc::BOOL>(candidate, "acceptsFirstResponder")) {
+            makeFirstResponder(candidate);
+            return;
+        }
+    }
 }
 
 NSButton* NSWindow::standardWindowButton(NSWindowButton which) const {
