@@ -81,9 +81,11 @@ NSEvent keyEventWithKeyCode(NSEventType type, std::uint16_t keyCode, NSUInteger 
         e.characters = translate(layout, keyCode, kUCKeyActionDown, state, &g_dead_key_state);
         e.charactersIgnoringModifiers = translate(layout, keyCode, kUCKeyActionDown, shift_only, &before);
     } else {
-        std::uint32_t none = 0;
-        e.characters = translate(layout, keyCode, kUCKeyActionDisplay, state, &none);
-        e.charactersIgnoringModifiers = translate(layout, keyCode, kUCKeyActionDisplay, shift_only, &none);
+        // A key-up types nothing; its characters are those of the key alone (none for a dead key).
+        std::uint32_t alone = 0;
+        e.characters = translate(layout, keyCode, kUCKeyActionDown, state, &alone);
+        alone = 0;
+        e.charactersIgnoringModifiers = translate(layout, keyCode, kUCKeyActionDown, shift_only, &alone);
     }
     CFRelease(source);
     return e;

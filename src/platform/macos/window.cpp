@@ -385,6 +385,8 @@ void NSWindow::makeKeyWindow() {
         f.key = objc::WeakRef(this);
         if (objc::send<objc::BOOL>(this, "canBecomeMainWindow")) f.main = objc::WeakRef(this);
     }
+    // A window that becomes key without a first responder gives its initial one the focus.
+    if (!first_responder_ && initial_first_responder_) makeFirstResponder(initial_first_responder_);
     tell_delegate("windowDidBecomeKey:");
 }
 

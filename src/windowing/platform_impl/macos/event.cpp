@@ -40,8 +40,9 @@ std::optional<char32_t> first_char(std::string_view text) {
     return c;
 }
 
-Key get_logical_key_char(const macos::NSEvent& event, const Key& key_without_modifiers) {
-    if (!event.charactersIgnoringModifiers.empty())
+// An overridden key's characters are not read: it falls back on the layout's character.
+Key get_logical_key_char(const macos::NSEvent& event, const Key& key_without_modifiers, bool overridden) {
+    if (!overridden && !event.charactersIgnoringModifiers.empty())
         return keyboard::key::Character{insert_or_get_key_str(event.charactersIgnoringModifiers)};
     if (auto* c = std::get_if<keyboard::key::Character>(&key_without_modifiers))
         return keyboard::key::Dead{first_char(c->text)};
@@ -208,7 +209,7 @@ event::KeyEvent create_key_event(const macos::NSEvent& event, bool press, bool r
         if (!control_or_option && press && text_with_all_modifiers) {
             logical_key = keyboard::key::Character{*text_with_all_modifiers};
         } else {
-            logical_key = get_logical_key_char(event, key_without_modifiers);
+            logical_key = get_logical_key_char(event, key_without_modifiers, key_override.has_value());
         }
     }
 
