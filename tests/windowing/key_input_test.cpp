@@ -390,3 +390,94 @@ TEST(KeyEvents, EqualTextsAreInternedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeyInput, InsertedTextLosesFunctionKeyCharactersOnly) {
+    struct Case {
+        std::string inserted;
+        std::string received;
+    };
+    const Case cases[] = {
+            {"a\uF700b", "ab"}, {"\uF728", ""}, {"\uF8FF", ""}, {"\uF851", "\uF851"}, {"\uF900", "\uF900"},
+            {"\uF850\uF85C\uF85E", "\uF85E"}, {"日本", "日本"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inserted);
+        auto string = macos::NSString::stringWithUTF8String(c.inserted);
+        objc::send<void, objc::id, macos::NSRange>(view(), "insertText:replacementRange:", string.get(),
+                                                   macos::NSMakeRange(0, 0));
+        EXPECT_EQ(lines(), std::vector<std::string>{"Ime " + c.received});
+    }
+    // An attributed string gives its characters; the attributes are dropped.
+    auto attributed = macos::NSAttributedString::alloc_initWithString("bold", {{"NSFont", "Bold"}});
+    objc::send<void, objc::id, macos::NSRange>(view(), "insertText:replacementRange:", attributed.get(),
+                                               macos::NSMakeRange(0, 0));
+    EXPECT_EQ(lines(), std::vector<std::string>{"Ime bold"});
+    EXPECT_TRUE(state().text_inserted_since_key_down);
+}
+
+TEST_F(KeyInput, MarkedTextAnswersTheQueriesAndUnmarkingEmptiesIt) {
+    const macos::NSRange empty{macos::NSNotFound, 0};
+    auto set_marked = [&](objc::id string) {
+        objc::send<void, objc::id, macos::NSRange, macos::NSRange>(
+                view(), "setMarkedText:selectedRange:replacementRange:", string, macos::NSMakeRange(1, 0), empty);
+    };
+    EXPECT_FALSE(has_marked_text());
+    EXPECT_EQ(objc::send<macos::NSRange>(view(), "markedRange"), empty);
+
+    set_marked(macos::NSAttributedString::alloc_initWithString("abc").get());
+    EXPECT_TRUE(has_marked_text());
+    EXPECT_EQ(objc::send<macos::NSRange>(view(), "markedRange"), macos::NSMakeRange(0, 3));
+    EXPECT_EQ(state().ime_phase, 1);
+    EXPECT_TRUE(state().ime_touched_by_key);
+
+    objc::send<void>(view(), "unmarkText");
+    EXPECT_FALSE(has_marked_text());
+    EXPECT_EQ(objc::send<macos::NSRange>(view(), "markedRange"), empty);
+    EXPECT_EQ(state().ime_phase, 1);  // the key-down ends the phase, not unmarking
+
+    state().ime_phase = 0;
+    state().ime_touched_by_key = false;
+    set_marked(macos::NSString::stringWithUTF8String("").get());
+    EXPECT_FALSE(has_marked_text());
+    EXPECT_EQ(state().ime_phase, 1);
+    EXPECT_TRUE(state().ime_touched_by_key);
+
+    // Committing ends the composition; no event comes from composing alone.
+    auto committed = macos::NSString::stringWithUTF8String("x");
+    objc::send<void, objc::id, macos::NSRange>(view(), "insertText:replacementRange:", committed.get(), empty);
+    EXPECT_EQ(state().ime_phase, 0);
+    EXPECT_EQ(lines(), std::vector<std::string>{"Ime x"});
+}
+
+TEST_F(KeyInput, FixedAnswersOfTheTextQueries) {
+    const macos::NSRange empty{macos::NSNotFound, 0};
+    EXPECT_EQ(objc::send<macos::NSRange>(view(), "selectedRange"), empty);
+    EXPECT_EQ((objc::send<macos::NSUInteger, macos::NSPoint>(view(), "characterIndexForPoint:", macos::NSPoint{5, 5})),
+              0u);
+    macos::NSRange actual{7, 7};
+    EXPECT_EQ((objc::send<objc::id, macos::NSRange, macos::NSRange*>(
+                      view(), "attributedSubstringForProposedRange:actualRange:", macos::NSMakeRange(0, 1), &actual)),
+              nullptr);
+    EXPECT_EQ(actual, (macos::NSRange{7, 7}));
+    EXPECT_EQ(objc::send<macos::NSArray<std::string>>(view(), "validAttributesForMarkedText").count(), 0u);
+    objc::send<void, objc::SEL>(view(), "doCommandBySelector:", objc::sel("insertNewline:"));
+    EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(KeyInput, FirstRectIsTheContentTopLeftWithABottomLeftOrigin) {
+    // Content area with its bottom-left corner at (100, 200), 800 × 600 points.
+    window_->ns_window->setFrame(window_->ns_window->frameRectForContentRect(macos::NSMakeRect(100, 200, 800, 600)),
+                                 false);
+    macos::NSRange actual{7, 7};
+    auto rect = objc::send<macos::NSRect, macos::NSRange, macos::NSRange*>(
+            view(), "firstRectForCharacterRange:actualRange:", macos::NSMakeRange(3, 2), &actual);
+    EXPECT_EQ(rect.origin.x, 100);
+    EXPECT_EQ(rect.origin.y, 800);
+    EXPECT_EQ(rect.size.width, 0);
+    EXPECT_EQ(rect.size.height, 0);
+    EXPECT_EQ(actual, (macos::NSRange{7, 7}));
+}
+
+}  // namespace
