@@ -256,7 +256,7 @@ TEST_F(KeyInput, ArrowKeysKeepAComposition) {
     press(0x2D);
     send(NSEventTypeKeyDown, 0x7B);
     EXPECT_EQ(state().ime_phase, 1);
-    EXPECT_TRUE(has_marked_text() == false);  // the key-down emptied the view's copy
+    EXPECT_FALSE(has_marked_text());  // the key-down emptied the view's copy
     send(NSEventTypeKeyUp, 0x7B);
     send(NSEventTypeKeyDown, 0x24);
     auto all = lines();
@@ -478,6 +478,28 @@ TEST_F(KeyInput, FirstRectIsTheContentTopLeftWithABottomLeftOrigin) {
     EXPECT_EQ(rect.size.width, 0);
     EXPECT_EQ(rect.size.height, 0);
     EXPECT_EQ(actual, (macos::NSRange{7, 7}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeyInput, PlayedTypingAndCompositionReachTheWindowAsText) {
+    auto ime_lines = [&] {
+        std::vector<std::string> out;
+        for (auto& line : lines())
+            if (line.starts_with("Ime ")) out.push_back(line);
+        return out;
+    };
+    macos::testing::play_text("Hi!");
+    EXPECT_EQ(ime_lines(), (std::vector<std::string>{"Ime H", "Ime i", "Ime !"}));
+
+    macos::testing::select_input_source(macos::kInputSourceComposing);
+    macos::testing::play_text("kana");
+    EXPECT_TRUE(ime_lines().empty());
+    EXPECT_EQ(objc::send<macos::NSRange>(view(), "markedRange"), macos::NSMakeRange(0, 4));
+    macos::testing::play_key(0x24);
+    EXPECT_EQ(ime_lines(), (std::vector<std::string>{"Ime kana"}));
 }
 
 }  // namespace

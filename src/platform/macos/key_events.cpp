@@ -91,6 +91,34 @@ NSEvent keyEventWithKeyCode(NSEventType type, std::uint16_t keyCode, NSUInteger 
     return e;
 }
 
+std::optional<KeyStroke> keyStrokeForCharacter(char32_t character) {
+    TISInputSourceRef source = TISCopyCurrentKeyboardLayoutInputSource();
+    if (!source) return std::nullopt;
+    auto* layout = reinterpret_cast<const UCKeyboardLayout*>(
+            CFDataGetBytePtr(static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
+    std::u16string units;
+    if (character >= 0x10000) {
+        units += static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));
+        units += static_cast<char16_t>(0xDC00 + ((character - 0x10000) & 0x3FF));
+    } else {
+        units += static_cast<char16_t>(character);
+    }
+    std::string wanted = utf8_of(units);
+    std::optional<KeyStroke> found;
+    for (std::uint16_t code = 0; code < 0x80 && !found; ++code) {
+        if (function_key_characters(code, 0)) continue;
+        for (NSUInteger flags : {NSUInteger{0}, NSUInteger{NSEventModifierFlagShift}}) {
+            std::uint32_t dead = 0;
+            if (translate(layout, code, kUCKeyActionDown, uc_modifier_state(flags), &dead) == wanted && dead == 0) {
+                found = KeyStroke{code, flags};
+                break;
+            }
+        }
+    }
+    CFRelease(source);
+    return found;
+}
+
 void postKeyEvent(NSEventType type, std::uint16_t keyCode, NSUInteger modifierFlags, bool isARepeat) {
     NSApplication::sharedApplication()->postEvent(keyEventWithKeyCode(type, keyCode, modifierFlags, isARepeat), false);
 }
