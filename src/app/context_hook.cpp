@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <string>
 
+#include "platform/shell/page_scripts.h"
 #include "platform/shell/runtime.h"
 #include "support/fatal.h"
 
@@ -23,7 +24,9 @@ void* run_generation(void* out) {
 
 shell::Context build_generated_context() {
     // The embedded configuration, access-control tables and assets are filled in here.
-    return shell::Context{};
+    shell::Context context;
+    context.page_scripts = shell::global_api_scripts();
+    return context;
 }
 
 shell::Context generate_context_on_own_thread() {

@@ -43,6 +43,8 @@ Result<App> Builder::build(Context context) {
     auto core = std::make_shared<AppCore>();
     core->main_thread = std::this_thread::get_id();
     core->invoke_handler = std::move(invoke_handler_);
+    core->page_scripts = context.page_scripts;
+    core->page_host = choose_page_host();
     for (auto& [name, handler] : schemes_) core->schemes[name] = std::move(handler);
 
     auto loop = std::make_unique<App::Loop>(EventLoop<MainMessage>::create());
@@ -88,7 +90,10 @@ int App::run_return(RunCallback callback) {
                                    e.value.run();
                                }
                            },
-                           [&](ev::MainEventsCleared&) { notify(RunEvent::MainEventsCleared); },
+                           [&](ev::MainEventsCleared&) {
+                               handle.core().follow_windows();
+                               notify(RunEvent::MainEventsCleared);
+                           },
                            [&](ev::LoopDestroyed&) {
                                handle.core().set_poster(nullptr);
                                notify(RunEvent::Exit);

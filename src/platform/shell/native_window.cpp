@@ -66,6 +66,16 @@ WindowBackend native_window_backend() {
         if (window) (*window)->set_ignore_mouse_events(ignore);
         return {};
     };
+    backend.geometry = [](WindowRecord& record) -> std::optional<ViewGeometry> {
+        std::shared_ptr<kesh::window::Window> window;
+        {
+            std::lock_guard lock(record.mutex);
+            window = window_of(record);
+        }
+        if (!window) return std::nullopt;
+        auto size = (*window)->ns_view->frame().size;
+        return ViewGeometry{(*window)->ns_window->isVisible(), size.width, size.height};
+    };
     backend.close = [](WindowRecord& record) {
         std::shared_ptr<void> native;
         {

@@ -38,12 +38,22 @@ struct WindowRecord {
     std::shared_ptr<void> native;  // the backend's window, when it makes one
 };
 
+// What a webview shows of its window: whether it is visible, and its size in logical points.
+struct ViewGeometry {
+    bool visible = false;
+    double width = 0;
+    double height = 0;
+    bool operator==(const ViewGeometry&) const = default;
+};
+
 // How records become native windows: the windowing layer's (native_window.h).
 struct WindowBackend {
     std::function<Result<void>(WindowRecord&)> create;
     std::function<Result<void>(WindowRecord&, bool ignore)> set_ignore_cursor_events;
     std::function<void(WindowRecord&)> open_devtools;
     std::function<void(WindowRecord&)> close;
+    // Main thread; nullopt when the record has no native window.
+    std::function<std::optional<ViewGeometry>(WindowRecord&)> geometry;
 };
 const WindowBackend& window_backend();
 
