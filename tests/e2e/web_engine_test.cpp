@@ -55,7 +55,7 @@ TEST(WebEngineHost, TheMainPageIsAskedOfTheCustomSchemeWithTheCommandLinesQuery)
                            "&features=PluginHostTextDecoration"),
               std::string::npos)
         << *loaded;
-    EXPECT_NE(loaded->find("label=\"main\""), std::string::npos) << *loaded;
+    EXPECT_NE(loaded->find("label=main "), std::string::npos) << *loaded;
     expect_clean_exit_after_stdin_ends(host);
 }
 
@@ -68,8 +68,8 @@ TEST(WebEngineHost, WithoutAReachableDisplayPagesUseTheChannelOrStayInert) {
     };
     const std::vector<Case> cases{
         {"no display, a page channel", {{"PELLORY_PAGE_CHANNEL", channel.path()}}, "Pages run on the page channel"},
-        {"no display, no page channel", {}, "Pages are inert: no display and no page channel"},
-        {"a display nobody serves", {{"DISPLAY", ":7391"}}, "Pages are inert: no display and no page channel"},
+        {"no display, no page channel", {}, "Pages are inert: no reachable display and no page channel"},
+        {"a display nobody serves", {{"DISPLAY", ":7391"}}, "Pages are inert: no reachable display and no page channel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,7 +44,7 @@ std::shared_ptr<PageHost> choose_page_host() {
         support::log::info(kTarget, "Pages run on the page channel", {{"path", channel}});
         return page_channel_host(channel);
     }
-    support::log::info(kTarget, "Pages are inert: no display and no page channel");
+    support::log::info(kTarget, "Pages are inert: no reachable display and no page channel");
     return nullptr;
 }
 
