@@ -214,7 +214,10 @@ int main(int argc, char** argv) {
                 kRoundTrips, engine.p50_ms, engine.p99_ms, engine.per_second);
     std::printf("%d command round trips over the page channel:          p50 %.3f ms, p99 %.3f ms, %.0f per second\n",
                 kRoundTrips, channel["p50"].get<double>(), channel["p99"].get<double>(), channel["rate"].get<double>());
-    std::printf("ratio web engine / page channel at p50: %.2f\n", engine.p50_ms / channel["p50"].get<double>());
+    std::printf("ratio web engine / page channel at p50: %.2f; mean per trip %.3f ms / %.3f ms\n",
+                engine.p50_ms / channel["p50"].get<double>(), 1000.0 / engine.per_second,
+                1000.0 / channel["rate"].get<double>());
+    std::printf("(a page's clock counts whole milliseconds at best, so its p50 and p99 are coarse; the mean is not)\n");
     std::printf("goal, a page round trip under 1 ms at p50: %s\n", engine.p50_ms < 1.0 ? "met" : "not met");
     std::fflush(stdout);
     ::_exit(0);
