@@ -26,7 +26,11 @@ void on_usr1(int) {
 int main(int argc, char** argv) {
     if (::pipe2(wake_fds, O_CLOEXEC) != 0) return 1;
     // Above the standard descriptors, which the entry re-opens when they start closed.
-    for (int& fd : wake_fds) fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    for (int& fd : wake_fds) {
+        int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ::close(fd);
+        fd = moved;
+    }
     std::thread([] {
         char byte = 0;
         if (::read(wake_fds[0], &byte, 1) == 1) support::fatal("probe: fatal error on request");
