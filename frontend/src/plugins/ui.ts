@@ -1,0 +1,45 @@
+// "ui": renders the app placed in this window into the element "app". Placing an app names the
+// window, applies the app's window settings and shows it; disposing it hides the window.
+
+import { Plugin } from "./types";
+import type { AppSettings } from "../adapter/adapter";
+import { EMPTY_APP_NAME } from "../windows/pool";
+
+interface PlaceApp {
+  name: string;
+  displayName: string;
+  settings?: AppSettings;
+}
+
+export const plugin: Plugin = {
+  start(context) {
+    const realm = context.realm;
+    if (realm.kind !== "window") return;
+    const adapter = realm.adapter;
+    const view = () => document.getElementById("app");
+    let windowName = EMPTY_APP_NAME;
+    realm.serve({
+      placeApp: async (app: PlaceApp) => {
+        windowName = app.name;
+        location.hash = `#appName=${app.name}`;
+        adapter.updateWindow(app.displayName);
+        await adapter.applyAppSettings(app.settings ?? {});
+        const root = view();
+        if (root) {
+          root.replaceChildren();
+          const main = document.createElement("main");
+          main.dataset.app = app.name;
+          main.textContent = app.displayName;
+          root.appendChild(main);
+        }
+        await adapter.showWindow();
+      },
+      disposeApp: async () => {
+        view()?.replaceChildren();
+        windowName = EMPTY_APP_NAME;
+        await adapter.hideWindow();
+      },
+    });
+    context.provide({ name: () => windowName });
+  },
+};
