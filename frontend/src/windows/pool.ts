@@ -47,7 +47,7 @@ interface PooledWindow {
 
 export class WindowPool {
   private readonly windows = new Map<string, PooledWindow>();
-  private readonly connectWaiters = new Map<string, (page: PooledPage) => void>();
+  private readonly connectWaiters = new Map<string, (page: PooledPage | undefined) => void>();
   private heartbeat: ReturnType<typeof setInterval> | undefined;
 
   constructor(private readonly deps: PoolDeps) {}
@@ -86,14 +86,16 @@ export class WindowPool {
     const window: PooledWindow = { id, key, name: app.name, page: undefined, active: true, failures: 0 };
     this.windows.set(id, window);
     const started = Date.now();
+    let timer: ReturnType<typeof setTimeout> | undefined;
     const connected = new Promise<PooledPage | undefined>((resolve) => {
       this.connectWaiters.set(id, resolve);
-      setTimeout(() => resolve(undefined), CONNECT_TIMEOUT_MS);
-    });
+      timer = setTimeout(() => resolve(undefined), CONNECT_TIMEOUT_MS);
+    }).finally(() => clearTimeout(timer));
     const created = await this.deps.createWindow(id, injectionOptions);
     if (created.status === "error") {
       this.deps.logger.error(`Failed to create window ${id} after ${Date.now() - started}ms`, created.error);
       this.windows.delete(id);
+      this.connectWaiters.get(id)?.(undefined);
       this.connectWaiters.delete(id);
       return err(created.error.message);
     }
