@@ -37,7 +37,13 @@ try {
     absWorkingDir: here,
   });
   const files = (await readdir(out)).filter((f) => f.endsWith(".test.mjs")).map((f) => path.join(out, f));
-  const run = spawnSync(process.execPath, ["--test", "--test-reporter=spec", ...files], { stdio: "inherit" });
+  // A test that leaves a port or timer open keeps its process alive: the run fails instead of hanging.
+  const run = spawnSync(
+    process.execPath,
+    ["--disable-warning=ExperimentalWarning", "--test", "--test-reporter=spec", ...files],
+    { stdio: "inherit", timeout: 300_000 },
+  );
+  if (run.error) console.error(`front end: tests did not finish: ${run.error.message}`);
   process.exitCode = run.status ?? 1;
 } finally {
   await rm(out, { recursive: true, force: true });

@@ -63,3 +63,23 @@ export function settle(): Promise<void> {
 export async function settleMany(times = 5): Promise<void> {
   for (let i = 0; i < times; i++) await settle();
 }
+
+// Records every message channel made from now on, so that a test can close them all: an open
+// port keeps Node's test process alive.
+export function trackChannels(): { closeAll: () => void } {
+  const Original = globalThis.MessageChannel;
+  const ports: MessagePort[] = [];
+  class Tracked extends Original {
+    constructor() {
+      super();
+      ports.push(this.port1, this.port2);
+    }
+  }
+  globalThis.MessageChannel = Tracked;
+  return {
+    closeAll: () => {
+      globalThis.MessageChannel = Original;
+      for (const p of ports) p.close();
+    },
+  };
+}
