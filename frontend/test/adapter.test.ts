@@ -2,7 +2,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { WindowHostAdapter } from "../src/adapter/adapter";
 import { rootLogger } from "../src/host/log";
-import { FakeBridge, settleMany } from "./support";
+import { SizeCoalescer } from "../src/adapter/fit_content";
+import { FakeBridge, captureLogs, settleMany } from "./support";
 
 test("click-through goes to the host only when it changes", async () => {
   const cases: Array<{ values: boolean[]; sent: boolean[] }> = [
@@ -62,4 +63,31 @@ test("shortcut registration checks its text and scope, and global ones go to the
   await adapter.registerShortcut("Cmd+K", "e", "global");
   assert.deepEqual(bridge.calls.at(-1), { command: "register_shortcut", args: { shortcutString: "Cmd+K", eventName: "e" } });
   await settleMany();
+});
+
+test("content sizes are sent once per frame, at once while frames do not come, and failures are logged", async () => {
+  const logs = captureLogs();
+  const frames: Array<() => void> = [];
+  let atOnce = false;
+  const sent: string[] = [];
+  const coalescer = new SizeCoalescer(
+    { requestFrame: (cb) => frames.push(cb), sendAtOnce: () => atOnce },
+    async (s) => {
+      sent.push(`${s.width}x${s.height}`);
+      if (s.width === 0) throw new Error("no");
+    },
+    rootLogger,
+  );
+  coalescer.update({ width: 10, height: 10 });
+  coalescer.update({ width: 20, height: 10 });
+  assert.deepEqual(sent, []);
+  assert.equal(frames.length, 1);
+  frames.shift()!();
+  assert.deepEqual(sent, ["20x10"]);
+  atOnce = true;
+  coalescer.update({ width: 0, height: 0 });
+  assert.deepEqual(sent, ["20x10", "0x0"]);
+  await settleMany();
+  assert.deepEqual(logs.texts("error"), ["Failed to update window size."]);
+  logs.stop();
 });

@@ -4,11 +4,14 @@
 import { Plugin } from "./types";
 import type { AppSettings } from "../adapter/adapter";
 import { EMPTY_APP_NAME } from "../windows/pool";
+import { fitWindowToContent } from "../adapter/fit_content";
 
 interface PlaceApp {
   name: string;
   displayName: string;
   settings?: AppSettings;
+  // The app sizes the window to its content.
+  fitContent?: boolean;
 }
 
 export const plugin: Plugin = {
@@ -18,6 +21,7 @@ export const plugin: Plugin = {
     const adapter = realm.adapter;
     const view = () => document.getElementById("app");
     let windowName = EMPTY_APP_NAME;
+    let stopFitting: (() => void) | undefined;
     realm.serve({
       placeApp: async (app: PlaceApp) => {
         windowName = app.name;
@@ -31,10 +35,16 @@ export const plugin: Plugin = {
           main.dataset.app = app.name;
           main.textContent = app.displayName;
           root.appendChild(main);
+          stopFitting?.();
+          stopFitting = app.fitContent
+            ? fitWindowToContent(root, (size) => adapter.updateWindowSize(size), context.logger)
+            : undefined;
         }
         await adapter.showWindow();
       },
       disposeApp: async () => {
+        stopFitting?.();
+        stopFitting = undefined;
         view()?.replaceChildren();
         windowName = EMPTY_APP_NAME;
         await adapter.hideWindow();
