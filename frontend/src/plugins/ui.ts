@@ -5,6 +5,7 @@ import { Plugin } from "./types";
 import type { AppSettings } from "../adapter/adapter";
 import { EMPTY_APP_NAME } from "../windows/pool";
 import { fitWindowToContent } from "../adapter/fit_content";
+import { host } from "../host/commands";
 
 interface PlaceApp {
   name: string;
@@ -22,8 +23,22 @@ export const plugin: Plugin = {
     const view = () => document.getElementById("app");
     let windowName = EMPTY_APP_NAME;
     let stopFitting: (() => void) | undefined;
+    // What the app host learns of the desktop: the pointer's monitor once, the Dock with each app.
+    const page = document.documentElement;
+    void host.getPointerMonitor().then((r) => {
+      if (r.status === "error") context.logger.error("Failed to read the pointer's monitor", r.error);
+      else page.dataset.pointerMonitor = JSON.stringify(r.data);
+    });
+    adapter.onReport((report) => {
+      if (report.type === "pointerMonitorChanged") page.dataset.pointerMonitor = JSON.stringify(report.monitor);
+      if (report.type === "dockPositionChanged") page.dataset.dockPosition = report.position;
+    });
     realm.serve({
       placeApp: async (app: PlaceApp) => {
+        void host.getDockPosition().then((r) => {
+          if (r.status === "ok") page.dataset.dockPosition = r.data;
+          else context.logger.error("Failed to read the Dock's position", r.error);
+        });
         windowName = app.name;
         location.hash = `#appName=${app.name}`;
         adapter.updateWindow(app.displayName);
