@@ -2,6 +2,7 @@
 // connection is a new message channel whose second port goes to the frame with a handshake.
 
 import { Logger } from "../host/log";
+import { PAGE_ORIGIN } from "../windows/address";
 
 export const BACKGROUND_FRAME_ID = "background-worker";
 
@@ -10,7 +11,7 @@ export class BackgroundFrame {
   private readonly loaded: Promise<void>;
 
   constructor(search: string, private readonly logger: Logger) {
-    const address = `${location.origin}/background.html${search}`;
+    const address = `${PAGE_ORIGIN}/background.html${search}`;
     this.frame = document.createElement("iframe");
     this.frame.src = address;
     this.frame.dataset.id = BACKGROUND_FRAME_ID;
@@ -37,7 +38,7 @@ export class BackgroundFrame {
     const target = this.frame.contentWindow;
     if (!target) throw new Error("Iframe content window is not available");
     const channel = new MessageChannel();
-    target.postMessage({ type: "FROM_HOST", message: "handshake" }, location.origin, [channel.port2]);
+    target.postMessage({ type: "FROM_HOST", message: "handshake" }, PAGE_ORIGIN, [channel.port2]);
     this.logger.verbose("Opened a connection to the background frame");
     return channel.port1;
   }
