@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -153,10 +155,38 @@ private:
     bool& target_;
 };
 
+// A value option's environment variable that is set but empty: the parser skips it, so the
+// empty text is parsed here like any other value (refused where the option's check refuses it).
+class EmptyValueEnv {
+public:
+    EmptyValueEnv(CLI::Option* option, const char* variable, std::function<void(std::string)> assign,
+                  std::optional<CLI::Validator> check = std::nullopt)
+        : option_(option), variable_(variable), assign_(std::move(assign)), check_(std::move(check)) {}
+
+    void apply() const {
+        if (option_->count() > 0) return;
+        const char* v = std::getenv(variable_);
+        if (!v || *v != '\0') return;
+        std::string value;
+        if (check_) {
+            std::string error = (*check_)(value);
+            if (!error.empty()) throw CLI::ValidationError(option_->get_name(), error);
+        }
+        assign_(std::move(value));
+    }
+
+private:
+    CLI::Option* option_;
+    const char* variable_;
+    std::function<void(std::string)> assign_;
+    std::optional<CLI::Validator> check_;
+};
+
 struct Command {
     CLI::App app{"", std::string(kCommandName)};
     Raw raw;
     std::vector<FlagEnv> flag_envs;
+    std::vector<EmptyValueEnv> empty_value_envs;
 
     Command() {
         // Default texts are the display texts of the default values.
@@ -166,44 +196,56 @@ struct Command {
         raw.dev_tools_mode = std::string(text_of(kDevTools, DevToolsMode::Disable));
 
         auto once = CLI::MultiOptionPolicy::Throw;
-        app.add_option("--transport", raw.transport)
-            ->envname("TRANSPORT")
-            ->check(one_of(kTransport))
-            ->multi_option_policy(once)
-            ->group(kHiddenGroup);
+        auto* transport = app.add_option("--transport", raw.transport)
+                              ->envname("TRANSPORT")
+                              ->check(one_of(kTransport))
+                              ->multi_option_policy(once)
+                              ->group(kHiddenGroup);
         auto* optimizations = app.add_flag("--enable-transport-optimizations", raw.enable_transport_optimizations)
                                   ->multi_option_policy(once)
                                   ->disable_flag_override()
                                   ->group(kHiddenGroup);
-        app.add_option("-b,--background-worker-mode", raw.background_worker_mode, kWorkerHelp)
-            ->envname("BACKGROUND_WORKER_MODE")
-            ->check(one_of(kWorkerMode))
-            ->multi_option_policy(once)
-            ->default_str(raw.background_worker_mode);
-        app.add_option("--clickthrough-mode", raw.clickthrough_mode, kClickthroughHelp)
-            ->envname("CLICKTHROUGH_MODE")
-            ->multi_option_policy(once)
-            ->group(kHiddenGroup);
-        app.add_option("--backend-environment", raw.backend_environment, kBackendHelp)
-            ->envname("BACKEND_ENVIRONMENT")
-            ->check(one_of(kBackend))
-            ->multi_option_policy(once)
-            ->default_str(raw.backend_environment);
-        app.add_option("-d,--dev-tools-mode", raw.dev_tools_mode, kDevToolsHelp)
-            ->envname("DEV_TOOLS_MODE")
-            ->check(one_of(kDevTools))
-            ->multi_option_policy(once)
-            ->default_str(raw.dev_tools_mode);
+        auto* worker_mode = app.add_option("-b,--background-worker-mode", raw.background_worker_mode, kWorkerHelp)
+                                ->envname("BACKGROUND_WORKER_MODE")
+                                ->check(one_of(kWorkerMode))
+                                ->multi_option_policy(once)
+                                ->default_str(raw.background_worker_mode);
+        auto* clickthrough = app.add_option("--clickthrough-mode", raw.clickthrough_mode, kClickthroughHelp)
+                                 ->envname("CLICKTHROUGH_MODE")
+                                 ->multi_option_policy(once)
+                                 ->group(kHiddenGroup);
+        auto* backend = app.add_option("--backend-environment", raw.backend_environment, kBackendHelp)
+                            ->envname("BACKEND_ENVIRONMENT")
+                            ->check(one_of(kBackend))
+                            ->multi_option_policy(once)
+                            ->default_str(raw.backend_environment);
+        auto* dev_tools = app.add_option("-d,--dev-tools-mode", raw.dev_tools_mode, kDevToolsHelp)
+                              ->envname("DEV_TOOLS_MODE")
+                              ->check(one_of(kDevTools))
+                              ->multi_option_policy(once)
+                              ->default_str(raw.dev_tools_mode);
         auto* sorvel = app.add_flag("-m,--sorvel", raw.sorvel, kSorvelHelp)
                            ->multi_option_policy(once)
                            ->disable_flag_override();
-        app.add_option("-f,--feature", raw.features, kFeatureHelp)
-            ->envname("FEATURES")
-            ->check(one_of(kFeature))
-            ->expected(1)
-            ->allow_extra_args(false)
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        auto* feature = app.add_option("-f,--feature", raw.features, kFeatureHelp)
+                            ->envname("FEATURES")
+                            ->check(one_of(kFeature))
+                            ->expected(1)
+                            ->allow_extra_args(false)
+                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
+        empty_value_envs.emplace_back(transport, "TRANSPORT", [this](std::string v) { raw.transport = v; },
+                                      one_of(kTransport));
+        empty_value_envs.emplace_back(worker_mode, "BACKGROUND_WORKER_MODE",
+                                      [this](std::string v) { raw.background_worker_mode = v; }, one_of(kWorkerMode));
+        empty_value_envs.emplace_back(clickthrough, "CLICKTHROUGH_MODE",
+                                      [this](std::string v) { raw.clickthrough_mode = v; });
+        empty_value_envs.emplace_back(backend, "BACKEND_ENVIRONMENT",
+                                      [this](std::string v) { raw.backend_environment = v; }, one_of(kBackend));
+        empty_value_envs.emplace_back(dev_tools, "DEV_TOOLS_MODE", [this](std::string v) { raw.dev_tools_mode = v; },
+                                      one_of(kDevTools));
+        empty_value_envs.emplace_back(feature, "FEATURES", [this](std::string v) { raw.features = {v}; },
+                                      one_of(kFeature));
         flag_envs.emplace_back(optimizations, "ENABLE_TRANSPORT_OPTIMIZATIONS", raw.enable_transport_optimizations);
         flag_envs.emplace_back(sorvel, "SORVEL", raw.sorvel);
         app.formatter(std::make_shared<HelpFormatter>());
@@ -269,6 +311,7 @@ support::Expected<Args, Stop> parse(const std::vector<std::string>& args) {
     try {
         command.app.parse(reversed);
         for (const auto& f : command.flag_envs) f.apply();
+        for (const auto& v : command.empty_value_envs) v.apply();
     } catch (const CLI::CallForHelp&) {
         return support::unexpected(Stop{0, command.app.help(), ""});
     } catch (const CLI::CallForAllHelp&) {

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include <re2/re2.h>
+
 #include "support/utf8.h"
 
 namespace pellory_host::logging_setup {
@@ -66,7 +68,7 @@ bool field_matches(const FieldMatch& match, const support::log::Fields& fields) 
         if (!match.value) return true;
         std::string text = rendered(value);
         if (text == *match.value) return true;
-        if (match.pattern && std::regex_match(text, *match.pattern)) return true;
+        if (match.pattern && re2::RE2::FullMatch(text, *match.pattern)) return true;
     }
     return false;
 }
@@ -85,15 +87,15 @@ bool valid_name(std::string_view t) {
 // "name" or "name=value" inside the braces of a span directive.
 std::optional<FieldMatch> parse_field(std::string_view text) {
     auto eq = text.find('=');
-    FieldMatch match{std::string(text.substr(0, eq)), std::nullopt, std::nullopt};
+    FieldMatch match{std::string(text.substr(0, eq)), std::nullopt, nullptr};
     if (!valid_name(match.name)) return std::nullopt;
     if (eq == std::string_view::npos) return match;
     match.value = std::string(text.substr(eq + 1));
-    try {
-        match.pattern.emplace(*match.value);
-    } catch (const std::regex_error&) {
-        return std::nullopt;
-    }
+    re2::RE2::Options options;
+    options.set_log_errors(false);
+    auto pattern = std::make_shared<const re2::RE2>(*match.value, options);
+    if (!pattern->ok()) return std::nullopt;
+    match.pattern = std::move(pattern);
     return match;
 }
 

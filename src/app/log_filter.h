@@ -5,27 +5,32 @@
 // that covers its target (the target itself or a module path below it).
 // A directive may also name a span and one field of it in brackets after its target
 // ("pellory_host[write_log{label=main}]=debug"; the field's value may be a regular expression
-// that the whole value must match): such a directive enables, at its level, every record
+// that the whole value must match; a pattern the engine refuses makes the directive invalid): such a directive enables, at its level, every record
 // written while a matching span of a covered target is open on the writing thread, whatever
 // the other directives say.
 
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/log.h"
 
+namespace re2 {
+class RE2;
+}
+
 namespace pellory_host::logging_setup {
 
 // A field constraint of a span directive: the field is present and, when a value is given,
 // its value (a string as is, anything else as JSON text) equals the value or fully matches it
-// as a regular expression.
+// as a regular expression (matched in linear time, so no field value can stall or crash the
+// filter).
 struct FieldMatch {
     std::string name;
     std::optional<std::string> value;
-    std::optional<std::regex> pattern;
+    std::shared_ptr<const re2::RE2> pattern;
 };
 
 struct Directive {

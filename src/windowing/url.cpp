@@ -1,8 +1,12 @@
 #include "windowing/url.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <vector>
+
+#include "windowing/url_host.h"
 
 namespace kesh::event {
 namespace {
@@ -19,11 +23,6 @@ std::string_view default_port(std::string_view scheme) {
     return "";
 }
 
-bool forbidden_host_char(char c) {
-    static constexpr std::string_view forbidden = " #%/:<>?@[\\]^|";
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f || forbidden.find(c) != std::string_view::npos;
-}
-
 std::string lower(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -37,22 +36,6 @@ constexpr std::string_view kSpecialQuerySet = " \"#<>'";
 constexpr std::string_view kPathSet = " \"#<>?^`{}";
 constexpr std::string_view kUserinfoSet = " \"#<>?^`{}/:;=@[\\]|";
 
-std::string percent_encode(std::string_view text, std::string_view set) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c > 0x7e || set.find(ch) != std::string_view::npos) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xf];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
 bool single_dot(std::string_view s) { return s == "." || lower(s) == "%2e"; }
 
 bool double_dot(std::string_view s) {
@@ -60,8 +43,14 @@ bool double_dot(std::string_view s) {
     return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
 
+// "C:" or "C|" (the second form only as written, before normalising).
+bool windows_drive_letter(std::string_view s, bool normalized_only = false) {
+    return s.size() == 2 && std::isalpha(static_cast<unsigned char>(s[0])) &&
+           (s[1] == ':' || (!normalized_only && s[1] == '|'));
+}
+
 // A hierarchical path ("" or starting with "/"): dot segments resolved, each segment encoded.
-std::string serialize_path(std::string_view path) {
+std::vector<std::string> parse_path(std::string_view path, bool file) {
     if (!path.empty() && path.front() == '/') path.remove_prefix(1);
     std::vector<std::string> segments;
     for (;;) {
@@ -69,41 +58,21 @@ std::string serialize_path(std::string_view path) {
         std::string_view segment = path.substr(0, slash);
         bool last = slash == std::string_view::npos;
         if (double_dot(segment)) {
-            if (!segments.empty()) segments.pop_back();
+            // A file path never climbs above its drive letter.
+            bool drive = file && segments.size() == 1 && windows_drive_letter(segments[0], true);
+            if (!segments.empty() && !drive) segments.pop_back();
             if (last) segments.emplace_back();
         } else if (single_dot(segment)) {
             if (last) segments.emplace_back();
         } else {
-            segments.push_back(percent_encode(segment, kPathSet));
+            std::string encoded = percent_encode(segment, kPathSet);
+            if (file && segments.empty() && windows_drive_letter(encoded)) encoded[1] = ':';
+            segments.push_back(std::move(encoded));
         }
         if (last) break;
         path.remove_prefix(slash + 1);
     }
-    std::string out;
-    for (const auto& segment : segments) out += "/" + segment;
-    return out;
-}
-
-// Path, query and fragment: "/a/../b?q#f" with the query and fragment encoded by their own sets.
-std::string serialize_tail(std::string_view tail, bool special, bool hierarchical) {
-    std::string_view fragment, query;
-    bool has_fragment = false, has_query = false;
-    if (auto hash = tail.find('#'); hash != std::string_view::npos) {
-        fragment = tail.substr(hash + 1);
-        tail = tail.substr(0, hash);
-        has_fragment = true;
-    }
-    if (auto question = tail.find('?'); question != std::string_view::npos) {
-        query = tail.substr(question + 1);
-        tail = tail.substr(0, question);
-        has_query = true;
-    }
-    // A special URL always has a path; another one after its authority only when one is written.
-    bool path = hierarchical && (special || !tail.empty());
-    std::string out = path ? serialize_path(tail) : percent_encode(tail, "");
-    if (has_query) out += "?" + percent_encode(query, special ? kSpecialQuerySet : kQuerySet);
-    if (has_fragment) out += "#" + percent_encode(fragment, kFragmentSet);
-    return out;
+    return segments;
 }
 
 bool fail(std::string* error, const char* why) {
@@ -111,30 +80,31 @@ bool fail(std::string* error, const char* why) {
     return false;
 }
 
-// The authority and path of a special URL: host lowercased, default port dropped, path at least "/".
-bool serialize_special(std::string_view scheme, std::string_view rest, std::string& out, std::string* error) {
-    std::string r(rest);
-    std::replace(r.begin(), r.end(), '\\', '/');
-    size_t slashes = 0;
-    while (slashes < r.size() && r[slashes] == '/') ++slashes;
-    std::string_view body(r);
-    body.remove_prefix(slashes);
-    size_t end = body.find_first_of("/?#");
-    std::string_view authority = body.substr(0, end);
-    std::string_view tail = end == std::string_view::npos ? std::string_view() : body.substr(end);
+// The parts of a URL before they are written out again.
+struct Record {
+    std::string scheme;
+    std::string username, password;
+    std::optional<std::string> host;
+    std::string port;
+    bool opaque_path = false;
+    std::string opaque;
+    std::vector<std::string> path;
+    std::optional<std::string> query, fragment;
+};
 
-    // "user:password@": each part encoded (an earlier "@" too), empty parts left out.
-    std::string userinfo;
+// "user:password@host:port": credentials encoded (an earlier "@" too), the host parsed, the port
+// checked and left out when it is the scheme's default.
+bool parse_authority(std::string_view authority, bool special, Record& url, std::string* error) {
     if (auto at = authority.rfind('@'); at != std::string_view::npos) {
         std::string_view info = authority.substr(0, at);
         auto colon = info.find(':');
-        std::string user = percent_encode(info.substr(0, colon), kUserinfoSet);
-        std::string password =
-            colon == std::string_view::npos ? std::string() : percent_encode(info.substr(colon + 1), kUserinfoSet);
-        if (!user.empty() || !password.empty()) userinfo = user + (password.empty() ? "" : ":" + password) + "@";
+        url.username = percent_encode(info.substr(0, colon), kUserinfoSet);
+        if (colon != std::string_view::npos) url.password = percent_encode(info.substr(colon + 1), kUserinfoSet);
         authority.remove_prefix(at + 1);
+        if (authority.empty()) return fail(error, "missing host after credentials");
     }
     std::string_view host = authority, port;
+    bool has_port = false;
     if (!host.empty() && host.front() == '[') {
         auto close = host.find(']');
         if (close == std::string_view::npos) return fail(error, "invalid IPv6 address");
@@ -143,29 +113,75 @@ bool serialize_special(std::string_view scheme, std::string_view rest, std::stri
         if (!port.empty()) {
             if (port.front() != ':') return fail(error, "invalid IPv6 address");
             port.remove_prefix(1);
+            has_port = true;
         }
     } else if (auto colon = host.find(':'); colon != std::string_view::npos) {
         port = host.substr(colon + 1);
         host = host.substr(0, colon);
+        has_port = true;
     }
-    if (host.empty() && scheme != "file") return fail(error, "empty host");
-    if (host.empty() || host.front() != '[') {
-        for (char c : host) {
-            if (forbidden_host_char(c)) return fail(error, "invalid domain character");
+    if (special && host.empty()) return fail(error, "empty host");
+    auto parsed = parse_host(host, special, error);
+    if (!parsed) return false;
+    url.host = std::move(*parsed);
+    if (has_port && !port.empty()) {
+        uint32_t value = 0;
+        for (char c : port) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) return fail(error, "invalid port number");
+            value = value * 10 + static_cast<uint32_t>(c - '0');
+            if (value > 65535) return fail(error, "invalid port number");
         }
+        url.port = std::to_string(value);
+        if (url.port == default_port(url.scheme)) url.port.clear();
     }
-    if (!port.empty()) {
-        if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) ||
-            std::stoul(std::string(port)) > 65535) {
-            return fail(error, "invalid port number");
-        }
-        while (port.size() > 1 && port.front() == '0') port.remove_prefix(1);
-        if (port == default_port(scheme)) port = {};
-    }
-    out += "//" + userinfo + lower(host);
-    if (!port.empty()) out += ":" + std::string(port);
-    out += serialize_tail(tail, true, true);
     return true;
+}
+
+// "file:" URLs: an optional host after "//" ("localhost" meaning none), or a drive letter where a
+// host would stand.
+bool parse_file(std::string_view head, Record& url, std::string* error) {
+    url.host = std::string();
+    if (head.substr(0, 2) == "//") {
+        head.remove_prefix(2);
+        size_t end = head.find('/');
+        std::string_view host = head.substr(0, end);
+        if (windows_drive_letter(host)) {
+            url.path = parse_path(head, true);
+            return true;
+        }
+        head = end == std::string_view::npos ? std::string_view() : head.substr(end);
+        if (!host.empty()) {
+            auto parsed = parse_host(host, true, error);
+            if (!parsed) return false;
+            if (*parsed != "localhost") url.host = std::move(*parsed);
+        }
+    }
+    url.path = parse_path(head, true);
+    return true;
+}
+
+std::string serialize(const Record& url) {
+    std::string out = url.scheme + ":";
+    if (url.host) {
+        out += "//";
+        if (!url.username.empty() || !url.password.empty()) {
+            out += url.username;
+            if (!url.password.empty()) out += ":" + url.password;
+            out += "@";
+        }
+        out += *url.host;
+        if (!url.port.empty()) out += ":" + url.port;
+    }
+    if (url.opaque_path) {
+        out += url.opaque;
+    } else {
+        // "/." keeps a path that starts with an empty segment from reading as an authority.
+        if (!url.host && url.path.size() > 1 && url.path[0].empty()) out += "/.";
+        for (const auto& segment : url.path) out += "/" + segment;
+    }
+    if (url.query) out += "?" + *url.query;
+    if (url.fragment) out += "#" + *url.fragment;
+    return out;
 }
 
 }  // namespace
@@ -189,23 +205,48 @@ std::optional<Url> Url::parse(std::string_view text, std::string* error) {
         fail(error, "relative URL without a base");
         return std::nullopt;
     }
-    Url url;
-    url.scheme_ = lower(std::string_view(input).substr(0, colon));
-    std::string_view rest = std::string_view(input).substr(colon + 1);
-    std::string out = url.scheme_ + ":";
-    if (is_special(url.scheme_)) {
-        if (!serialize_special(url.scheme_, rest, out, error)) return std::nullopt;
-    } else if (rest.substr(0, 2) == "//") {
-        // An authority: kept as written; the path after it is hierarchical.
-        size_t end = rest.find_first_of("/?#", 2);
-        out += std::string(rest.substr(0, end));
-        if (end != std::string_view::npos) out += serialize_tail(rest.substr(end), false, true);
-    } else {
-        // An opaque path ("mailto:someone"), or a path of its own when it starts with "/".
-        out += serialize_tail(rest, false, !rest.empty() && rest.front() == '/');
+    Record url;
+    url.scheme = lower(std::string_view(input).substr(0, colon));
+    bool special = is_special(url.scheme);
+    std::string head = input.substr(colon + 1);
+
+    // The fragment starts at the first "#", the query at the first "?" before it, wherever they stand.
+    if (auto hash = head.find('#'); hash != std::string::npos) {
+        url.fragment = percent_encode(std::string_view(head).substr(hash + 1), kFragmentSet);
+        head.resize(hash);
     }
-    url.text_ = std::move(out);
-    return url;
+    if (auto question = head.find('?'); question != std::string::npos) {
+        url.query = percent_encode(std::string_view(head).substr(question + 1), special ? kSpecialQuerySet : kQuerySet);
+        head.resize(question);
+    }
+    if (special) std::replace(head.begin(), head.end(), '\\', '/');
+    std::string_view rest(head);
+
+    if (url.scheme == "file") {
+        if (!parse_file(rest, url, error)) return std::nullopt;
+    } else if (special) {
+        // Any number of slashes may stand before the authority; the path is at least "/".
+        while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+        size_t end = rest.find('/');
+        if (!parse_authority(rest.substr(0, end), true, url, error)) return std::nullopt;
+        url.path = parse_path(end == std::string_view::npos ? std::string_view() : rest.substr(end), false);
+    } else if (rest.substr(0, 2) == "//") {
+        rest.remove_prefix(2);
+        size_t end = rest.find('/');
+        if (!parse_authority(rest.substr(0, end), false, url, error)) return std::nullopt;
+        // After an authority a path is there only when one is written.
+        if (end != std::string_view::npos) url.path = parse_path(rest.substr(end), false);
+    } else if (!rest.empty() && rest.front() == '/') {
+        url.path = parse_path(rest, false);
+    } else {
+        // An opaque path ("mailto:someone").
+        url.opaque_path = true;
+        url.opaque = percent_encode(rest, "");
+    }
+    Url parsed;
+    parsed.scheme_ = url.scheme;
+    parsed.text_ = serialize(url);
+    return parsed;
 }
 
 }  // namespace kesh::event

@@ -54,6 +54,7 @@ TEST(CommandLine, AcceptedCombinations) {
         {{"--transport", "portable-tls"}, {{"TRANSPORT", "tcp"}},
          [](const Args& a) { EXPECT_EQ(a.transport, Transport::PortableTls); }},
         {{}, {{"TRANSPORT", "tcp"}}, [](const Args& a) { EXPECT_EQ(a.transport, Transport::Tcp); }},
+        {{}, {{"CLICKTHROUGH_MODE", ""}}, [](const Args& a) { EXPECT_EQ(a.clickthrough_mode, std::string()); }},
         {{"--transport=tls"}, {}, [](const Args& a) { EXPECT_EQ(a.transport, Transport::Tls); }},
         {{"-f", "plugin-host-text-decoration", "-f", "plugin-host-text-decoration"}, {},
          [](const Args& a) {
@@ -114,6 +115,12 @@ TEST(CommandLine, UsageErrorsStopWithStatusTwoAndNameTheProblem) {
         {{}, {{"FEATURES", "plugin-host-text-decoration,plugin-vund-inline-card"}}, "--feature"},
         {{}, {{"ENABLE_TRANSPORT_OPTIMIZATIONS", "1"}}, "possible values: true, false"},
         {{}, {{"SORVEL", "yes"}}, "--sorvel"},
+        // A value variable that is set but empty is parsed like any other value.
+        {{}, {{"TRANSPORT", ""}}, "invalid value '' [possible values: tcp, tls, portable-tls]"},
+        {{}, {{"BACKGROUND_WORKER_MODE", ""}}, "invalid value ''"},
+        {{}, {{"BACKEND_ENVIRONMENT", ""}}, "invalid value ''"},
+        {{}, {{"DEV_TOOLS_MODE", ""}}, "invalid value ''"},
+        {{}, {{"FEATURES", ""}}, "invalid value ''"},
         {{"--transport", "tcp", "--transport", "tls"}, {}, "'--transport' cannot be used multiple times"},
         {{"-m", "--sorvel"}, {}, "'--sorvel' cannot be used multiple times"},
         {{"-d", "enable", "-d", "enable"}, {}, "cannot be used multiple times"},

@@ -96,5 +96,28 @@ TEST(LevelFilter, SpanDirectivesAdmitRecordsWrittenInsideAMatchingSpan) {
     }
 }
 
+TEST(LevelFilter, PageControlledFieldValuesCannotStallOrCrashThePatternMatch) {
+    // A long value against a pattern that backtracking engines recurse on, and nested quantifiers
+    // that take them exponential time on a near-miss: both are decided at once.
+    LevelFilter filter = filter_from_env_value("warn,[write_log{label=(a|b)*c}]=debug,[x{v=(a+)+$}]=debug");
+    std::string long_value(30000, 'a');
+    {
+        support::log::Span span("pellory_host", "write_log", {{"label", long_value}});
+        EXPECT_FALSE(filter.enabled(Level::Debug, "pellory_host"));
+    }
+    {
+        support::log::Span span("pellory_host", "write_log", {{"label", long_value + "c"}});
+        EXPECT_TRUE(filter.enabled(Level::Debug, "pellory_host"));
+    }
+    {
+        support::log::Span span("pellory_host", "x", {{"v", std::string(64, 'a') + "!"}});
+        EXPECT_FALSE(filter.enabled(Level::Debug, "pellory_host"));
+    }
+    // A pattern the engine refuses (a back-reference) makes the directive, and so the value, invalid.
+    LevelFilter info = filter_from_env_value("debug,a[b{x=(a)\\1}]=debug");
+    EXPECT_FALSE(info.enabled(Level::Debug, "a"));
+    EXPECT_TRUE(info.enabled(Level::Info, "a"));
+}
+
 }  // namespace
 }  // namespace pellory_host::logging_setup

@@ -25,6 +25,35 @@ TEST(Url, SerializesAsTheUrlStandardDoes) {
         {"vellorane://localhost?x", "vellorane://localhost?x"},
         {"vellorane://localhost/a/../b c?d'e", "vellorane://localhost/b%20c?d'e"},
         {"mailto:some one@example.com", "mailto:some one@example.com"},
+        // File URLs: the path's first segment stays in the path; "localhost" is no host.
+        {"file:///home/a/x", "file:///home/a/x"},
+        {"file:/home/a/x", "file:///home/a/x"},
+        {"file:home", "file:///home"},
+        {"file://localhost/etc/hosts", "file:///etc/hosts"},
+        {"file://LOCALHOST/x", "file:///x"},
+        {"file://server/share/x", "file://server/share/x"},
+        {"file://C|/dir/../..", "file:///C:/"},
+        {"file:\\\\host\\x", "file://host/x"},
+        // Numeric IPv4 hosts in every form the Standard accepts.
+        {"http://0x7f.1/", "http://127.0.0.1/"},
+        {"http://2130706433/", "http://127.0.0.1/"},
+        {"http://0177.0.0.01/", "http://127.0.0.1/"},
+        {"http://192.168.257/", "http://192.168.1.1/"},
+        {"http://1.2.3.4./", "http://1.2.3.4/"},
+        // Percent-decoded hosts; IPv6 hosts written out in their shortest form.
+        {"http://EX%41mple.com/", "http://example.com/"},
+        {"http://[0:0:0:0:0:0:0:1]/", "http://[::1]/"},
+        {"http://[2001:DB8:0:0:1:0:0:1]:8080/", "http://[2001:db8::1:0:0:1]:8080/"},
+        {"http://[::ffff:192.168.0.1]/", "http://[::ffff:c0a8:1]/"},
+        {"http://[1:0:0:2::3:0]/", "http://[1::2:0:0:3:0]/"},
+        {"http://example.com:0080/", "http://example.com/"},
+        {"http://example.com:/", "http://example.com/"},
+        // Opaque hosts of other schemes are checked and encoded, not lowercased.
+        {"foo://Host%20x:12/p", "foo://Host%20x:12/p"},
+        {"foo://h\xc3\xa9/", "foo://h%C3%A9/"},
+        {"foo://[::1]/", "foo://[::1]/"},
+        {"foo:///x", "foo:///x"},
+        {"foo:/a/..//b", "foo:/.//b"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -35,7 +64,11 @@ TEST(Url, SerializesAsTheUrlStandardDoes) {
 }
 
 TEST(Url, RelativeTextAndBadHostsDoNotParse) {
-    for (const char* text : {"not a url", "/just/a/path", "https://", "https://exa mple.com/", "http://h:99999/"}) {
+    for (const char* text : {"not a url", "/just/a/path", "https://", "https://exa mple.com/", "http://h:99999/",
+                             "http://1.2.3.256/", "http://1.2.3.4.5/", "http://0x100000000/", "http://foo.0x/",
+                             "http://%25/", "http://ex%00.com/", "http://[::1/", "http://[1:2:3:4:5:6:7:8:9]/",
+                             "http://[::1.2.3.04]/", "http://[1::2::3]/", "http://user@/", "foo://h<st/",
+                             "foo://a b/", "http://h:1a/", "http://%C0%80/"}) {
         std::string error;
         EXPECT_FALSE(Url::parse(text, &error).has_value()) << text;
         EXPECT_FALSE(error.empty()) << text;

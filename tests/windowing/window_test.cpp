@@ -457,6 +457,11 @@ TEST_F(Windows, TheScreenUnderTheRequestedPositionGivesTheScale) {
     a.position = UnitPosition{PointPosition{1500, 100}};
     auto handle = open(a);
     EXPECT_EQ((*handle)->current_monitor(), std::optional<MonitorHandle>(MonitorHandle(2)));
+
+    // A screen number wider than a display id names no monitor, never the display its low bits name.
+    second.screen_number = (std::uint64_t{1} << 32) | 1;
+    macos::testing::set_displays({macos::testing::default_display(), second});
+    EXPECT_EQ((*handle)->current_monitor(), std::nullopt);
 }
 
 TEST_F(Windows, VisibleOnAllWorkspacesSetsBitZeroAndClearingDropsUnknownBits) {

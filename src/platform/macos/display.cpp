@@ -16,6 +16,7 @@ struct DisplayRecord {
     std::uint32_t model = 0;
     CGFloat scale = 1;
     bool has_screen = true;
+    std::optional<std::uint64_t> screen_number;
     bool active = true;
 };
 
@@ -40,6 +41,7 @@ DisplayRecord record_from(const internal::DisplaySpec& s) {
     r.model = s.model;
     r.scale = s.scale;
     r.has_screen = s.has_screen;
+    r.screen_number = s.screen_number;
     return r;
 }
 
@@ -259,7 +261,12 @@ CGFloat NSScreen::backingScaleFactor() const {
     return f.found ? f.scale : 1.0;
 }
 
-NSDeviceDescription NSScreen::deviceDescription() const { return NSDeviceDescription{display_}; }
+NSDeviceDescription NSScreen::deviceDescription() const {
+    auto& r = registry();
+    std::lock_guard<std::recursive_mutex> lock(r.mu);
+    const DisplayRecord* d = find(r, display_);
+    return NSDeviceDescription{d && d->screen_number ? *d->screen_number : display_};
+}
 
 // ---- control of the displays (test hooks) -------------------------------------------------------
 namespace internal {

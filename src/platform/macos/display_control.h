@@ -22,6 +22,7 @@ struct DisplaySpec {
     std::uint32_t model = 41234;
     bool has_screen = true;             // false: a display no NSScreen matches
     std::optional<CFUUID> uuid;         // default: one derived from the id
+    std::optional<std::uint64_t> screen_number;  // its screen's "NSScreenNumber"; default: the id
 };
 
 // Display 1 at (0, 0), 1440 × 900 points, scale 2.

@@ -1,5 +1,7 @@
 #include "windowing/platform_impl/macos/monitor.h"
 
+#include <limits>
+
 #include "platform/macos/window.h"
 
 namespace kesh::platform_impl::platform {
@@ -8,6 +10,14 @@ namespace {
 using macos::CGDirectDisplayID;
 
 std::optional<macos::CFUUID> uuid_of(CGDirectDisplayID id) { return macos::CGDisplayCreateUUIDFromDisplayID(id); }
+
+// The display behind a screen; a screen number that does not fit a display id names no display
+// (cutting it to 32 bits could name another one).
+std::optional<CGDirectDisplayID> display_id_of(macos::NSScreen& screen) {
+    auto number = screen.deviceDescription().objectForKey("NSScreenNumber");
+    if (!number || *number > std::numeric_limits<CGDirectDisplayID>::max()) return std::nullopt;
+    return static_cast<CGDirectDisplayID>(*number);
+}
 
 }  // namespace
 
@@ -37,18 +47,18 @@ std::optional<MonitorHandle> current_monitor_inner(macos::NSWindow* ns_window) {
     macos::DisplayRegistryLock hold;
     auto screen = ns_window->screen();
     if (!screen) return std::nullopt;
-    auto number = screen->deviceDescription().objectForKey("NSScreenNumber");
-    if (!number) return std::nullopt;
-    return MonitorHandle(static_cast<std::uint32_t>(*number));
+    auto id = display_id_of(*screen);
+    if (!id) return std::nullopt;
+    return MonitorHandle(*id);
 }
 
 objc::Strong<macos::NSScreen> MonitorHandle::ns_screen() const {
     macos::DisplayRegistryLock hold;
     auto uuid = uuid_of(display_id_);
     for (auto& screen : macos::NSScreen::screens()) {
-        auto number = screen->deviceDescription().objectForKey("NSScreenNumber");
-        if (!number) continue;
-        if (uuid_of(static_cast<CGDirectDisplayID>(*number)) == uuid) return screen;
+        auto id = display_id_of(*screen);
+        if (!id) continue;
+        if (uuid_of(*id) == uuid) return screen;
     }
     return nullptr;
 }
