@@ -7,7 +7,7 @@
 // - time and peak memory above the idle level for one 1 MiB and one 32 MiB frame;
 // and the ratios against the goals. Figures are noisy on a shared machine: run it a few times.
 //
-// Usage: bench_relay [seconds per throughput case, default 3]
+// Usage: bench_relay [seconds per throughput case, default 3] [load|idle|big: only that part]
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -332,13 +332,15 @@ BigFrame big_frame(Kind kind, uint16_t port, pid_t server, bool handshake, size_
     return f;
 }
 
-const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+const char* verdict(bool ran, bool met) { return !ran ? "not run" : met ? "met" : "NOT met"; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     if (seconds <= 0) seconds = 3.0;
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto runs = [&](const char* part) { return only.empty() || only == part; };
     signal(SIGPIPE, SIG_IGN);
     SSL_library_init();
 
@@ -362,6 +364,7 @@ int main(int argc, char** argv) {
     bool one_client_goal = true;
     bool hundred_goal = true;
     for (Kind kind : {Kind::Tcp, Kind::OpenSsl}) {
+        if (!runs("load")) break;
         Host host(kind);
         uint16_t echo_port = kind == Kind::Tcp ? echo.ports.tcp : echo.ports.tls;
         std::printf("%-4s %7s | %10s %8s %8s | %10s %8s %8s | %6s\n", test_client::kind_name(kind), "clients",
@@ -383,6 +386,7 @@ int main(int argc, char** argv) {
     bool idle_goal = true;
     constexpr int kIdle = 200;
     for (Kind kind : {Kind::Tcp, Kind::OpenSsl, Kind::Gnutls}) {
+        if (!runs("idle")) break;
         Host host(kind);
         std::vector<std::unique_ptr<FrameClient>> clients;
         clients.push_back(open_client(kind, host.port(), true, "warm"));
@@ -402,6 +406,7 @@ int main(int argc, char** argv) {
                 "peak MiB", "time ratio", "peak/frame");
     bool big_goal = true;
     for (Kind kind : {Kind::Tcp, Kind::OpenSsl}) {
+        if (!runs("big")) break;
         Host host(kind);
         uint16_t echo_port = kind == Kind::Tcp ? echo.ports.tcp : echo.ports.tls;
         for (size_t mib : {size_t{1}, size_t{32}}) {
@@ -418,6 +423,7 @@ int main(int argc, char** argv) {
 
     std::printf("\ngoals: 1 client >= 0.5x echo: %s; 100 clients >= 20000 rt/s and p99 < 10 ms: %s; "
                 "32 MiB within 3x echo time and < 3x frame peak: %s; idle TLS connection < 32 KiB: %s\n",
-                verdict(one_client_goal), verdict(hundred_goal), verdict(big_goal), verdict(idle_goal));
+                verdict(runs("load"), one_client_goal), verdict(runs("load"), hundred_goal), verdict(runs("big"), big_goal),
+                verdict(runs("idle"), idle_goal));
     return 0;
 }

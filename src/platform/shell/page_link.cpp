@@ -10,6 +10,7 @@
 
 #include "support/fd_io.h"
 #include "support/log.h"
+#include "support/thread_name.h"
 
 namespace shell {
 namespace {
@@ -47,7 +48,10 @@ PageLink::~PageLink() {
 }
 
 void PageLink::start(OnLine on_line) {
-    reader_ = std::thread([this, on_line = std::move(on_line)] { read_loop(on_line); });
+    reader_ = std::thread([this, on_line = std::move(on_line)] {
+        support::name_this_thread("page-channel");
+        read_loop(on_line);
+    });
 }
 
 void PageLink::read_loop(OnLine on_line) {
