@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "../tests/e2e/support/frame_client.h"
+#include "e2e/support/frame_client.h"
 #include "bridges/document_api/document_server.h"
 #include "bridges/document_api/framing.h"
 #include "bridges/document_api/plain_stream.h"

@@ -39,14 +39,22 @@ endfunction()
 
 # Black-box tests: they start the built binary as its parent and its clients would.
 function(pellory_e2e_tests dir)
+  # The parent, page, desktop and client stand-ins: shared with the benchmarks, which play the
+  # same roles against the built binary.
+  file(GLOB support_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/support/*.cpp)
+  add_library(e2e_support STATIC ${support_sources})
+  target_include_directories(e2e_support PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(e2e_support PUBLIC support OpenSSL::SSL OpenSSL::Crypto PkgConfig::GNUTLS)
+  target_compile_definitions(e2e_support PRIVATE PELLORY_HOST_BINARY="$<TARGET_FILE:pellory-host>")
+  pellory_warnings(e2e_support)
+
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/support/[^/]*\\.cpp$")
   if(NOT sources)
     return()
   endif()
   add_executable(test_e2e ${sources})
-  target_include_directories(test_e2e PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(test_e2e PRIVATE support OpenSSL::SSL OpenSSL::Crypto PkgConfig::GNUTLS
-                                         GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_e2e PRIVATE e2e_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(test_e2e PRIVATE PELLORY_HOST_BINARY="$<TARGET_FILE:pellory-host>")
   add_dependencies(test_e2e pellory-host)
   pellory_warnings(test_e2e)

@@ -30,7 +30,7 @@ WebviewListener WebviewListener::create(shell::AppHandle app, std::string event,
             forward_failed("the payload is not a JSON string: " + e.payload.substr(0, 200));
             return;
         }
-        if (sender.send(payload.get<std::string>()).failed()) {
+        if (sender.send(std::move(payload.get_ref<std::string&>())).failed()) {
             forward_failed("SendError { .. }: the receiving end is closed");
         }
     };

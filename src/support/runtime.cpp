@@ -1,4 +1,5 @@
 #include "support/runtime.h"
+#include "support/thread_name.h"
 
 #include <cstdlib>
 #include <string>
@@ -22,7 +23,10 @@ Runtime::Runtime(unsigned worker_threads)
     unsigned n = worker_threads == 0 ? default_worker_count() : worker_threads;
     workers_.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
-        workers_.emplace_back([this] { context_.run(); });
+        workers_.emplace_back([this] {
+            name_this_thread("pellory-worker");
+            context_.run();
+        });
     }
 }
 

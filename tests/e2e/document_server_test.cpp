@@ -139,6 +139,18 @@ TEST_P(DocumentServerE2E, ACompanionPassesTheHandshakeAndTalksToThePage) {
     host.page_sends(tell);
     EXPECT_EQ(client->read_frame(), tell);
 
+    // A message of many TLS records and many page-channel reads passes intact both ways.
+    std::string filler;
+    for (int i = 0; filler.size() < (1u << 20); ++i) filler += std::to_string(i) + ",";
+    const std::string big_ask = R"({"id":"3","action":"put","type":"request","data":{"k":")" + filler + "\"}}";
+    call = host.poll();
+    ASSERT_TRUE(client->send_frame(big_ask));
+    EXPECT_TRUE(host.polled(call) == big_ask);  // no megabyte-long failure text
+    const std::string big_tell = R"({"id":"3","action":"put","type":"response","data":{"status":"success","k":")" +
+                                 filler + "\"}}";
+    host.page_sends(big_tell);
+    EXPECT_TRUE(client->read_frame() == big_tell);
+
     // The end of standard input ends the host; the parent saw no other record (none for TCP).
     host.process().close_stdin();
     auto rest = host.process().read_stdout_all(10000ms);

@@ -2,6 +2,10 @@
 // start-up and shutdown, and a page talking to the host through the page channel.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -148,6 +152,32 @@ TEST(HostStart, BrokenStandardErrorDoesNotKillTheHost) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited) << "signal " << status->signal;
     EXPECT_EQ(status->code, 0);
+}
+
+// Names of the process's threads, as /proc lists them.
+std::multiset<std::string> thread_names(pid_t pid) {
+    std::multiset<std::string> names;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name)) names.insert(name);
+    }
+    return names;
+}
+
+TEST(HostStart, ThreadsAreNamedByTheirJob) {
+    PageChannel channel;
+    HostProcess host(clean({}, {{"PELLORY_PAGE_CHANNEL", channel.path()}, {"PELLORY_WORKER_THREADS", "2"}}));
+    auto page = channel.accept();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->read_load());
+    ASSERT_TRUE(page->call("no_such_command"));  // the page channel's reader and the workers are running
+    auto names = thread_names(host.pid());
+    EXPECT_EQ(names.count("main"), 1u);
+    EXPECT_EQ(names.count("pellory-worker"), 2u);
+    EXPECT_EQ(names.count("page-channel"), 1u);
+    EXPECT_EQ(names.count("stdin-reader"), 1u);
 }
 
 TEST(HostStart, MainPageLoadsItsAddressAndItsInvokesAreAnswered) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/fatal.h"
+#include "support/thread_name.h"
 
 namespace pellory_host::http {
 namespace {
@@ -100,7 +101,10 @@ private:
         init_curl_once();
         multi_ = curl_multi_init();
         if (!multi_) support::fatal("Client::new()");
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] {
+            support::name_this_thread("http-client");
+            run();
+        });
         thread_.detach();
     }
 

@@ -1,6 +1,7 @@
 #include "app/sentry/transport.h"
 
 #include "app/sentry/sentry_options.h"
+#include "support/thread_name.h"
 
 namespace pellory_host::sentry {
 
@@ -21,7 +22,10 @@ struct Transport::State {
 
 Transport::Transport(Dsn dsn, http::ClientOptions http_options, std::size_t queue_limit)
     : state_(std::make_shared<State>(std::move(dsn), http::Client(std::move(http_options)), queue_limit)) {
-    thread_ = std::thread([state = state_] { state->run(); });
+    thread_ = std::thread([state = state_] {
+        support::name_this_thread("crash-report");
+        state->run();
+    });
 }
 
 Transport::~Transport() { close(std::chrono::milliseconds(0)); }

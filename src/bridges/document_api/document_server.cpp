@@ -143,7 +143,7 @@ asio::awaitable<std::string> accept_loop(Listener& l) {
 }
 
 asio::awaitable<void> page_loop(Listener& l) {
-    while (auto text = co_await l.links.messages_for_tcp_socket.recv()) l.router->send_to_client(*text);
+    while (auto text = co_await l.links.messages_for_tcp_socket.recv()) l.router->send_to_client(std::move(*text));
 }
 
 asio::awaitable<void> children_loop(Listener& l) {

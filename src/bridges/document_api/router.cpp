@@ -109,7 +109,7 @@ std::optional<std::string> ConnectionRouter::route_for_message(const rpc_message
     return *connection_map_.connections.begin();
 }
 
-void ConnectionRouter::send_to_client(const std::string& text) {
+void ConnectionRouter::send_to_client(std::string text) {
     cleanup();
     auto message = rpc_message::read_message(text);
     if (!message) {
@@ -127,7 +127,7 @@ void ConnectionRouter::send_to_client(const std::string& text) {
         return;
     }
     auto it = routes_.find(*route);
-    if (it == routes_.end() || it->second.send(SendAction{text}).failed()) {
+    if (it == routes_.end() || it->second.send(SendAction{std::move(text)}).failed()) {
         log_send_failure("channel closed: the connection " + *route + " has ended");
     }
 }

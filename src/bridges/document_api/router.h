@@ -72,7 +72,7 @@ public:
     void cleanup();
 
     // Page to client: chooses the connection and hands it the text unchanged.
-    void send_to_client(const std::string& text);
+    void send_to_client(std::string text);
     // Client to page: notes who sent the text and puts it on the client-text queue.
     void recv_from_child(ChildMessage message, const channel::Sender<std::string>& client_texts);
     // Closes every connection.

@@ -10,6 +10,7 @@
 #include "bridges/stdio_api/line_reader.h"
 #include "bridges/stdio_api/stdio_message.h"
 #include "support/log.h"
+#include "support/thread_name.h"
 
 namespace pellory_host::stdio_api {
 namespace {
@@ -64,6 +65,7 @@ void start_bridge(asio::any_io_executor executor, BridgeStreams streams,
     auto end = std::make_shared<LinkEnd>(std::move(on_end));
     // The reader may block for the life of the process; nothing waits for it.
     std::thread([fd = streams.input_fd, nonce = std::move(nonce), end]() mutable {
+        support::name_this_thread("stdin-reader");
         read_input(fd, std::move(nonce), std::move(end));
     }).detach();
     asio::co_spawn(executor, write_page_lines(streams.output, std::move(page_lines), std::move(end)),

@@ -1,12 +1,16 @@
 #include "platform/shell/page_link.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "support/fd_io.h"
 #include "support/log.h"
+#include "support/thread_name.h"
 
 namespace shell {
 namespace {
@@ -44,19 +48,23 @@ PageLink::~PageLink() {
 }
 
 void PageLink::start(OnLine on_line) {
-    reader_ = std::thread([this, on_line = std::move(on_line)] { read_loop(on_line); });
+    reader_ = std::thread([this, on_line = std::move(on_line)] {
+        support::name_this_thread("page-channel");
+        read_loop(on_line);
+    });
 }
 
 void PageLink::read_loop(OnLine on_line) {
     std::string buffer;
-    char chunk[8192];
+    size_t scanned = 0;  // bytes at the buffer's start already known to hold no line end
+    std::vector<char> chunk(64 * 1024);
     for (;;) {
-        ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        ssize_t n = ::read(fd_, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        buffer.append(chunk, static_cast<size_t>(n));
+        buffer.append(chunk.data(), static_cast<size_t>(n));
         size_t start = 0;
-        for (size_t nl; (nl = buffer.find('\n', start)) != std::string::npos; start = nl + 1) {
+        for (size_t nl; (nl = buffer.find('\n', std::max(start, scanned))) != std::string::npos; start = nl + 1) {
             auto line = nlohmann::json::parse(buffer.begin() + static_cast<std::ptrdiff_t>(start),
                                               buffer.begin() + static_cast<std::ptrdiff_t>(nl), nullptr, false);
             if (line.is_discarded() || !line.is_object()) {
@@ -66,6 +74,7 @@ void PageLink::read_loop(OnLine on_line) {
             on_line(std::move(line));
         }
         buffer.erase(0, start);
+        scanned = buffer.size();
         if (buffer.size() > kMaxLine) {
             support::log::error(kTarget, "Page line too long; closing the page's connection");
             ::shutdown(fd_, SHUT_RDWR);

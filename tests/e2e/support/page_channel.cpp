@@ -34,9 +34,9 @@ PageConnection::~PageConnection() { ::close(fd_); }
 
 std::optional<std::string> PageConnection::read_raw_line(Clock::time_point deadline) {
     for (;;) {
-        if (auto line = reading::take_line(buffer_)) return line;
+        if (auto line = reading::take_line(buffer_, scanned_)) return line;
         if (eof_ || !wait_readable(fd_, deadline)) return std::nullopt;
-        char buf[4096];
+        char buf[65536];
         ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {

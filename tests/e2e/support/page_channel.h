@@ -67,6 +67,7 @@ private:
 
     int fd_;
     std::string buffer_;
+    size_t scanned_ = 0;  // bytes of buffer_ known to hold no newline
     bool eof_ = false;
     std::deque<nlohmann::json> kept_;
     std::string label_;

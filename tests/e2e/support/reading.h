@@ -16,13 +16,22 @@ inline int remaining_ms(Clock::time_point deadline) {
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// The first whole line in the buffer, taken out of it without its newline.
-inline std::optional<std::string> take_line(std::string& buffer) {
-    auto nl = buffer.find('\n');
-    if (nl == std::string::npos) return std::nullopt;
+// The first whole line in the buffer, taken out of it without its newline. `scanned` holds how
+// far earlier calls found no newline, so a long line arriving in pieces is scanned once.
+inline std::optional<std::string> take_line(std::string& buffer, size_t& scanned) {
+    auto nl = buffer.find('\n', scanned < buffer.size() ? scanned : buffer.size());
+    if (nl == std::string::npos) {
+        scanned = buffer.size();
+        return std::nullopt;
+    }
     std::string line = buffer.substr(0, nl);
     buffer.erase(0, nl + 1);
+    scanned = 0;
     return line;
+}
+inline std::optional<std::string> take_line(std::string& buffer) {
+    size_t scanned = 0;
+    return take_line(buffer, scanned);
 }
 
 }  // namespace e2e::reading

@@ -1,0 +1,429 @@
+// The relay as its users meet it: the built binary started as its parent would, a played page on
+// the page channel answering every client request through its long poll, and companion clients
+// over the real transports. Beside it, in the same run, an echo server in its own process with
+// the same framing and the same TLS. Prints, for both:
+// - round trips per second and p50/p99 latency with 1, 10 and 100 clients (~1 KiB requests);
+// - resident memory per idle connection for each transport, each in a fresh host process;
+// - time and peak memory above the idle level for one 1 MiB and one 32 MiB frame;
+// and the ratios against the goals. Figures are noisy on a shared machine: run it a few times.
+//
+// Usage: bench_relay [seconds per throughput case, default 3] [load|idle|big: only that part]
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/ssl.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/support/frame_client.h"
+#include "e2e/support/host_process.h"
+#include "e2e/support/page_channel.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using test_client::FrameClient;
+using test_client::Kind;
+using namespace std::chrono_literals;
+
+const std::string kParentNonce = "BenchParentNonceBenchParentNonce";
+
+// ---- the echo server, in a child process so that its memory is its own -------------------
+
+struct EchoPorts {
+    uint16_t tcp = 0;
+    uint16_t tls = 0;
+};
+
+void make_certificate(asio::ssl::context& context) {
+    EVP_PKEY* key = EVP_RSA_gen(2048);
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    SSL_CTX_use_certificate(context.native_handle(), cert);
+    SSL_CTX_use_PrivateKey(context.native_handle(), key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+}
+
+template <class Stream>
+asio::awaitable<void> echo_frames(Stream& stream) {
+    auto token = asio::experimental::as_tuple(asio::use_awaitable);
+    unsigned char prefix[4];
+    std::string frame;
+    for (;;) {
+        auto [e1, n1] = co_await asio::async_read(stream, asio::buffer(prefix, 4), token);
+        if (e1) co_return;
+        uint32_t n = prefix[0] | (prefix[1] << 8) | (prefix[2] << 16) | (uint32_t(prefix[3]) << 24);
+        frame.resize(4 + size_t(n));
+        std::memcpy(frame.data(), prefix, 4);
+        auto [e2, n2] = co_await asio::async_read(stream, asio::buffer(frame.data() + 4, n), token);
+        if (e2) co_return;
+        auto [e3, n3] = co_await asio::async_write(stream, asio::buffer(frame), token);
+        if (e3) co_return;
+        if (frame.capacity() > 64 * 1024) std::string().swap(frame);
+    }
+}
+
+asio::awaitable<void> serve_tcp(asio::ip::tcp::socket socket) {
+    socket.set_option(asio::ip::tcp::no_delay(true));
+    co_await echo_frames(socket);
+}
+
+asio::awaitable<void> serve_tls(asio::ip::tcp::socket socket, asio::ssl::context& context) {
+    socket.set_option(asio::ip::tcp::no_delay(true));
+    asio::ssl::stream<asio::ip::tcp::socket> stream(std::move(socket), context);
+    auto [e] = co_await stream.async_handshake(asio::ssl::stream_base::server, asio::experimental::as_tuple(asio::use_awaitable));
+    if (e) co_return;
+    co_await echo_frames(stream);
+}
+
+asio::awaitable<void> accept_loop(asio::ip::tcp::acceptor& acceptor, asio::ssl::context* tls) {
+    for (;;) {
+        auto [e, socket] = co_await acceptor.async_accept(asio::experimental::as_tuple(asio::use_awaitable));
+        if (e) co_return;
+        auto executor = acceptor.get_executor();
+        if (tls) {
+            asio::co_spawn(executor, serve_tls(std::move(socket), *tls), asio::detached);
+        } else {
+            asio::co_spawn(executor, serve_tcp(std::move(socket)), asio::detached);
+        }
+    }
+}
+
+[[noreturn]] void run_echo_server(int report_fd) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    asio::io_context io;
+    asio::ssl::context tls(asio::ssl::context::tls_server);
+    make_certificate(tls);
+    asio::ip::tcp::endpoint loopback(asio::ip::make_address("127.0.0.1"), 0);
+    asio::ip::tcp::acceptor tcp_acceptor(io, loopback);
+    asio::ip::tcp::acceptor tls_acceptor(io, loopback);
+    EchoPorts ports{tcp_acceptor.local_endpoint().port(), tls_acceptor.local_endpoint().port()};
+    if (::write(report_fd, &ports, sizeof ports) != sizeof ports) _exit(1);
+    ::close(report_fd);
+    asio::co_spawn(io, accept_loop(tcp_acceptor, nullptr), asio::detached);
+    asio::co_spawn(io, accept_loop(tls_acceptor, &tls), asio::detached);
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < std::max(1u, std::thread::hardware_concurrency()); ++i) workers.emplace_back([&] { io.run(); });
+    io.run();
+    _exit(0);
+}
+
+struct EchoProcess {
+    pid_t pid = -1;
+    EchoPorts ports;
+    ~EchoProcess() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// ---- memory of a process -------------------------------------------------------------------
+
+long status_kib(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+long rss_kib(pid_t pid) { return status_kib(pid, "VmRSS"); }
+long peak_kib(pid_t pid) { return status_kib(pid, "VmHWM"); }
+// Starts a new peak from the present resident size.
+void reset_peak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
+
+// ---- the host with a played page -----------------------------------------------------------
+
+// The page: polls for the next client text and answers each request with a response carrying
+// the same id (the handshake's with a document), keeping one poll open while it answers.
+class PlayedPage {
+public:
+    explicit PlayedPage(std::unique_ptr<e2e::PageConnection> page) : page_(std::move(page)) {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~PlayedPage() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void run() {
+        int64_t pending = page_->invoke("get_message_for_webview", {{"workerId", "w1"}});
+        while (!stop_) {
+            auto answer = page_->await_answer(pending, 100ms);
+            if (!answer) continue;
+            pending = page_->invoke("get_message_for_webview", {{"workerId", "w1"}});
+            if ((*answer)["status"] != "ok" || !(*answer)["data"].is_string()) continue;
+            Json message = Json::parse((*answer)["data"].get<std::string>(), nullptr, false);
+            if (message.is_discarded() || message.value("type", "") != "request") continue;
+            message["type"] = "response";
+            if (message.value("action", "") == "connect") {
+                message["data"] = {{"status", "success"}, {"data", {{"documentID", "d"}}}};
+            } else {
+                message["data"]["status"] = "success";
+            }
+            page_->emit("message-for-tcp-socket", message.dump());
+        }
+    }
+
+    std::unique_ptr<e2e::PageConnection> page_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+class Host {
+public:
+    explicit Host(Kind transport) {
+        e2e::HostOptions options;
+        options.unset_env = e2e::host_cli_variables();
+        for (const char* name : {"PELLORY_LOG", "PELLORY_LOG_TEXT", "PELLORY_TELEMETRY_LOG_URL",
+                                 "PELLORY_TELEMETRY_METRICS_URL", "PELLORY_SENTRY_DSN"})
+            options.unset_env.emplace_back(name);
+        options.args = {"--transport", test_client::kind_name(transport)};
+        options.env = {{"PELLORY_PAGE_CHANNEL", channel_.path()}};
+        process_ = std::make_unique<e2e::HostProcess>(options);
+        auto port = process_->read_stdout_line(20000ms);
+        if (!port) throw std::runtime_error("the host announced no port");
+        port_ = static_cast<uint16_t>(std::stoi(Json::parse(*port)["value"].get<std::string>()));
+        process_->read_stdout_line(20000ms);  // "Listening on ..."
+        process_->read_stdout_line(20000ms);  // its nonce
+        process_->write_stdin(R"({"type":"nonce","value":")" + kParentNonce + "\"}\n");
+        if (transport != Kind::Tcp) process_->read_stdout_line(20000ms);  // the thumbprint
+        auto main = channel_.accept_label("main", 20000ms);
+        if (!main) throw std::runtime_error("the main page never connected");
+        main->read_load();
+        page_ = std::make_unique<PlayedPage>(std::move(main));
+    }
+    ~Host() { page_.reset(); }
+
+    uint16_t port() const { return port_; }
+    pid_t pid() const { return process_->pid(); }
+
+private:
+    e2e::PageChannel channel_;
+    std::unique_ptr<e2e::HostProcess> process_;
+    std::unique_ptr<PlayedPage> page_;
+    uint16_t port_ = 0;
+};
+
+// ---- clients -------------------------------------------------------------------------------
+
+std::string request(const std::string& id, const std::string& payload) {
+    return R"({"id":")" + id + R"(","action":"echo","type":"request","data":{"payload":")" + payload + "\"}}";
+}
+
+// A connected client; with `handshake`, one that has passed the host's nonce handshake.
+std::unique_ptr<FrameClient> open_client(Kind kind, uint16_t port, bool handshake, const std::string& id) {
+    auto client = FrameClient::connect(kind, port, 30000);
+    if (!client) return nullptr;
+    if (handshake) {
+        if (!client->send_frame(test_client::handshake_request(id, kParentNonce))) return nullptr;
+        if (!client->read_frame()) return nullptr;
+    }
+    return client;
+}
+
+struct LoadFigures {
+    double per_second = 0;
+    double p50_ms = 0;
+    double p99_ms = 0;
+    bool complete = true;
+};
+
+LoadFigures run_load(Kind kind, uint16_t port, bool handshake, int clients, double seconds) {
+    std::vector<std::unique_ptr<FrameClient>> connected;
+    for (int i = 0; i < clients; ++i) {
+        auto c = open_client(kind, port, handshake, "hello-" + std::to_string(i));
+        if (!c) throw std::runtime_error("a client could not connect");
+        connected.push_back(std::move(c));
+    }
+    const std::string payload(1000, 'x');
+    std::atomic<bool> go{false};
+    std::atomic<bool> failed{false};
+    Clock::time_point end;
+    std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            auto& client = *connected[static_cast<size_t>(i)];
+            auto& mine = latencies[static_cast<size_t>(i)];
+            while (!go) std::this_thread::yield();
+            for (long n = 0; Clock::now() < end; ++n) {
+                auto start = Clock::now();
+                if (!client.send_frame(request("c" + std::to_string(i) + "-" + std::to_string(n), payload)) ||
+                    !client.read_frame()) {
+                    failed = true;
+                    return;
+                }
+                mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
+        });
+    }
+    auto start = Clock::now();
+    end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    go = true;
+    for (auto& t : threads) t.join();
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    LoadFigures f;
+    f.complete = !failed;
+    if (all.empty()) return f;
+    f.per_second = static_cast<double>(all.size()) / elapsed;
+    f.p50_ms = all[all.size() / 2];
+    f.p99_ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+    return f;
+}
+
+struct BigFrame {
+    double seconds = 0;
+    double peak_mib = 0;  // above the resident size before the frame
+    bool ok = false;
+};
+
+BigFrame big_frame(Kind kind, uint16_t port, pid_t server, bool handshake, size_t size) {
+    BigFrame f;
+    auto client = open_client(kind, port, handshake, "big-hello");
+    if (!client) return f;
+    std::string body = request("big", std::string(size, 'x'));
+    reset_peak(server);
+    long before = rss_kib(server);
+    auto start = Clock::now();
+    f.ok = client->send_frame(body) && client->read_frame().has_value();
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.peak_mib = static_cast<double>(peak_kib(server) - before) / 1024.0;
+    return f;
+}
+
+const char* verdict(bool ran, bool met) { return !ran ? "not run" : met ? "met" : "NOT met"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    if (seconds <= 0) seconds = 3.0;
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto runs = [&](const char* part) { return only.empty() || only == part; };
+    signal(SIGPIPE, SIG_IGN);
+    SSL_library_init();
+
+    EchoProcess echo;
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return 1;
+        echo.pid = ::fork();
+        if (echo.pid == 0) {
+            ::close(fds[0]);
+            run_echo_server(fds[1]);
+        }
+        ::close(fds[1]);
+        if (::read(fds[0], &echo.ports, sizeof echo.ports) != sizeof echo.ports) return 1;
+        ::close(fds[0]);
+    }
+
+    std::printf("# relay through the built host with a played page, beside an echo server (same framing, same TLS)\n");
+    std::printf("# %.1f s per case; figures are noisy on a shared machine\n\n", seconds);
+
+    bool one_client_goal = true;
+    bool hundred_goal = true;
+    for (Kind kind : {Kind::Tcp, Kind::OpenSsl}) {
+        if (!runs("load")) break;
+        Host host(kind);
+        uint16_t echo_port = kind == Kind::Tcp ? echo.ports.tcp : echo.ports.tls;
+        std::printf("%-4s %7s | %10s %8s %8s | %10s %8s %8s | %6s\n", test_client::kind_name(kind), "clients",
+                    "relay rt/s", "p50 ms", "p99 ms", "echo rt/s", "p50 ms", "p99 ms", "ratio");
+        for (int clients : {1, 10, 100}) {
+            auto relay = run_load(kind, host.port(), true, clients, seconds);
+            auto base = run_load(kind, echo_port, false, clients, seconds);
+            double ratio = base.per_second > 0 ? relay.per_second / base.per_second : 0;
+            std::printf("%-4s %7d | %10.0f %8.2f %8.2f | %10.0f %8.2f %8.2f | %6.2f%s\n", "", clients,
+                        relay.per_second, relay.p50_ms, relay.p99_ms, base.per_second, base.p50_ms, base.p99_ms,
+                        ratio, relay.complete ? "" : "  (a relay client failed)");
+            if (clients == 1) one_client_goal = one_client_goal && ratio >= 0.5;
+            if (clients == 100) hundred_goal = hundred_goal && relay.per_second >= 20000 && relay.p99_ms < 10;
+        }
+        std::printf("\n");
+    }
+
+    std::printf("%-13s %14s %10s\n", "idle", "KiB/connection", "threads");
+    bool idle_goal = true;
+    constexpr int kIdle = 200;
+    for (Kind kind : {Kind::Tcp, Kind::OpenSsl, Kind::Gnutls}) {
+        if (!runs("idle")) break;
+        Host host(kind);
+        std::vector<std::unique_ptr<FrameClient>> clients;
+        clients.push_back(open_client(kind, host.port(), true, "warm"));
+        long before = rss_kib(host.pid());
+        for (int i = 0; i < kIdle; ++i) {
+            auto c = open_client(kind, host.port(), true, "idle-" + std::to_string(i));
+            if (!c) throw std::runtime_error("an idle client could not connect");
+            clients.push_back(std::move(c));
+        }
+        double per = static_cast<double>(rss_kib(host.pid()) - before) / kIdle;
+        std::printf("%-13s %14.1f %10ld\n", test_client::kind_name(kind), per, status_kib(host.pid(), "Threads"));
+        if (kind != Kind::Tcp) idle_goal = idle_goal && per < 32;
+    }
+    std::printf("\n");
+
+    std::printf("%-4s %8s | %9s %9s | %9s %9s | %10s %10s\n", "big", "frame", "relay s", "peak MiB", "echo s",
+                "peak MiB", "time ratio", "peak/frame");
+    bool big_goal = true;
+    for (Kind kind : {Kind::Tcp, Kind::OpenSsl}) {
+        if (!runs("big")) break;
+        Host host(kind);
+        uint16_t echo_port = kind == Kind::Tcp ? echo.ports.tcp : echo.ports.tls;
+        for (size_t mib : {size_t{1}, size_t{32}}) {
+            auto relay = big_frame(kind, host.port(), host.pid(), true, mib << 20);
+            auto base = big_frame(kind, echo_port, echo.pid, false, mib << 20);
+            double ratio = base.seconds > 0 ? relay.seconds / base.seconds : 0;
+            double peak = relay.peak_mib / static_cast<double>(mib);
+            std::printf("%-4s %5zu MiB | %9.3f %9.1f | %9.3f %9.1f | %10.2f %10.2f%s\n", test_client::kind_name(kind),
+                        mib, relay.seconds, relay.peak_mib, base.seconds, base.peak_mib, ratio, peak,
+                        relay.ok && base.ok ? "" : "  (failed)");
+            if (mib == 32) big_goal = big_goal && relay.ok && ratio <= 3 && peak < 3;
+        }
+    }
+
+    std::printf("\ngoals: 1 client >= 0.5x echo: %s; 100 clients >= 20000 rt/s and p99 < 10 ms: %s; "
+                "32 MiB within 3x echo time and < 3x frame peak: %s; idle TLS connection < 32 KiB: %s\n",
+                verdict(runs("load"), one_client_goal), verdict(runs("load"), hundred_goal), verdict(runs("big"), big_goal),
+                verdict(runs("idle"), idle_goal));
+    return 0;
+}
