@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "platform/macos/notification_center.h"
-#include "platform/macos/testing_appearance.h"
+#include "platform/macos/appearance_control.h"
 
 namespace macos {
 
@@ -59,7 +59,7 @@ std::optional<std::string> NSAppearance::bestMatchFromAppearancesWithNames(const
     return std::nullopt;
 }
 
-namespace testing {
+namespace internal {
 
 void set_system_appearance(std::string_view name) {
     {
@@ -75,5 +75,5 @@ void reset_system_appearance() {
     system().name = std::string(NSAppearanceNameAqua);
 }
 
-}  // namespace testing
+}  // namespace internal
 }  // namespace macos

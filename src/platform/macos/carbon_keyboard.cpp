@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "platform/macos/keyboard_layouts.h"
-#include "platform/macos/testing_keyboard.h"
+#include "platform/macos/keyboard_control.h"
 
 namespace macos {
 
@@ -33,7 +33,7 @@ struct Keyboard {
     std::mutex mu;
     std::string current{kInputSourceUS};
     std::uint8_t type = 40;
-    testing::LayoutFailure failure = testing::LayoutFailure::None;
+    internal::LayoutFailure failure = internal::LayoutFailure::None;
 };
 
 Keyboard& keyboard() {
@@ -90,7 +90,7 @@ const std::uint8_t* CFDataGetBytePtr(CFDataRef data) { return data ? data->bytes
 TISInputSourceRef TISCopyCurrentKeyboardLayoutInputSource() {
     auto& k = keyboard();
     std::lock_guard lock(k.mu);
-    if (k.failure == testing::LayoutFailure::NoLayoutSource) return nullptr;
+    if (k.failure == internal::LayoutFailure::NoLayoutSource) return nullptr;
     // An input method types on the US layout.
     return make_source(k.current == kInputSourceComposing ? kInputSourceUS : std::string_view(k.current));
 }
@@ -117,7 +117,7 @@ const void* TISGetInputSourceProperty(TISInputSourceRef source, CFStringRef key)
     if (std::string_view(key) != kTISPropertyUnicodeKeyLayoutData) return nullptr;
     auto& k = keyboard();
     std::lock_guard lock(k.mu);
-    if (k.failure == testing::LayoutFailure::NoLayoutData || source->input_method()) return nullptr;
+    if (k.failure == internal::LayoutFailure::NoLayoutData || source->input_method()) return nullptr;
     return source->data();
 }
 
@@ -141,7 +141,7 @@ OSStatus UCKeyTranslate(const UCKeyboardLayout* layout, std::uint16_t code, std:
     {
         auto& k = keyboard();
         std::lock_guard lock(k.mu);
-        if (k.failure == testing::LayoutFailure::TranslateError) return paramErr;
+        if (k.failure == internal::LayoutFailure::TranslateError) return paramErr;
     }
     *actual_length = 0;
     std::u16string text;
@@ -180,11 +180,11 @@ void reset_keyboard() {
     std::lock_guard lock(k.mu);
     k.current = std::string(kInputSourceUS);
     k.type = 40;
-    k.failure = testing::LayoutFailure::None;
+    k.failure = internal::LayoutFailure::None;
 }
 }  // namespace internal
 
-namespace testing {
+namespace internal {
 void set_layout_failure(LayoutFailure failure) {
     auto& k = keyboard();
     std::lock_guard lock(k.mu);
@@ -195,6 +195,6 @@ void set_keyboard_type(std::uint8_t type) {
     std::lock_guard lock(k.mu);
     k.type = type;
 }
-}  // namespace testing
+}  // namespace internal
 
 }  // namespace macos

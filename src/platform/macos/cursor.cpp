@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/macos/testing_cursor.h"
+#include "platform/macos/cursor_control.h"
 
 namespace macos {
 
@@ -175,9 +175,9 @@ void NSCursor::unhide() {
     }
 }
 
-namespace testing {
+namespace internal {
 int cursor_hide_count() { return g_hidden.load(); }
 void reset_cursor() { g_hidden.store(0); }
-}  // namespace testing
+}  // namespace internal
 
 }  // namespace macos

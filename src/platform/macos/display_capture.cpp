@@ -4,7 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "platform/macos/testing_display_capture.h"
+#include "platform/macos/display_capture_control.h"
 
 namespace macos {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 struct Captures {
     std::mutex mu;
     std::set<CGDirectDisplayID> captured;
-    std::map<CGDirectDisplayID, testing::ModeSeen> modes;
+    std::map<CGDirectDisplayID, internal::ModeSeen> modes;
     std::set<CGDisplayFadeReservationToken> reservations;
     CGDisplayFadeReservationToken next_token = 1;
 };
@@ -42,7 +42,7 @@ CGError CGDisplaySetDisplayMode(CGDirectDisplayID display, CGDisplayModeRef mode
     if (!mode || !known(display)) return kCGErrorIllegalArgument;
     std::lock_guard lock(captures().mu);
     if (!captures().captured.count(display)) return kCGErrorFailure;  // only a captured display switches
-    captures().modes[display] = testing::ModeSeen{mode->width, mode->height, mode->refresh_rate};
+    captures().modes[display] = internal::ModeSeen{mode->width, mode->height, mode->refresh_rate};
     return kCGErrorSuccess;
 }
 
@@ -72,7 +72,7 @@ CGError CGReleaseDisplayFadeReservation(CGDisplayFadeReservationToken token) {
 
 std::int32_t CGShieldingWindowLevel() { return 2147483628; }
 
-namespace testing {
+namespace internal {
 bool is_captured(CGDirectDisplayID display) {
     std::lock_guard lock(captures().mu);
     return captures().captured.count(display) != 0;
@@ -93,5 +93,5 @@ void reset_display_capture() {
     captures().modes.clear();
     captures().reservations.clear();
 }
-}  // namespace testing
+}  // namespace internal
 }  // namespace macos

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/macos/testing_system_log.h"
+#include "platform/macos/system_log_control.h"
 
 namespace macos {
 
@@ -50,12 +50,12 @@ void NSLog(std::string_view line) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-namespace testing {
+namespace internal {
 std::vector<std::string> take_system_log() {
     auto& log = system_log();
     std::lock_guard lock(log.mu);
     return std::exchange(log.lines, {});
 }
-}  // namespace testing
+}  // namespace internal
 
 }  // namespace macos

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <tuple>
 
-#include "platform/macos/testing_system_log.h"
+#include "platform/macos/system_log_control.h"
 
 namespace macos {
 namespace {
@@ -15,12 +15,12 @@ bool isOperatingSystemAtLeastVersion(NSOperatingSystemVersion v) {
            std::make_tuple(v.majorVersion, v.minorVersion, v.patchVersion);
 }
 
-namespace testing {
+namespace internal {
 void set_os_version(int major, int minor, int patch) {
     g_major = major;
     g_minor = minor;
     g_patch = patch;
 }
-}  // namespace testing
+}  // namespace internal
 
 }  // namespace macos

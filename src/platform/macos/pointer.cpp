@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/macos/testing_pointer.h"
+#include "platform/macos/pointer_control.h"
 
 namespace macos {
 namespace {
@@ -66,7 +66,7 @@ void set_pressed_buttons(NSUInteger buttons) {
 }
 }  // namespace pointer_state
 
-namespace testing {
+namespace internal {
 void set_warp_error(CGError error) {
     std::lock_guard lock(pointer().mu);
     pointer().warp_error = error;
@@ -93,6 +93,6 @@ void reset_pointer() {
     p.associate_error = kCGErrorSuccess;
     p.warps.clear();
 }
-}  // namespace testing
+}  // namespace internal
 
 }  // namespace macos

@@ -1,11 +1,11 @@
 #pragma once
 // Test hooks for the cursor. Production code never includes this header.
 
+#include "platform/macos/cursor_control.h"
+
 namespace macos::testing {
 
-// How many more hide than unhide calls NSCursor has had (never below zero).
-int cursor_hide_count();
-// Back to a shown cursor.
-void reset_cursor();
+using internal::cursor_hide_count;
+using internal::reset_cursor;
 
 }  // namespace macos::testing

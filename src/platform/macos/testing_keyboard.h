@@ -2,23 +2,16 @@
 // Test hooks of the keyboard: input-source failures, the keyboard type, and playing the user's
 // keys and typing. Production code never includes this header.
 
+#include "platform/macos/keyboard_control.h"
 #include <cstdint>
 #include <string_view>
-
 #include "platform/macos/ns_event.h"
 
 namespace macos::testing {
 
-// Makes the keyboard-layout calls fail the way a broken input source would.
-enum class LayoutFailure : std::uint8_t {
-    None,
-    NoLayoutSource,  // TISCopyCurrentKeyboardLayoutInputSource answers null
-    NoLayoutData,    // TISGetInputSourceProperty answers null for the layout data
-    TranslateError,  // UCKeyTranslate answers a non-zero status
-};
-void set_layout_failure(LayoutFailure failure);
-// The keyboard type LMGetKbdType answers.
-void set_keyboard_type(std::uint8_t type);
+using internal::LayoutFailure;
+using internal::set_layout_failure;
+using internal::set_keyboard_type;
 
 // Makes the input source with that id current (see carbon_keyboard.h for the ids).
 void select_input_source(std::string_view id);

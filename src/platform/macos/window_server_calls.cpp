@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/macos/testing_system_log.h"
+#include "platform/macos/system_log_control.h"
 
 namespace macos {
 namespace {
 
-using testing::WindowServerCall;
+using internal::WindowServerCall;
 
 constexpr CGSConnectionID kConnection = 0x5d03;
 
@@ -90,7 +90,7 @@ CGSSetWindowTagsFn weak_CGSSetWindowTags() {
     return present(WindowServerCall::SetWindowTags) ? &set_window_tags : nullptr;
 }
 
-namespace testing {
+namespace internal {
 
 void set_window_server_call_present(WindowServerCall call, bool is_present) {
     auto& s = server();
@@ -127,6 +127,6 @@ void reset_window_server() {
     s.calls.clear();
 }
 
-}  // namespace testing
+}  // namespace internal
 
 }  // namespace macos
