@@ -6,6 +6,30 @@
 #include "platform/shell/app_handle.h"
 
 namespace shell::global_shortcut {
+namespace {
+
+std::mutex elsewhere_mutex;
+std::vector<HotKey>& held_elsewhere() {
+    static auto* keys = new std::vector<HotKey>();
+    return *keys;
+}
+
+bool is_held_elsewhere(const HotKey& hotkey) {
+    std::lock_guard lock(elsewhere_mutex);
+    auto& keys = held_elsewhere();
+    return std::find(keys.begin(), keys.end(), hotkey) != keys.end();
+}
+
+}  // namespace
+
+namespace detail {
+void set_held_elsewhere(const HotKey& hotkey, bool held) {
+    std::lock_guard lock(elsewhere_mutex);
+    auto& keys = held_elsewhere();
+    std::erase(keys, hotkey);
+    if (held) keys.push_back(hotkey);
+}
+}  // namespace detail
 
 std::string HotKey::to_string() const {
     std::string out;
@@ -23,6 +47,7 @@ Result<void> GlobalShortcut::register_hotkey(const HotKey& hotkey) {
     std::lock_guard lock(mutex_);
     if (std::find(hotkeys_.begin(), hotkeys_.end(), hotkey) != hotkeys_.end())
         return fail("hot key " + hotkey.to_string() + " is already registered");
+    if (is_held_elsewhere(hotkey)) return fail("hot key " + hotkey.to_string() + " is held by another application");
     hotkeys_.push_back(hotkey);
     return {};
 }
