@@ -109,13 +109,17 @@ CommandResult set_ignore_cursor_events(const Invoke& invoke) {
     WEBVIEW_WINDOW(window);
     READ_ARG(ignore, "ignore", jr::read_bool);
     support::log::Span span(kTopTarget, "set_ignore_cursor_events", {{"ignore", ignore}, {"label", label_field(invoke)}});
-    // The switch is carried out on the main thread; only a failed request is reported, in the log.
+    // The switch is carried out on the main thread. A switch that cannot be delivered is logged
+    // and fails the call with null as its error value.
     auto switched = invoke.app.run_on_main_thread([window, ignore] {
         if (auto r = window.set_ignore_cursor_events(ignore); !r) {
             support::log::error(kTopTarget, "Failed to set ignore cursor events", {{"err", r.error().message}});
         }
     });
-    if (!switched) support::log::error(kTopTarget, "Failed to set ignore cursor events", {{"err", switched.error().message}});
+    if (!switched) {
+        support::log::error(kTopTarget, "Failed to set ignore cursor events", {{"err", switched.error().message}});
+        return command_error(json(nullptr));
+    }
     return json(nullptr);
 }
 

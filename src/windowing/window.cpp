@@ -45,6 +45,10 @@ Window::Window(std::shared_ptr<platform_impl::platform::UnownedWindow> window, o
     : window_(std::move(window)), delegate_(std::move(delegate)) {}
 
 Window::~Window() {
+    // A display taken for exclusive fullscreen gets its mode back; borderless fullscreen stays.
+    if (auto fullscreen = window_->fullscreen();
+        fullscreen && std::holds_alternative<Fullscreen::Exclusive>(fullscreen->value))
+        window_->set_fullscreen(std::nullopt);
     window_.reset();
     delegate_.reset();
 }

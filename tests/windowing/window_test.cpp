@@ -288,6 +288,7 @@ TEST_F(Windows, FocusAndMinimizeFollowTheWindowsState) {
 TEST_F(Windows, ReleasingTheHandleOffTheMainThreadClosesTheWindowOnTheMainThread) {
     WindowCreationAttributes a;
     a.visible = true;
+    a.focused = false;  // no focus events in the way
     auto handle = open(a);
     auto ns_window = (*handle)->ns_window;
     kesh::window::WindowId id = handle->id();
@@ -334,6 +335,7 @@ TEST_F(Windows, AClosedWindowsIdIsNeverGivenToALaterWindow) {
 TEST_F(Windows, TheCloseButtonOnlyAsksAndAMovableWindowDragsOnLeftMouseDown) {
     WindowCreationAttributes a;
     a.visible = true;
+    a.focused = false;  // no focus events in the way
     PlatformSpecificWindowBuilderAttributes p;
     p.movable_by_window_background = true;
     auto handle = open(a, p);

@@ -28,7 +28,10 @@ void on_main_thread(const shell::AppHandle& app, std::function<void()> work) {
 }  // namespace
 
 void open_devtools_window(const shell::AppHandle& app) {
-    if (DEVTOOLS_OPENED.load()) return;
+    // Without the permission nothing opens, whoever asks.
+    if (!allowed(app)) return;
+    // Claimed in one step, so that two overlapping first calls open one inspector.
+    if (DEVTOOLS_OPENED.exchange(true)) return;
     on_main_thread(app, [app] {
         if (auto main = app.get_webview_window("main")) main->open_devtools();
         shell::WindowAttributes debug;
@@ -38,7 +41,6 @@ void open_devtools_window(const shell::AppHandle& app) {
             support::log::error(kTarget, "Failed to create debug window", {{"err", built.error().message}});
         }
     });
-    DEVTOOLS_OPENED.store(true);
 }
 
 namespace commands {

@@ -19,8 +19,8 @@ struct DevToolsPermission {
     bool allowed = false;
 };
 
-// Opens the main webview's inspector and builds the "debug" window; acts once per process.
-// Window work runs on the main thread (at once when called there).
+// Opens the main webview's inspector and builds the "debug" window; acts once per process and
+// only with the permission. Window work runs on the main thread (at once when called there).
 void open_devtools_window(const shell::AppHandle& app);
 
 namespace commands {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/macos/desktop_channel.h"
 #include "platform/macos/internal.h"
 #include "platform/macos/thread.h"
 #include "support/fatal.h"
@@ -21,7 +22,40 @@ bool is_key_event(NSEventType type) {
 
 }  // namespace
 
-NSApplication::NSApplication() {
+namespace {
+// What code may ask of the application by selector.
+objc::id app_effective_appearance(objc::id self, objc::SEL) {
+    return static_cast<NSApplication*>(self)->effectiveAppearance().take();  // +1 for the caller
+}
+void app_set_appearance(objc::id self, objc::SEL, objc::id appearance) {
+    static_cast<NSApplication*>(self)->setAppearance(
+        objc::Strong<NSAppearance>::retain(static_cast<NSAppearance*>(appearance)));
+}
+NSApplicationPresentationOptions app_presentation_options(objc::id self, objc::SEL) {
+    return static_cast<NSApplication*>(self)->presentationOptions();
+}
+void app_set_presentation_options(objc::id self, objc::SEL, NSApplicationPresentationOptions options) {
+    static_cast<NSApplication*>(self)->setPresentationOptions(options);
+}
+}  // namespace
+
+namespace detail {
+void register_application_classes() {
+    using namespace objc;
+    Class* cls = objc_allocateClassPair(objc_getClass("NSResponder"), "NSApplication");
+    class_addMethod(cls, sel("effectiveAppearance"), imp(&app_effective_appearance), "@@:");
+    class_addMethod(cls, sel("setAppearance:"), imp(&app_set_appearance), "v@:@");
+    class_addMethod(cls, sel("presentationOptions"), imp(&app_presentation_options), "Q@:");
+    class_addMethod(cls, sel("setPresentationOptions:"), imp(&app_set_presentation_options), "v@:Q");
+    objc_registerClassPair(cls);
+}
+}  // namespace detail
+
+objc::Class* NSApplication::class_object() { return objc::objc_getClass("NSApplication"); }
+
+NSApplication::NSApplication() : NSApplication(class_object()) {}
+
+NSApplication::NSApplication(objc::Class* cls) : objc::Object(cls) {
     // The window server's port: signalled whenever an event is queued.
     CFRunLoopSourceContext context;
     context.perform = perform_nothing;
@@ -51,6 +85,8 @@ void NSApplication::setDelegate(std::weak_ptr<NSApplicationDelegate> delegate) {
 void NSApplication::finishLaunching() {
     if (launched_) return;
     launched_ = true;
+    // The desktop around a live application: a test may play it through the desktop channel.
+    if (!internal::test_mode()) desktop_channel::start_from_environment();
     if (auto d = delegate()) d->applicationDidFinishLaunching();
 }
 
@@ -117,7 +153,18 @@ void NSApplication::sendEvent(const NSEvent& event) {
             target = directory.window_with_number(event.windowNumber);
         }
     }
-    if (target) target->sendEvent(event);
+    if (!target) return;
+    std::optional<NSEvent> outer = std::exchange(current_event_, event);
+    target->sendEvent(event);
+    current_event_ = std::move(outer);
+}
+
+objc::Strong<NSAppearance> NSApplication::appearance() const { return appearance_; }
+
+void NSApplication::setAppearance(objc::Strong<NSAppearance> appearance) { appearance_ = std::move(appearance); }
+
+objc::Strong<NSAppearance> NSApplication::effectiveAppearance() const {
+    return appearance_ ? appearance_ : NSAppearance::system_appearance();
 }
 
 NSResponder* NSApplication::keyWindow() const {

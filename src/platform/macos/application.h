@@ -1,6 +1,8 @@
 #pragma once
 // The application object: one shared instance (of the class that first asks for it), its
-// delegate, its event queue, run and stop, posting and sending events.
+// delegate, its event queue, run and stop, posting and sending events, its appearance and its
+// presentation options. It is an object of the runtime (class NSApplication, or the run-time
+// subclass that made it), so code may ask it by selector what it answers.
 
 #include <deque>
 #include <functional>
@@ -10,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/macos/appearance.h"
 #include "platform/macos/ns_event.h"
+#include "platform/macos/objc_runtime.h"
 #include "platform/macos/run_loop.h"
 
 namespace macos {
@@ -58,10 +62,13 @@ struct NSWindowDirectory {
     std::function<NSResponder*(NSInteger window_number)> window_with_number;
 };
 
-class NSApplication : public NSResponder {
+using NSApplicationPresentationOptions = std::uint64_t;
+
+class NSApplication : public objc::Object, public NSResponder {
 public:
     NSApplication();
     ~NSApplication() override;
+    static objc::Class* class_object();
 
     // The shared application, created as a plain NSApplication if nothing asked before.
     static NSApplication* sharedApplication();
@@ -92,12 +99,29 @@ public:
     NSResponder* keyWindow() const;
     void activateIgnoringOtherApps(bool flag) { active_ = true; }
     bool isActive() const { return active_; }
+    // Another application became active.
+    void deactivate() { active_ = false; }
     // Bounces the Dock icon: 0 critical, 10 informational. Answers the request's number.
     NSInteger requestUserAttention(NSInteger type) {
         attention_requests_.push_back(type);
         return static_cast<NSInteger>(attention_requests_.size());
     }
     const std::vector<NSInteger>& attention_requests() const { return attention_requests_; }
+
+    // The event sendEvent: is handing on right now; none outside it.
+    const std::optional<NSEvent>& currentEvent() const { return current_event_; }
+
+    // The appearance set on the application (nil: follow the system), and the one in effect.
+    objc::Strong<NSAppearance> appearance() const;
+    void setAppearance(objc::Strong<NSAppearance> appearance);
+    objc::Strong<NSAppearance> effectiveAppearance() const;
+
+    NSApplicationPresentationOptions presentationOptions() const { return presentation_options_; }
+    void setPresentationOptions(NSApplicationPresentationOptions options) { presentation_options_ = options; }
+
+protected:
+    // For run-time subclasses: the instance's class.
+    explicit NSApplication(objc::Class* cls);
 
 private:
     std::weak_ptr<NSApplicationDelegate> delegate_;
@@ -109,7 +133,14 @@ private:
     bool stop_requested_ = false;
     bool active_ = false;
     std::vector<NSInteger> attention_requests_;
+    std::optional<NSEvent> current_event_;
+    objc::Strong<NSAppearance> appearance_;
+    NSApplicationPresentationOptions presentation_options_ = 0;
 };
+
+namespace detail {
+void register_application_classes();
+}
 
 inline constexpr NSUInteger NSEventMaskAny = ~0UL;
 inline constexpr NSTimeInterval kDistantFuture = 63113904000.0;

@@ -6,6 +6,8 @@
 
 #include "platform/macos/geometry.h"
 
+#include <optional>
+
 namespace macos {
 
 using NSInteger = long;
@@ -75,6 +77,7 @@ struct NSEvent {
     NSInteger clickCount = 0;
     float pressure = 0;
     NSInteger stage = 0;
+    NSInteger trackingNumber = 0;  // entered and exited: the tag of the tracking rectangle
     // Scrolling
     double scrollingDeltaX = 0;
     double scrollingDeltaY = 0;
@@ -87,9 +90,21 @@ struct NSEvent {
     std::string charactersIgnoringModifiers;
     bool isARepeat = false;
 
+    // Where the pointer is now, in AppKit screen coordinates (origin at the main display's
+    // bottom-left corner, y upwards).
+    static NSPoint mouseLocation();
+    // The buttons held now: bit 0 left, bit 1 right, bit n other button n.
+    static NSUInteger pressedMouseButtons();
+    static NSEvent mouseEventWithType(NSEventType type, NSPoint location, NSUInteger modifierFlags,
+                                      NSTimeInterval timestamp, NSInteger windowNumber, const void* context,
+                                      NSInteger eventNumber, NSInteger clickCount, float pressure);
     static NSEvent otherEventWithType(NSEventType type, NSPoint location, NSUInteger modifierFlags,
                                       NSTimeInterval timestamp, NSInteger windowNumber, const void* context,
                                       short subtype, NSInteger data1, NSInteger data2);
+
+    // The AppKit event for a CoreGraphics event (cg_event.h); none for a missing event or a tap
+    // notice. Screen location: points, origin at the main display's bottom-left, y up.
+    static std::optional<NSEvent> eventWithCGEvent(class CGEvent* event);
 };
 
 }  // namespace macos

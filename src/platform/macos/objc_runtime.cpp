@@ -480,3 +480,20 @@ IMP lookup(Class* cls, SEL name) {
 }  // namespace detail
 
 }  // namespace objc
+
+namespace objc::testing {
+
+// Takes the class's own method out of its table; the caller may add it back with class_addMethod.
+bool class_removeMethod(Class* cls, SEL name, Method* removed) {
+    std::lock_guard lock(registry().mu);
+    auto& methods = CI::methods(cls);
+    for (auto it = methods.begin(); it != methods.end(); ++it) {
+        if ((*it)->name != name) continue;
+        if (removed) *removed = **it;
+        methods.erase(it);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace objc::testing

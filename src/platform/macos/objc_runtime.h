@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,16 +53,29 @@ private:
 SEL sel_registerName(std::string_view name);
 inline SEL sel(std::string_view name) { return sel_registerName(name); }
 
-// A method implementation together with its signature.
+// The body of an implementation made from a block: a callable that captured what it needs.
+struct Block {
+    virtual ~Block() = default;
+};
+
+template <class R, class... A>
+struct BlockOf : Block {
+    explicit BlockOf(std::function<R(id, A...)> f) : body(std::move(f)) {}
+    std::function<R(id, A...)> body;
+};
+
+// A method implementation together with its signature. An implementation made from a block
+// carries the block and is called through it (the selector is not passed on).
 struct IMP {
     void (*fn)() = nullptr;
     std::type_index signature = typeid(void);
+    std::shared_ptr<const Block> block;
     explicit operator bool() const { return fn != nullptr; }
 };
 
 template <class R, class... A>
 IMP imp(R (*fn)(id, SEL, A...)) {
-    return IMP{reinterpret_cast<void (*)()>(fn), std::type_index(typeid(R (*)(id, SEL, A...)))};
+    return IMP{reinterpret_cast<void (*)()>(fn), std::type_index(typeid(R (*)(id, SEL, A...))), nullptr};
 }
 
 struct Method {
@@ -209,22 +223,20 @@ namespace detail {
 IMP lookup(Class* cls, SEL name);
 }  // namespace detail
 
-template <class R, class... A>
-R send_from(Class* start, id obj, SEL name, A... args) {
-    IMP found = detail::lookup(start, name);
-    if (!found) detail::unrecognized_selector(obj, name);
-    if (found.signature != std::type_index(typeid(R (*)(id, SEL, A...))))
-        detail::wrong_signature(obj, name);
-    return reinterpret_cast<R (*)(id, SEL, A...)>(found.fn)(obj, name, std::move(args)...);
-}
-
-// Calls an implementation directly (an original kept across an exchange), with the same check.
+// Calls an implementation directly (an original kept across an exchange), checking its signature.
 template <class R, class... A>
 R call_imp(IMP implementation, id obj, SEL name, A... args) {
     if (!implementation) detail::unrecognized_selector(obj, name);
     if (implementation.signature != std::type_index(typeid(R (*)(id, SEL, A...))))
         detail::wrong_signature(obj, name);
+    if (implementation.block)
+        return static_cast<const BlockOf<R, A...>&>(*implementation.block).body(obj, std::move(args)...);
     return reinterpret_cast<R (*)(id, SEL, A...)>(implementation.fn)(obj, name, std::move(args)...);
+}
+
+template <class R, class... A>
+R send_from(Class* start, id obj, SEL name, A... args) {
+    return call_imp<R, A...>(detail::lookup(start, name), obj, name, std::move(args)...);
 }
 
 // Sends a message: the implementation of the receiver's class (or its nearest superclass).

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -65,6 +67,7 @@ public:
     std::vector<CFRunLoopObserverRef> observers;  // each retained
     std::vector<CFRunLoopSourceRef> sources;
     std::vector<CFRunLoopTimerRef> timers;
+    std::deque<std::function<void()>> blocks;  // CFRunLoopPerformBlock, in order
 
     // Wakes a waiting run of the loop so that it looks at its timers again.
     void poke() {
@@ -141,6 +144,17 @@ bool do_sources(CFRunLoopRef rl) {
     return handled;
 }
 
+// Runs the blocks scheduled before the call, in order; true if any ran.
+bool do_blocks(CFRunLoopRef rl) {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(rl->mutex);
+        batch.swap(rl->blocks);
+    }
+    for (auto& block : batch) block();
+    return !batch.empty();
+}
+
 void do_timers(CFRunLoopRef rl) {
     auto timers = snapshot(rl, rl->timers);
     std::stable_sort(timers.begin(), timers.end(), [](auto* a, auto* b) {
@@ -182,7 +196,7 @@ void wait(CFRunLoopRef rl, CFAbsoluteTime run_deadline) {
 
     std::unique_lock lock(rl->mutex);
     for (;;) {
-        if (rl->woken || rl->stop_requested) break;
+        if (rl->woken || rl->stop_requested || !rl->blocks.empty()) break;
         if (rl->is_main && internal::main_queue_has_work()) break;
         CFAbsoluteTime now = CFAbsoluteTimeGetCurrent();
         double next_fire;
@@ -351,6 +365,11 @@ CFTimeInterval CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer) { return timer
 
 void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer) { timer->valid.store(false); }
 
+void CFRunLoopPerformBlock(CFRunLoopRef rl, CFRunLoopMode, std::function<void()> block) {
+    std::lock_guard lock(rl->mutex);
+    rl->blocks.push_back(std::move(block));
+}
+
 void CFRunLoopWakeUp(CFRunLoopRef rl) {
     std::lock_guard lock(rl->mutex);
     rl->woken = true;
@@ -379,6 +398,7 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode, CFTimeInterval seconds, Boo
         notify(rl, kCFRunLoopBeforeTimers);
         notify(rl, kCFRunLoopBeforeSources);
         bool handled = do_sources(rl);
+        bool ran_blocks = do_blocks(rl);
         if (handled && returnAfterSourceHandled) {
             result = kCFRunLoopRunHandledSource;
             break;
@@ -387,7 +407,7 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode, CFTimeInterval seconds, Boo
             result = kCFRunLoopRunStopped;
             break;
         }
-        if (!poll_once && !handled) {
+        if (!poll_once && !handled && !ran_blocks) {
             notify(rl, kCFRunLoopBeforeWaiting);
             wait(rl, deadline);
             notify(rl, kCFRunLoopAfterWaiting);
@@ -438,6 +458,7 @@ void reset_main_run_loop() {
         observers.swap(rl->observers);
         sources.swap(rl->sources);
         timers.swap(rl->timers);
+        rl->blocks.clear();
         rl->woken = false;
         rl->stop_requested = false;
     }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "platform/macos/clock.h"
 
@@ -132,6 +133,10 @@ void CFRunLoopTimerSetNextFireDate(CFRunLoopTimerRef timer, CFAbsoluteTime fireD
 CFAbsoluteTime CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer);
 CFTimeInterval CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer);
 void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer);
+
+// Schedules the block to run on the loop's thread in its next pass, after that pass's sources;
+// CFRunLoopWakeUp makes a waiting loop take the pass now. Any thread.
+void CFRunLoopPerformBlock(CFRunLoopRef rl, CFRunLoopMode mode, std::function<void()> block);
 
 // Ends the loop's current or next wait at once. Any thread; wake-ups coalesce.
 void CFRunLoopWakeUp(CFRunLoopRef rl);

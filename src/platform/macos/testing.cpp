@@ -8,6 +8,10 @@
 #include "platform/macos/notification_center.h"
 #include "platform/macos/user_defaults.h"
 #include "platform/macos/run_loop.h"
+#include "platform/macos/testing_appearance.h"
+#include "platform/macos/testing_cursor.h"
+#include "platform/macos/testing_display_capture.h"
+#include "platform/macos/testing_pointer.h"
 
 namespace macos {
 namespace {
@@ -48,6 +52,10 @@ void forget_main_thread_state() {
     internal::reset_main_queue();
     internal::reset_wait_steps();
     internal::reset_virtual_clock();
+    reset_pointer();
+    reset_cursor();
+    reset_system_appearance();
+    reset_display_capture();
 }
 
 }  // namespace

@@ -40,5 +40,7 @@ bool is_closed(const NSWindow& window);
 std::thread::id closed_on_thread(const NSWindow& window);
 int window_drags(const NSWindow& window);
 int center_calls(const NSWindow& window);
+// Makes the window's next entry into the system's fullscreen fail (windowDidFailToEnterFullScreen:).
+void fail_next_fullscreen_entry(NSWindow& window);
 
 }  // namespace macos::testing

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/macos/notification_center.h"
+#include "platform/macos/ns_event.h"
 
 namespace macos {
 
@@ -33,6 +34,15 @@ void view_draw_rect(id, SEL, NSRect) {}
 void view_did_move_to_window(id, SEL) {}
 void view_reset_cursor_rects(id, SEL) {}
 objc::BOOL view_accepts_first_mouse(id, SEL, id) { return objc::NO; }
+// A responder that does not handle a pointer event lets it go.
+void responder_ignores_event(id, SEL, const NSEvent*) {}
+
+// The pointer messages a window passes to its views.
+constexpr std::string_view kPointerMessages[] = {
+    "mouseDown:",        "mouseUp:",          "rightMouseDown:",        "rightMouseUp:",
+    "otherMouseDown:",   "otherMouseUp:",     "mouseMoved:",            "mouseDragged:",
+    "rightMouseDragged:", "otherMouseDragged:", "mouseEntered:",        "mouseExited:",
+    "scrollWheel:",      "pressureChangeWithEvent:"};
 
 }  // namespace
 
@@ -44,6 +54,8 @@ void register_view_classes() {
     class_addMethod(responder, sel("acceptsFirstResponder"), imp(&responder_no), "c@:");
     class_addMethod(responder, sel("becomeFirstResponder"), imp(&responder_yes), "c@:");
     class_addMethod(responder, sel("resignFirstResponder"), imp(&responder_yes), "c@:");
+    for (auto message : kPointerMessages)
+        class_addMethod(responder, sel(message), imp(&responder_ignores_event), "v@:^{NSEvent}");
     objc_registerClassPair(responder);
 
     Class* view = objc_allocateClassPair(responder, "NSView");
@@ -116,10 +128,34 @@ void NSView::set_window(NSWindow* window) {
     if (changed) objc::send<void>(this, "viewDidMoveToWindow");
 }
 
-NSTrackingRectTag NSView::addTrackingRect(NSRect rect, objc::id owner, void*, bool) {
+NSTrackingRectTag NSView::addTrackingRect(NSRect rect, objc::id owner, void*, bool assume_inside) {
     NSTrackingRectTag tag = next_tag_++;
-    tracking_rects_.push_back(TrackingRect{tag, rect, owner});
+    tracking_rects_.push_back(TrackingRect{tag, rect, owner, assume_inside});
     return tag;
+}
+
+void NSView::set_tracking_inside(NSTrackingRectTag tag, bool inside) {
+    for (auto& t : tracking_rects_)
+        if (t.tag == tag) t.inside = inside;
+}
+
+NSPoint NSView::convertPoint(NSPoint point, const NSView* from) const {
+    // Both into window coordinates through the superviews' origins, then into this view's.
+    auto origin_in_window = [](const NSView* v) {
+        NSPoint o;
+        for (; v; v = v->superview_) {
+            o.x += v->frame_.origin.x;
+            o.y += v->frame_.origin.y;
+        }
+        return o;
+    };
+    NSPoint in_window = point;
+    if (from) {
+        NSPoint f = origin_in_window(from);
+        in_window = NSPoint{point.x + f.x, point.y + f.y};
+    }
+    NSPoint mine = origin_in_window(this);
+    return NSPoint{in_window.x - mine.x, in_window.y - mine.y};
 }
 
 void NSView::removeTrackingRect(NSTrackingRectTag tag) {

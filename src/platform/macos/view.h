@@ -55,8 +55,14 @@ public:
         NSTrackingRectTag tag;
         NSRect rect;
         objc::id owner;
+        bool inside;  // where the window server last saw the pointer
     };
     const std::vector<TrackingRect>& tracking_rects() const { return tracking_rects_; }
+    // The window server's record of the pointer being inside a rectangle or not.
+    void set_tracking_inside(NSTrackingRectTag tag, bool inside);
+
+    // A point of the view `from` (nil: of the window) in this view's coordinates.
+    NSPoint convertPoint(NSPoint point, const NSView* from) const;
 
     // Cursor rectangles; the cursor is retained while the rectangle exists.
     void addCursorRect(NSRect rect, objc::id cursor);

@@ -6,6 +6,9 @@
 #include <mutex>
 
 #include "platform/macos/application.h"
+#include "platform/macos/dispatch.h"
+#include "platform/macos/notification_center.h"
+#include "platform/macos/run_loop.h"
 #include "platform/macos/testing_windows.h"
 
 namespace macos {
@@ -86,6 +89,9 @@ struct WindowClassImpl {
         w->style_mask_ = mask;
         w->frame_ = w->frameRectForContentRect(content);
         w->layout_views();
+        w->last_scale_ = w->backingScaleFactor();
+        NSNotificationCenter::defaultCenter().addObserver(
+            self, objc::sel("_screenParametersChanged:"), NSApplicationDidChangeScreenParametersNotification, nullptr);
         return self;
     }
     static objc::BOOL can_become_key(id self, SEL) {
@@ -93,7 +99,78 @@ struct WindowClassImpl {
         return (mask & (NSWindowStyleMaskTitled | NSWindowStyleMaskResizable)) != 0;
     }
     static objc::BOOL is_nonactivating_panel(id, SEL) { return objc::NO; }
-    static void send_event(id, SEL, const NSEvent*) {}
+    // Pointer events go to the content view; entered and exited to the owner of the tracking
+    // rectangle they name.
+    static void send_event(id self, SEL, const NSEvent* event) {
+        auto* w = static_cast<NSWindow*>(self);
+        if (!event || !w->content_view_) return;
+        auto view = w->content_view_;
+        if (event->type == NSEventTypeMouseEntered || event->type == NSEventTypeMouseExited) {
+            for (const auto& t : view->tracking_rects())
+                if (t.tag == event->trackingNumber && t.owner) {
+                    auto owner = objc::Strong<objc::Object>::retain(t.owner);
+                    objc::send<void, const NSEvent*>(
+                        owner.get(), event->type == NSEventTypeMouseEntered ? "mouseEntered:" : "mouseExited:", event);
+                    return;
+                }
+            return;
+        }
+        if (event->type == NSEventTypeMouseMoved && !w->accepts_mouse_moved_) return;
+        if (auto message = pointer_message(event->type))
+            objc::send<void, const NSEvent*>(view.get(), *message, event);
+    }
+    static std::optional<std::string_view> pointer_message(NSEventType type) {
+        switch (type) {
+            case NSEventTypeLeftMouseDown: return "mouseDown:";
+            case NSEventTypeLeftMouseUp: return "mouseUp:";
+            case NSEventTypeRightMouseDown: return "rightMouseDown:";
+            case NSEventTypeRightMouseUp: return "rightMouseUp:";
+            case NSEventTypeOtherMouseDown: return "otherMouseDown:";
+            case NSEventTypeOtherMouseUp: return "otherMouseUp:";
+            case NSEventTypeMouseMoved: return "mouseMoved:";
+            case NSEventTypeLeftMouseDragged: return "mouseDragged:";
+            case NSEventTypeRightMouseDragged: return "rightMouseDragged:";
+            case NSEventTypeOtherMouseDragged: return "otherMouseDragged:";
+            case NSEventTypeScrollWheel: return "scrollWheel:";
+            case NSEventTypePressure: return "pressureChangeWithEvent:";
+            default: return std::nullopt;
+        }
+    }
+    static void toggle_full_screen(id self, SEL, id) {
+        auto* w = static_cast<NSWindow*>(self);
+        if (w->fullscreen_transition_) return;
+        auto keep = objc::Strong<NSWindow>::retain(w);
+        const bool entering = !(w->style_mask_ & NSWindowStyleMaskFullScreen);
+        w->fullscreen_transition_ = true;
+        if (entering) {
+            NSApplicationPresentationOptions proposed = kFullScreenOptions;
+            objc::SEL ask = objc::sel("window:willUseFullScreenPresentationOptions:");
+            if (w->delegate_ && objc::object_respondsToSelector(w->delegate_, ask))
+                proposed = objc::send<NSApplicationPresentationOptions, id, NSApplicationPresentationOptions>(
+                    w->delegate_, ask, w, proposed);
+            w->options_before_fullscreen_ = NSApplication::sharedApplication()->presentationOptions();
+            NSApplication::sharedApplication()->setPresentationOptions(proposed);
+            w->tell_delegate("windowWillEnterFullScreen:");
+        } else {
+            w->tell_delegate("windowWillExitFullScreen:");
+        }
+        dispatch_async(dispatch_get_main_queue(), [keep, entering] { keep->finish_fullscreen_transition(entering); });
+    }
+    static void screen_parameters_changed(id self, SEL, id) {
+        static_cast<NSWindow*>(self)->screen_parameters_changed();
+    }
+    static constexpr NSApplicationPresentationOptions kFullScreenOptions = 1029;
+    static void set_prevents_activation(id self, SEL, objc::BOOL flag) {
+        static_cast<NSWindow*>(self)->setPreventsActivation(flag);
+    }
+    static objc::BOOL prevents_activation(id self, SEL) { return static_cast<NSWindow*>(self)->preventsActivation(); }
+    static void set_cursor_rects_when_inactive(id self, SEL, objc::BOOL flag) {
+        static_cast<NSWindow*>(self)->setAllowsCursorRectsWhenInactive(flag);
+    }
+    static void set_hides_on_deactivate(id self, SEL, objc::BOOL flag) {
+        static_cast<NSWindow*>(self)->setHidesOnDeactivate(flag);
+    }
+    static void set_can_hide(id self, SEL, objc::BOOL flag) { static_cast<NSWindow*>(self)->setCanHide(flag); }
 };
 
 namespace detail {
@@ -108,6 +185,14 @@ void register_window_classes() {
     class_addMethod(cls, sel("_isNonactivatingPanel"), imp(&WindowClassImpl::is_nonactivating_panel),
                     "c@:");
     class_addMethod(cls, sel("sendEvent:"), imp(&WindowClassImpl::send_event), "v@:^{NSEvent}");
+    class_addMethod(cls, sel("toggleFullScreen:"), imp(&WindowClassImpl::toggle_full_screen), "v@:@");
+    class_addMethod(cls, sel("_screenParametersChanged:"), imp(&WindowClassImpl::screen_parameters_changed), "v@:@");
+    class_addMethod(cls, sel("_setPreventsActivation:"), imp(&WindowClassImpl::set_prevents_activation), "v@:c");
+    class_addMethod(cls, sel("_preventsActivation"), imp(&WindowClassImpl::prevents_activation), "c@:");
+    class_addMethod(cls, sel("setAllowsCursorRectsWhenInactive:"),
+                    imp(&WindowClassImpl::set_cursor_rects_when_inactive), "v@:c");
+    class_addMethod(cls, sel("setHidesOnDeactivate:"), imp(&WindowClassImpl::set_hides_on_deactivate), "v@:c");
+    class_addMethod(cls, sel("setCanHide:"), imp(&WindowClassImpl::set_can_hide), "v@:c");
     objc_registerClassPair(cls);
 }
 }  // namespace detail
@@ -140,6 +225,7 @@ NSWindow::NSWindow(objc::Class* cls)
 }
 
 NSWindow::~NSWindow() {
+    NSNotificationCenter::defaultCenter().removeObserver(this);
     {
         auto& d = directory();
         std::lock_guard lock(d.mu);
@@ -419,6 +505,9 @@ void NSWindow::performWindowDragWithEvent(const NSEvent*) { ++drags_; }
 
 void NSWindow::sendEvent(const NSEvent& event) {
     auto keep = objc::Strong<NSWindow>::retain(this);
+    // A click activates the application unless the window prevents activation.
+    if (event.type == NSEventTypeLeftMouseDown && !prevents_activation_)
+        NSApplication::sharedApplication()->activateIgnoringOtherApps(true);
     objc::send<void, const NSEvent*>(this, "sendEvent:", &event);
 }
 
@@ -432,12 +521,98 @@ objc::Strong<NSWindow> NSWindow::window_with_number(std::int64_t number) {
     return objc::Strong<NSWindow>::adopt(static_cast<NSWindow*>(it->second.load_retained()));
 }
 
+void NSWindow::performClose(id) {
+    objc::SEL ask = objc::sel("windowShouldClose:");
+    if (delegate_ && objc::object_respondsToSelector(delegate_, ask)) {
+        auto keep = objc::Strong<NSWindow>::retain(this);
+        if (!objc::send<objc::BOOL, id>(delegate_, ask, this)) return;
+    }
+    close();
+}
+
+void NSWindow::toggleFullScreen(id sender) { objc::send<void, id>(this, "toggleFullScreen:", sender); }
+
+void NSWindow::finish_fullscreen_transition(bool entering) {
+    fullscreen_transition_ = false;
+    if (entering && fail_next_fullscreen_) {
+        fail_next_fullscreen_ = false;
+        NSApplication::sharedApplication()->setPresentationOptions(options_before_fullscreen_);
+        tell_delegate("windowDidFailToEnterFullScreen:");
+        return;
+    }
+    if (entering) {
+        frame_before_fullscreen_ = frame_;
+        style_mask_ |= NSWindowStyleMaskFullScreen;
+        auto s = screen_or_main();
+        if (s) setFrame(s->frame(), true);
+        tell_delegate("windowDidEnterFullScreen:");
+    } else {
+        style_mask_ &= ~NSWindowStyleMaskFullScreen;
+        NSApplication::sharedApplication()->setPresentationOptions(options_before_fullscreen_);
+        setFrame(frame_before_fullscreen_.value_or(frame_), true);
+        frame_before_fullscreen_.reset();
+        tell_delegate("windowDidExitFullScreen:");
+    }
+}
+
+namespace {
+struct DelayedSelector {
+    objc::Strong<NSWindow> window;
+    objc::SEL selector;
+};
+void delayed_selector_fired(CFRunLoopTimerRef timer, void* info) {
+    std::unique_ptr<DelayedSelector> d(static_cast<DelayedSelector*>(info));
+    CFRunLoopTimerInvalidate(timer);
+    CFRunLoopRemoveTimer(CFRunLoopGetMain(), timer, kCFRunLoopCommonModes);
+    CFRelease(timer);
+    objc::send<void, id>(d->window.get(), d->selector, nullptr);
+}
+}  // namespace
+
+void NSWindow::performSelectorAfterDelay(std::string_view selector, double delay) {
+    auto* d = new DelayedSelector{objc::Strong<NSWindow>::retain(this), objc::sel(selector)};
+    CFRunLoopTimerContext context;
+    context.info = d;
+    auto* timer = CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + delay, 0, 0, 0,
+                                       &delayed_selector_fired, &context);
+    CFRunLoopAddTimer(CFRunLoopGetMain(), timer, kCFRunLoopCommonModes);
+}
+
+void NSWindow::screen_parameters_changed() {
+    CGFloat s = backingScaleFactor();
+    if (s == last_scale_) return;
+    last_scale_ = s;
+    tell_delegate("windowDidChangeBackingProperties:");
+}
+
+std::vector<objc::Strong<NSWindow>> NSWindow::live_windows() {
+    std::vector<objc::Strong<NSWindow>> out;
+    auto& d = directory();
+    std::lock_guard lock(d.mu);
+    for (auto& [number, ref] : d.windows)
+        if (id obj = ref.load_retained()) out.push_back(objc::Strong<NSWindow>::adopt(static_cast<NSWindow*>(obj)));
+    return out;
+}
+
+objc::Strong<NSWindow> NSWindow::window_at_point(NSPoint point) {
+    objc::Strong<NSWindow> best;
+    for (auto& w : live_windows()) {
+        if (!w->visible_ || w->ignores_mouse_events_) continue;
+        NSRect f = w->frame_;
+        bool inside = point.x >= f.origin.x && point.x <= CGRectGetMaxX(f) && point.y >= f.origin.y &&
+                      point.y <= CGRectGetMaxY(f);
+        if (inside && (!best || w->level_ >= best->level_)) best = w;
+    }
+    return best;
+}
+
 // What tests read back of a window.
 struct WindowProbe {
     static bool closed(const NSWindow& w) { return w.closed_; }
     static std::thread::id closed_on(const NSWindow& w) { return w.closed_on_; }
     static int drags(const NSWindow& w) { return w.drags_; }
     static int centers(const NSWindow& w) { return w.center_calls_; }
+    static void fail_next_fullscreen(NSWindow& w) { w.fail_next_fullscreen_ = true; }
 };
 
 namespace testing {
@@ -445,6 +620,7 @@ bool is_closed(const NSWindow& window) { return WindowProbe::closed(window); }
 std::thread::id closed_on_thread(const NSWindow& window) { return WindowProbe::closed_on(window); }
 int window_drags(const NSWindow& window) { return WindowProbe::drags(window); }
 int center_calls(const NSWindow& window) { return WindowProbe::centers(window); }
+void fail_next_fullscreen_entry(NSWindow& window) { WindowProbe::fail_next_fullscreen(window); }
 }  // namespace testing
 
 }  // namespace macos

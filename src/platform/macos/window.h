@@ -27,6 +27,7 @@ inline constexpr NSWindowStyleMask NSWindowStyleMaskTitled = 1;
 inline constexpr NSWindowStyleMask NSWindowStyleMaskClosable = 2;
 inline constexpr NSWindowStyleMask NSWindowStyleMaskMiniaturizable = 4;
 inline constexpr NSWindowStyleMask NSWindowStyleMaskResizable = 8;
+inline constexpr NSWindowStyleMask NSWindowStyleMaskFullScreen = 0x4000;
 inline constexpr NSWindowStyleMask NSWindowStyleMaskFullSizeContentView = 0x8000;
 
 using NSWindowLevel = std::int64_t;
@@ -166,11 +167,48 @@ public:
     void zoom(objc::id sender);
     bool isZoomed() const;
     void invalidateCursorRectsForView(NSView* view);
+    // Hiding and activation. The private activation switch (_setPreventsActivation:,
+    // _preventsActivation) and setAllowsCursorRectsWhenInactive:, setHidesOnDeactivate: and
+    // setCanHide: are also messages of the object runtime, which a system may lack.
+    bool hidesOnDeactivate() const { return hides_on_deactivate_; }
+    void setHidesOnDeactivate(bool hides) { hides_on_deactivate_ = hides; }
+    bool canHide() const { return can_hide_; }
+    void setCanHide(bool can) { can_hide_ = can; }
+    bool allowsCursorRectsWhenInactive() const { return cursor_rects_when_inactive_; }
+    void setAllowsCursorRectsWhenInactive(bool allows) { cursor_rects_when_inactive_ = allows; }
+    // A window that prevents activation lets a click through without activating the application.
+    bool preventsActivation() const { return prevents_activation_; }
+    void setPreventsActivation(bool prevents) { prevents_activation_ = prevents; }
     void performWindowDragWithEvent(const NSEvent* event);
+    bool isMovable() const { return movable_; }
+    void setMovable(bool movable) { movable_ = movable; }
+
+    // The close button: asks the delegate's windowShouldClose: (when it answers it) and closes
+    // only on YES.
+    void performClose(objc::id sender);
+    // Enters or leaves the system's fullscreen space (through the object runtime). Entering tells
+    // the delegate window:willUseFullScreenPresentationOptions: and windowWillEnterFullScreen: at
+    // once; the window fills its screen and windowDidEnterFullScreen: follows in a later turn of
+    // the main run loop (on the main queue), as the animation ends. Leaving mirrors it with
+    // windowWillExitFullScreen: and windowDidExitFullScreen:, back to the frame it had before. A
+    // toggle during a transition is ignored.
+    void toggleFullScreen(objc::id sender);
+    bool in_fullscreen_transition() const { return fullscreen_transition_; }
+    // performSelector:withObject:afterDelay: with a nil object: the selector is sent on the main
+    // run loop once the delay has passed, the window kept alive until then.
+    void performSelectorAfterDelay(std::string_view selector, double delay);
 
     static NSWindow* key_window();
     // The live window with that number, or none.
     static objc::Strong<NSWindow> window_with_number(std::int64_t number);
+    // Every live window, oldest first.
+    static std::vector<objc::Strong<NSWindow>> live_windows();
+    // The visible window under a point (AppKit screen coordinates) that takes mouse events: the
+    // highest level, then the newest; none when there is none.
+    static objc::Strong<NSWindow> window_at_point(NSPoint point);
+    // The screen configuration changed: a window whose backing scale factor changed tells its
+    // delegate windowDidChangeBackingProperties:.
+    void screen_parameters_changed();
     // Hands an event to the window as the application does: the window's sendEvent:.
     void sendEvent(const NSEvent& event);
     // What the application routes this window's events to.
@@ -185,6 +223,7 @@ protected:
 
 private:
     void tell_delegate(std::string_view selector);
+    void finish_fullscreen_transition(bool entering);
     void layout_views();
     void resign_key();
     // The window's screen, else the main screen; none without any screen.
@@ -225,9 +264,19 @@ private:
     bool miniaturized_ = false;
     std::optional<NSRect> user_frame_;  // the frame to return to after zoom:
     bool closed_ = false;
+    bool hides_on_deactivate_ = false;
+    bool can_hide_ = true;
+    bool cursor_rects_when_inactive_ = false;
+    bool prevents_activation_ = false;
     std::thread::id closed_on_;
     int drags_ = 0;
     int center_calls_ = 0;
+    bool movable_ = true;
+    bool fullscreen_transition_ = false;
+    bool fail_next_fullscreen_ = false;
+    std::optional<NSRect> frame_before_fullscreen_;
+    std::uint64_t options_before_fullscreen_ = 0;
+    CGFloat last_scale_ = 0;
     std::unique_ptr<WindowResponder> responder_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/shell/page_web_view.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/util/async.h"
 #include "windowing/window.h"
@@ -42,6 +43,7 @@ WindowBackend native_window_backend() {
         }
         Result<void> result;
         std::shared_ptr<kesh::window::Window> window;
+        objc::Strong<macos::WKWebView> web_view;
         kesh::platform_impl::platform::util::run_on_main_sync([&] {
             PlatformSpecificWindowBuilderAttributes platform;
             platform.has_shadow = attributes.shadow;
@@ -51,10 +53,12 @@ WindowBackend native_window_backend() {
                 return;
             }
             window = std::make_shared<kesh::window::Window>(std::move(made->first), std::move(made->second));
+            web_view = make_page_web_view((*window)->ns_view.get());
         });
         if (!result) return result;
         std::lock_guard lock(record.mutex);
         record.native = std::move(window);
+        record.web_view = std::move(web_view);
         return {};
     };
     backend.set_ignore_cursor_events = [](WindowRecord& record, bool ignore) -> Result<void> {
@@ -66,11 +70,27 @@ WindowBackend native_window_backend() {
         if (window) (*window)->set_ignore_mouse_events(ignore);
         return {};
     };
+    backend.open_devtools = [](WindowRecord& record) {
+        objc::Strong<objc::Object> web_view;
+        {
+            std::lock_guard lock(record.mutex);
+            web_view = record.web_view;
+        }
+        if (auto* view = objc::cast<macos::WKWebView>(web_view.get())) view->showInspector();
+    };
+    backend.ns_view = [](WindowRecord& record) -> Result<objc::id> {
+        std::lock_guard lock(record.mutex);
+        auto window = window_of(record);
+        if (!window) return fail("the window has no native handle");
+        return static_cast<objc::id>((*window)->ns_view.get());
+    };
     backend.close = [](WindowRecord& record) {
         std::shared_ptr<void> native;
+        objc::Strong<objc::Object> web_view;
         {
             std::lock_guard lock(record.mutex);
             native = std::move(record.native);
+            web_view = std::move(record.web_view);
         }
     };
     return backend;

@@ -33,3 +33,12 @@ void WebviewWindow::open_devtools() const {
 }
 
 }  // namespace shell
+
+namespace shell {
+
+Result<objc::id> WebviewWindow::ns_view() const {
+    if (const auto& view = window_backend().ns_view) return view(*record_);
+    return fail("the window has no native handle");
+}
+
+}  // namespace shell

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/macos/objc_runtime.h"
 #include "platform/shell/error.h"
 
 namespace shell {
@@ -36,6 +37,7 @@ struct WindowRecord {
     WindowAttributes attributes;
     bool closed = false;
     std::shared_ptr<void> native;  // the backend's window, when it makes one
+    objc::Strong<objc::Object> web_view;  // the page's web view, when the backend makes one
 };
 
 // How records become native windows: the windowing layer's (native_window.h).
@@ -43,6 +45,8 @@ struct WindowBackend {
     std::function<Result<void>(WindowRecord&)> create;
     std::function<Result<void>(WindowRecord&, bool ignore)> set_ignore_cursor_events;
     std::function<void(WindowRecord&)> open_devtools;
+    // The window's AppKit content view (its `window` is the NSWindow); an error without one.
+    std::function<Result<objc::id>(WindowRecord&)> ns_view;
     std::function<void(WindowRecord&)> close;
 };
 const WindowBackend& window_backend();
@@ -61,7 +65,10 @@ public:
 
     // Carried out by the backend.
     Result<void> set_ignore_cursor_events(bool ignore) const;
+    // Opens the web inspector of the window's webview. Main thread.
     void open_devtools() const;
+    // The native handle: the window's AppKit view. An error when the window has none.
+    Result<objc::id> ns_view() const;
 
     const std::shared_ptr<WindowRecord>& record() const { return record_; }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "support/fatal.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/app_state.h"
 
@@ -50,7 +51,19 @@ std::deque<EventWrapper> device_events_for(const macos::NSEvent& e) {
     return events;
 }
 
+objc::Class* kesh_app_class() {
+    static objc::Class* cls = [] {
+        objc::Class* c = objc::objc_allocateClassPair(macos::NSApplication::class_object(), "KeshApp");
+        if (!c) support::fatal("the class name KeshApp is already taken");
+        objc::objc_registerClassPair(c);
+        return c;
+    }();
+    return cls;
+}
+
 }  // namespace
+
+KeshApp::KeshApp() : NSApplication(kesh_app_class()) {}
 
 void KeshApp::sendEvent(const macos::NSEvent& event) {
     if (event.type == macos::NSEventTypeKeyUp && (event.modifierFlags & macos::NSEventModifierFlagCommand) != 0) {

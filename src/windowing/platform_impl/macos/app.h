@@ -10,6 +10,9 @@ namespace kesh::platform_impl::platform {
 
 class KeshApp final : public macos::NSApplication {
 public:
+    // An instance of the run-time class KeshApp (a subclass of NSApplication, declared once).
+    KeshApp();
+
     void sendEvent(const macos::NSEvent& event) override;
 
     // sharedApplication sent to KeshApp: the shared application, a KeshApp if this came first.

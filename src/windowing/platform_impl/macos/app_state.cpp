@@ -103,6 +103,7 @@ void Handler::handle_nonuser_event(EventWrapper wrapper) {
         reentrant_.push_back(std::move(wrapper));
         return;
     }
+    std::unique_ptr<EventHandler> retired;  // let go after the slot is free
     std::lock_guard slot(callback_mutex_);
     if (!callback_) return;  // nobody to deliver to: the event is dropped
     // LoopDestroyed is the last event the callback sees: what it asked for meanwhile is dropped,
@@ -115,10 +116,12 @@ void Handler::handle_nonuser_event(EventWrapper wrapper) {
     } else {
         drain_reentrant_locked();
     }
+    retired = std::move(retired_);
     delivering_thread_.store(std::thread::id());
 }
 
 void Handler::handle_user_events() {
+    std::unique_ptr<EventHandler> retired;
     std::lock_guard slot(callback_mutex_);
     if (!callback_) return;
     delivering_thread_.store(std::this_thread::get_id());
@@ -127,15 +130,28 @@ void Handler::handle_user_events() {
         callback_->handle_user_events(control_flow_);
     }
     drain_reentrant_locked();
+    retired = std::move(retired_);
     delivering_thread_.store(std::thread::id());
 }
 
 void Handler::drain_reentrant_locked() {
-    while (!reentrant_.empty()) {
+    while (!reentrant_.empty() && callback_) {
         EventWrapper next = std::move(reentrant_.front());
         reentrant_.pop_front();
+        const bool last = is_loop_destroyed(next);
         deliver_locked(std::move(next));
+        if (!last) continue;
+        reentrant_.clear();
+        if (std::exchange(exit_pending_, false)) retired_ = std::move(callback_);
     }
+}
+
+std::optional<int32_t> Handler::exit_inside_callback() {
+    if (!delivering_here()) return std::nullopt;
+    reentrant_.push_back(StaticEvent{event::InternalEvent(event::LoopDestroyed{})});
+    exit_pending_ = true;
+    // This thread holds the control flow for the running call, so it reads it directly.
+    return control_flow_.is_exit() ? control_flow_.exit_code() : 0;
 }
 
 void Handler::deliver_locked(EventWrapper wrapper) {
@@ -304,6 +320,7 @@ void AppState::cleared() {
 
 int32_t AppState::exit() {
     Handler& h = HANDLER();
+    if (auto code = h.exit_inside_callback()) return *code;
     {
         InCallback batch(h);
         h.handle_nonuser_event(StaticEvent{event::InternalEvent(event::LoopDestroyed{})});

@@ -89,6 +89,10 @@ public:
     void handle_nonuser_event(EventWrapper wrapper);
     // Drains the proxy channel into the callback (the end of the iteration, step 4).
     void handle_user_events();
+    // The end of the loop asked for from inside the callback: LoopDestroyed and letting the
+    // callback go wait until the running call has returned. Gives the exit code the control flow
+    // holds now; none when not called from inside the callback.
+    std::optional<int32_t> exit_inside_callback();
 
     void set_callback(std::unique_ptr<EventHandler> callback);
     std::unique_ptr<EventHandler> take_callback();
@@ -132,6 +136,8 @@ private:
     std::unique_ptr<EventHandler> callback_;
     std::atomic<std::thread::id> delivering_thread_{};
     std::deque<EventWrapper> reentrant_;  // touched only by the delivering thread
+    bool exit_pending_ = false;          // the same
+    std::unique_ptr<EventHandler> retired_;  // the callback let go at the end of a delivery
     std::mutex pending_mutex_;
     std::deque<EventWrapper> pending_;
     std::mutex redraw_mutex_;

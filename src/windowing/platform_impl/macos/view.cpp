@@ -5,6 +5,7 @@
 #include "platform/macos/notification_center.h"
 #include "support/fatal.h"
 #include "support/log.h"
+#include "windowing/platform_impl/macos/view_mouse.h"
 #include "windowing/platform_impl/macos/view_redraw.h"
 #include "windowing/platform_impl/macos/window.h"
 
@@ -99,6 +100,8 @@ void declare_class() {
     class_addMethod(cls, sel("drawRect:"), imp(&draw_rect), "v@:{CGRect=dddd}");
     class_addMethod(cls, sel("acceptsFirstResponder"), imp(&answer_yes), "c@:");
     class_addMethod(cls, sel("touchBar"), imp(&touch_bar), "@@:");
+    add_cursor_methods(cls);
+    add_pointer_methods(cls);
     class_addMethod(cls, sel("_wantsKeyDownForEvent:"), imp(&accepts_first_mouse), "c@:@");
     class_addMethod(cls, sel("frameDidChange:"), imp(&frame_did_change), "v@:@");
     class_addMethod(cls, sel("acceptsFirstMouse:"), imp(&accepts_first_mouse), "c@:@");

@@ -189,6 +189,7 @@ support::Expected<UnownedWindow::Created, error::OsError> UnownedWindow::create(
     }
 
     auto delegate = new_delegate(window, fullscreen.has_value());
+    window->set_fullscreen(std::move(fullscreen));
     apply_visible_on_all_workspaces(ns_window.get(), a.visible_on_all_workspaces);
     if (a.visible) {
         if (a.focused) ns_window->makeKeyAndOrderFront(nullptr);
@@ -221,15 +222,6 @@ objc::Strong<macos::NSScreen> screen_from_position(dpi::UnitPosition position) {
             return monitor.ns_screen();
     }
     return nullptr;
-}
-
-window::Theme get_ns_theme() {
-    // The stand-in application answers no effective appearance, which reads as light.
-    return window::Theme::Light;
-}
-
-void set_ns_theme(std::optional<window::Theme>) {
-    // The stand-in application has no appearance to set.
 }
 
 }  // namespace kesh::platform_impl::platform

@@ -25,6 +25,7 @@
 #include "platform/macos/view.h"
 #include "platform/macos/window.h"
 #include "support/expected.h"
+#include "windowing/cursor_icon.h"
 #include "windowing/dpi.h"
 #include "windowing/error.h"
 #include "windowing/platform_impl/macos/monitor.h"
@@ -142,6 +143,32 @@ public:
     void set_style_mask_async(std::uint64_t mask);
     std::optional<MonitorHandle> current_monitor() const;
 
+    // ---- style, appearance and cursor ----
+    void set_resizable(bool resizable);
+    void set_decorations(bool decorations);  // the style change is deferred
+    void set_closable(bool closable);
+    void set_minimizable(bool minimizable);
+    void set_maximizable(bool maximizable);
+    bool is_maximizable() const;
+    void set_fullsize_content_view(bool on);
+    void set_traffic_light_inset(dpi::UnitPosition inset);
+    window::Theme theme() const;
+    void set_theme(std::optional<window::Theme> theme);
+    void set_background_color(std::optional<window::Color> color);
+    // Starts a system window drag with the event being handled; an error when there is none.
+    support::Expected<void, error::OsError> drag_window();
+    void set_cursor_icon(window::CursorIcon icon);
+    void set_cursor_visible(bool visible);
+    // Puts the pointer at a point of the content area.
+    support::Expected<void, error::OsError> set_cursor_position(dpi::UnitPosition position);
+
+    // ---- fullscreen ----
+    void set_fullscreen(std::optional<window::Fullscreen> fullscreen);
+    std::optional<window::Fullscreen> fullscreen() const;
+    void set_simple_fullscreen(bool on);
+    // The window's style and maximized state back as they were before fullscreen.
+    void restore_state_from_fullscreen();
+
     const objc::Strong<macos::NSWindow> ns_window;
     const objc::Strong<macos::NSView> ns_view;
     const objc::Strong<objc::Object> input_context;
@@ -175,6 +202,12 @@ void apply_visible_on_all_workspaces(macos::NSWindow* window, bool visible);
 // The application's theme, and setting the application's appearance.
 window::Theme get_ns_theme();
 void set_ns_theme(std::optional<window::Theme> theme);
+
+// Where the pointer is, in pixels of the main display from its top-left corner.
+dpi::PixelPosition<double> cursor_position();
+
+// The known AppKit style flags; clearing a flag keeps only these.
+inline constexpr std::uint64_t kKnownStyleFlags = 0xF1DF;
 
 // The class of every window, declared once per process.
 objc::Class* window_class();

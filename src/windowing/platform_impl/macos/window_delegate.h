@@ -1,6 +1,7 @@
 #pragma once
 // The delegate of every window, of the run-time class KeshWindowDelegate, and its state. It
-// turns the window's close request and its closing into events for the window.
+// turns the window's close request, its closing, moves, resizes, scale-factor changes, focus
+// changes, fullscreen transitions and the system's appearance changes into events for the window.
 
 #include <memory>
 #include <optional>
@@ -25,7 +26,22 @@ struct WindowDelegateState {
     bool is_checking_zoomed_in = false;
 
     window::WindowId window_id() const;
+
+    // Queues Resized with the content size in pixels; every call queues.
+    void emit_resize_event();
+    // Queues Moved when the top-left corner moved (compared in points).
+    void emit_move_event();
+    // Queues a scale-change request when the backing scale factor changed.
+    void emit_static_scale_factor_changed_event();
 };
+
+// The state of a delegate object.
+WindowDelegateState& delegate_state(objc::id delegate);
+
+// Adds the five drag-destination methods to the delegate class being declared.
+void add_drag_methods(objc::Class* cls);
+// Adds the six fullscreen methods to the delegate class being declared.
+void add_fullscreen_methods(objc::Class* cls);
 
 objc::Class* window_delegate_class();
 

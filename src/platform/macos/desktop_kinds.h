@@ -1,0 +1,15 @@
+#pragma once
+// The desktop channel's own message kinds, which the stand-in desktop handles itself; not for
+// use outside src/platform/macos.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/macos/desktop_channel.h"
+
+namespace macos::desktop_channel::detail {
+
+std::vector<std::pair<std::string, Registration>> desktop_kinds();
+
+}  // namespace macos::desktop_channel::detail

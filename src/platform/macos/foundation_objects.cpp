@@ -1,0 +1,72 @@
+#include "platform/macos/foundation_objects.h"
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/macos/testing_system_log.h"
+
+namespace macos {
+
+objc::Object* make_number_instance(objc::Class* cls) { return new NSNumber(cls); }
+objc::Object* make_string_instance(objc::Class* cls) { return new NSString(cls); }
+
+namespace detail {
+void register_foundation_classes() {
+    using namespace objc;
+    Class* number = objc_allocateClassPair(objc_getClass("NSObject"), "NSNumber");
+    class_setInstanceFactory(number, &make_number_instance);
+    objc_registerClassPair(number);
+    Class* string = objc_allocateClassPair(objc_getClass("NSObject"), "NSString");
+    class_setInstanceFactory(string, &make_string_instance);
+    objc_registerClassPair(string);
+}
+}  // namespace detail
+
+objc::Class* NSNumber::class_object() { return objc::objc_getClass("NSNumber"); }
+objc::Class* NSString::class_object() { return objc::objc_getClass("NSString"); }
+
+objc::Strong<NSNumber> NSNumber::numberWithInteger(NSInteger value) {
+    auto n = objc::Strong<NSNumber>::adopt(objc::cast<NSNumber>(objc::class_createInstance(class_object())));
+    n->value_ = value;
+    return n;
+}
+
+objc::Strong<NSNumber> NSNumber::numberWithBool(bool value) { return numberWithInteger(value ? 1 : 0); }
+
+objc::Strong<NSString> NSString::stringWithUTF8String(std::string_view text) {
+    auto s = objc::Strong<NSString>::adopt(objc::cast<NSString>(objc::class_createInstance(class_object())));
+    s->text_ = std::string(text);
+    return s;
+}
+
+namespace {
+struct SystemLog {
+    std::mutex mu;
+    std::vector<std::string> lines;
+};
+SystemLog& system_log() {
+    static auto* log = new SystemLog();
+    return *log;
+}
+}  // namespace
+
+void NSLog(std::string_view line) {
+    {
+        auto& log = system_log();
+        std::lock_guard lock(log.mu);
+        log.lines.emplace_back(line);
+    }
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+namespace testing {
+std::vector<std::string> take_system_log() {
+    auto& log = system_log();
+    std::lock_guard lock(log.mu);
+    return std::exchange(log.lines, {});
+}
+}  // namespace testing
+
+}  // namespace macos

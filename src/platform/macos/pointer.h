@@ -1,0 +1,24 @@
+#pragma once
+// The pointer as the system keeps it: its location, the buttons held, warping it and
+// re-associating it with the mouse (CoreGraphics). Any thread.
+
+#include <cstdint>
+
+#include "platform/macos/display.h"
+#include "platform/macos/ns_event.h"
+
+namespace macos {
+
+// Moves the pointer to a point of the global display space (points, origin at the main
+// display's top-left corner, y downwards) without an event.
+CGError CGWarpMouseCursorPosition(CGPoint point);
+// Whether mouse motion moves the pointer again (true) or only produces motion events.
+CGError CGAssociateMouseAndMouseCursorPosition(bool connected);
+
+namespace pointer_state {
+// What the window server records as it delivers pointer events.
+void set_location(NSPoint appkit_location);
+void set_pressed_buttons(NSUInteger buttons);
+}  // namespace pointer_state
+
+}  // namespace macos

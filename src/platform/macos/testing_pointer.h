@@ -1,0 +1,21 @@
+#pragma once
+// Test hooks for the pointer. Production code never includes this header.
+
+#include <vector>
+
+#include "platform/macos/display.h"
+
+namespace macos::testing {
+
+// Makes the next CGWarpMouseCursorPosition or CGAssociateMouseAndMouseCursorPosition calls fail
+// with these codes (kCGErrorSuccess: succeed again).
+void set_warp_error(CGError error);
+void set_associate_error(CGError error);
+// The points the pointer was warped to (global display space), oldest first.
+std::vector<CGPoint> warps();
+// Whether mouse and pointer are associated (true unless the last successful call said false).
+bool mouse_associated();
+// Back to the pointer at (0, 0) with nothing held, no failures and no warps recorded.
+void reset_pointer();
+
+}  // namespace macos::testing

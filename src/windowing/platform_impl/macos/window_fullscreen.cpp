@@ -1,0 +1,211 @@
+// Fullscreen of the window object: the system's fullscreen space (borderless, or exclusive with
+// the display captured and switched to a video mode) and simple fullscreen.
+
+#include "platform/macos/application.h"
+#include "platform/macos/display_capture.h"
+#include "support/log.h"
+#include "windowing/platform_impl/macos/window.h"
+#include "windowing/util/async.h"
+
+namespace kesh::platform_impl::platform {
+namespace {
+
+constexpr std::string_view kAsyncTarget = "kesh::platform_impl::platform::util::r#async";
+constexpr std::string_view kTarget = "kesh::platform_impl::platform::window";
+
+constexpr std::uint64_t kTitledResizable = 9;
+constexpr std::uint64_t kExclusiveOptions = 1034;
+constexpr std::uint64_t kBorderlessOptions = 1029;
+constexpr std::uint64_t kSimpleOptions = 5;
+constexpr std::uint64_t kWithoutTitled = 0xF1DE;
+constexpr std::uint64_t kWithoutMiniaturizable = 0xF1DB;
+constexpr std::uint64_t kWithoutResizable = 0xF1D7;
+
+using window::Fullscreen;
+
+const Fullscreen::Exclusive* exclusive(const std::optional<Fullscreen>& f) {
+    return f ? std::get_if<Fullscreen::Exclusive>(&f->value) : nullptr;
+}
+const Fullscreen::Borderless* borderless(const std::optional<Fullscreen>& f) {
+    return f ? std::get_if<Fullscreen::Borderless>(&f->value) : nullptr;
+}
+
+bool same(const std::optional<Fullscreen>& a, const std::optional<Fullscreen>& b) {
+    if (!a || !b) return !a && !b;
+    if (auto* ea = exclusive(a)) {
+        auto* eb = exclusive(b);
+        return eb && ea->video_mode == eb->video_mode;
+    }
+    auto* bb = borderless(b);
+    return bb && borderless(a)->monitor == bb->monitor;
+}
+
+macos::NSApplication* app() { return macos::NSApplication::sharedApplication(); }
+
+// Posts the toggle of the system's fullscreen space. Entering from a window without a title bar
+// or resize bit first gives it both, remembering the mask it had.
+void toggle_full_screen_async(objc::Strong<macos::NSWindow> window, objc::Strong<macos::NSView> view,
+                              bool entering_from_windowed, std::weak_ptr<SharedStateCell> shared) {
+    util::run_on_main_async([window, view, entering_from_windowed, shared] {
+        if (entering_from_windowed) {
+            std::uint64_t mask = window->styleMask();
+            if ((mask & kTitledResizable) != kTitledResizable) {
+                window->setStyleMask(kTitledResizable);
+                window->makeFirstResponder(view);
+                if (auto cell = shared.lock()) {
+                    SharedStateLock state(*cell, "toggle_full_screen_callback", kAsyncTarget);
+                    state->saved_style_mask = mask;
+                }
+            }
+        }
+        window->setLevel(kLevelNormal);
+        window->toggleFullScreen(nullptr);
+    });
+}
+
+// Gives a captured display back its mode and releases it.
+void restore_display_mode_async(macos::CGDirectDisplayID display) {
+    util::run_on_main_async([display] {
+        macos::CGRestorePermanentDisplayConfiguration();
+        if (macos::CGError e = macos::CGDisplayRelease(display); e != macos::kCGErrorSuccess)
+            support::log::error(kTarget, "failed to release the display: error " + std::to_string(e));
+    });
+}
+
+// Captures the display and switches it to the mode behind a fade to black; false when the display
+// cannot be captured or switched, which leaves it released and the window as it was.
+bool switch_display_mode(const platform::VideoMode& mode) {
+    macos::CGDirectDisplayID display = mode.monitor().display_id();
+    macos::CGDisplayFadeReservationToken token = macos::kCGDisplayFadeReservationInvalidToken;
+    bool faded = macos::CGAcquireDisplayFadeReservation(5.0f, &token) == macos::kCGErrorSuccess;
+    if (faded) macos::CGDisplayFade(token, 0.3f, macos::kCGDisplayBlendNormal, macos::kCGDisplayBlendSolidColor, 0, 0, 0, true);
+    auto fade_back = [&] {
+        if (!faded) return;
+        macos::CGDisplayFade(token, 0.6f, macos::kCGDisplayBlendSolidColor, macos::kCGDisplayBlendNormal, 0, 0, 0, false);
+        macos::CGReleaseDisplayFadeReservation(token);
+    };
+    if (macos::CGError e = macos::CGDisplayCapture(display); e != macos::kCGErrorSuccess) {
+        support::log::error(kTarget, "failed to capture the display: error " + std::to_string(e));
+        fade_back();
+        return false;
+    }
+    if (macos::CGDisplaySetDisplayMode(display, mode.native_mode(), nullptr) != macos::kCGErrorSuccess) {
+        support::log::error(kTarget, "failed to set video mode");
+        macos::CGDisplayRelease(display);
+        fade_back();
+        return false;
+    }
+    fade_back();
+    return true;
+}
+
+}  // namespace
+
+std::optional<Fullscreen> UnownedWindow::fullscreen() const {
+    std::lock_guard lock(shared_state->mutex);
+    return shared_state->state.fullscreen;
+}
+
+void UnownedWindow::set_fullscreen(std::optional<Fullscreen> request) {
+    std::optional<Fullscreen> old;
+    {
+        SharedStateLock state(*shared_state, "set_fullscreen");
+        if (state->simple_fullscreen) return;
+        if (state->in_fullscreen_transition) {
+            state->pending_fullscreen = request;
+            return;
+        }
+        old = state->fullscreen;
+        if (same(request, old)) return;
+    }
+
+    if (request) {
+        std::optional<MonitorHandle> target;
+        if (auto* b = borderless(request)) target = b->monitor ? b->monitor : current_monitor_inner(ns_window.get());
+        else target = exclusive(request)->video_mode.monitor();
+        if (!target) return;  // the window is on no monitor
+        auto screen = target->ns_screen();
+        if (!screen) return;  // the monitor went away a moment ago: nothing to go fullscreen on
+        auto current = ns_window->screen();
+        if (!current || current->display_id() != screen->display_id()) {
+            macos::NSRect f = screen->frame();
+            util::set_frame_top_left_point_async(ns_window, macos::NSPoint{f.origin.x, f.origin.y + f.size.height});
+        }
+    }
+
+    if (auto* ex = exclusive(request)) {
+        if (borderless(old)) {
+            SharedStateLock state(*shared_state, "set_fullscreen");
+            state->saved_presentation_options = app()->presentationOptions();
+        }
+        if (!switch_display_mode(ex->video_mode)) return;
+    }
+
+    SharedStateLock state(*shared_state, "set_fullscreen");
+    state->fullscreen = request;
+    std::weak_ptr<SharedStateCell> weak = shared_state;
+    if (!old) {
+        toggle_full_screen_async(ns_window, ns_view, true, weak);
+    } else if (!request) {
+        if (auto* ex = exclusive(old)) restore_display_mode_async(ex->video_mode.monitor().display_id());
+        toggle_full_screen_async(ns_window, ns_view, false, weak);
+    } else if (borderless(old) && exclusive(request)) {
+        state->saved_presentation_options = app()->presentationOptions();
+        app()->setPresentationOptions(kExclusiveOptions);
+        ns_window->setLevel(macos::CGShieldingWindowLevel() + 1);
+    } else if (exclusive(old) && borderless(request)) {
+        app()->setPresentationOptions(state->saved_presentation_options.value_or(kBorderlessOptions));
+        restore_display_mode_async(exclusive(old)->video_mode.monitor().display_id());
+        ns_window->setLevel(kLevelNormal);
+    }
+}
+
+void UnownedWindow::restore_state_from_fullscreen() {
+    std::uint64_t mask;
+    bool maximized, resizable;
+    {
+        SharedStateLock state(*shared_state, "restore_state_from_fullscreen");
+        state->fullscreen.reset();
+        maximized = state->maximized;
+        mask = state->saved_style_mask ? *state->saved_style_mask : ns_window->styleMask();
+        state->saved_style_mask.reset();
+        resizable = state->resizable;
+    }
+    set_style_mask_async(resizable ? (mask | macos::NSWindowStyleMaskResizable) : (mask & kWithoutResizable));
+    set_maximized(maximized);
+}
+
+void UnownedWindow::set_simple_fullscreen(bool on) {
+    std::lock_guard lock(shared_state->mutex);
+    WindowSharedState& state = shared_state->state;
+    if (state.fullscreen || on == state.simple_fullscreen) return;
+    macos::NSWindow* w = ns_window.get();
+    auto mask_and = [&](std::uint64_t keep) {
+        w->setStyleMask(w->styleMask() & keep);
+        w->makeFirstResponder(ns_view);
+    };
+    if (on) {
+        // The whole frame is kept, title bar included, so that leaving gives the window back its
+        // size instead of its content's.
+        state.standard_frame = w->frame();
+        state.saved_style_mask = w->styleMask();
+        state.saved_presentation_options = app()->presentationOptions();
+        state.simple_fullscreen = true;
+        app()->setPresentationOptions(kSimpleOptions);
+        mask_and(kWithoutTitled);
+        if (auto screen = w->screen()) w->setFrame(screen->frame(), true);
+        mask_and(kWithoutMiniaturizable);
+        mask_and(kWithoutResizable);
+        w->setMovable(false);
+        return;
+    }
+    std::uint64_t mask = state.saved_style_mask ? *state.saved_style_mask : w->styleMask();
+    state.saved_style_mask.reset();
+    set_style_mask_async(state.resizable ? (mask | macos::NSWindowStyleMaskResizable) : (mask & kWithoutResizable));
+    state.simple_fullscreen = false;
+    if (state.saved_presentation_options) app()->setPresentationOptions(*state.saved_presentation_options);
+    w->setFrame(state.standard_frame.value_or(macos::NSMakeRect(50, 50, 800, 600)), true);
+    w->setMovable(true);
+}
+
+}  // namespace kesh::platform_impl::platform

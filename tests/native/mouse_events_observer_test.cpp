@@ -1,0 +1,147 @@
+#include "native/mouse_events_observer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "native/testing.h"
+#include "native_test_waiting.h"
+#include "platform/macos/testing.h"
+#include "platform/macos/testing_desktop.h"
+#include "platform/macos/thread.h"
+
+namespace {
+
+using native::MouseEventsObserver;
+using native::MouseEventsObserverTesting;
+
+struct Seen {
+    macos::NSEventType type;
+    macos::NSPoint location;
+    bool on_main;
+};
+
+// A block listener that records what it is given.
+struct Recording {
+    std::shared_ptr<std::vector<Seen>> seen = std::make_shared<std::vector<Seen>>();
+    std::shared_ptr<native::BlockBasedMouseEventsObserverListener> listener =
+        native::BlockBasedMouseEventsObserverListener::initWithBlock([seen = seen](const macos::NSEvent& e) {
+            seen->push_back({e.type, e.locationInWindow, macos::NSThread::isMainThread()});
+        });
+};
+
+class MouseEventsObserverTest : public ::testing::Test {
+protected:
+    void SetUp() override { macos::testing::reset_live(); }
+    void TearDown() override {
+        macos::testing::set_accessibility_trusted(true);
+        macos::testing::reset_live();
+    }
+    static std::vector<bool> enable_calls(MouseEventsObserver& o) {
+        EXPECT_TRUE(native_test::flush(MouseEventsObserverTesting::runLoop(o)));
+        return macos::testing::tap_enable_calls(MouseEventsObserverTesting::tap(o)->eventTap());
+    }
+};
+
+TEST_F(MouseEventsObserverTest, PointerEventsReachTheBlockOnTheMainThreadInTapOrder) {
+    using namespace macos;
+    auto observer = MouseEventsObserver::init();
+    Recording r;
+    // Posted before the listener exists, in the same main-thread turn: still delivered.
+    macos::testing::post_pointer_event(kCGEventMouseMoved, {10, 20});
+    observer->addListener(r.listener);
+    macos::testing::post_pointer_event(kCGEventLeftMouseDown, {11, 21});
+    macos::testing::post_pointer_event(kCGEventMouseMoved, {50, 50}, native::vlEventMagicNumber);  // the product's own
+    macos::testing::post_pointer_event(kCGEventLeftMouseDragged, {12, 22});
+    macos::testing::post_pointer_event(kCGEventRightMouseDown, {0, 0});  // not in the mask
+    macos::testing::post_pointer_event(kCGEventLeftMouseDown, {60, 60}, native::vlEventMagicNumber);
+    macos::testing::post_pointer_event(kCGEventLeftMouseUp, {13, 23}, 1);  // another marker value passes
+    macos::testing::post_pointer_event(kCGEventMouseMoved, {14, 24}, -1);
+
+    ASSERT_TRUE(native_test::run_main_until([&] { return r.seen->size() >= 5; }));
+    const std::vector<std::pair<NSEventType, NSPoint>> expected = {
+        {NSEventTypeMouseMoved, {10, 880}},       {NSEventTypeLeftMouseDown, {11, 879}},
+        {NSEventTypeLeftMouseDragged, {12, 878}}, {NSEventTypeLeftMouseUp, {13, 877}},
+        {NSEventTypeMouseMoved, {14, 876}},
+    };
+    ASSERT_EQ(r.seen->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((*r.seen)[i].type, expected[i].first);
+        EXPECT_EQ((*r.seen)[i].location, expected[i].second);  // screen points, y up from the bottom
+        EXPECT_TRUE((*r.seen)[i].on_main);
+    }
+}
+
+TEST_F(MouseEventsObserverTest, TapFollowsTheListenerSetOnTheNotificationThread) {
+    auto observer = MouseEventsObserver::init();
+    ASSERT_TRUE(MouseEventsObserverTesting::tap(*observer));
+    Recording a, b;
+    observer->addListener(a.listener);
+    EXPECT_EQ(enable_calls(*observer), (std::vector<bool>{true}));
+    observer->addListener(b.listener);
+    observer->removeListener(a.listener);  // b is left: stays on
+    EXPECT_EQ(enable_calls(*observer), (std::vector<bool>{true}));
+    observer->removeListener(b.listener);
+    EXPECT_EQ(enable_calls(*observer), (std::vector<bool>{true, false}));
+    observer->addListener(a.listener);
+    EXPECT_EQ(enable_calls(*observer), (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(MouseEventsObserverTest, ListenerReleasedBeforeDeliveryIsSkipped) {
+    auto observer = MouseEventsObserver::init();
+    Recording kept, released;
+    observer->addListener(kept.listener);
+    observer->addListener(released.listener);
+    macos::testing::post_pointer_event(macos::kCGEventMouseMoved, {1, 1});
+    released.listener.reset();  // gone without being removed
+    macos::testing::post_pointer_event(macos::kCGEventMouseMoved, {2, 2});
+    ASSERT_TRUE(native_test::run_main_until([&] { return kept.seen->size() == 2; }));
+    EXPECT_TRUE(released.seen->empty());
+}
+
+TEST_F(MouseEventsObserverTest, WithoutAccessibilityTheObserverExistsAndDeliversNothing) {
+    macos::testing::set_accessibility_trusted(false);
+    auto observer = MouseEventsObserver::init();
+    ASSERT_TRUE(observer);
+    EXPECT_FALSE(MouseEventsObserverTesting::tap(*observer));
+    Recording r;
+    observer->addListener(r.listener);
+    observer->removeListener(r.listener);
+    observer->addListener(r.listener);
+    ASSERT_TRUE(native_test::flush(MouseEventsObserverTesting::runLoop(*observer)));
+    EXPECT_EQ(macos::testing::post_pointer_event(macos::kCGEventMouseMoved, {1, 1}), 0);
+}
+
+TEST(BlockBasedMouseEventsObserverListener, NeedsABlockAndCallsItForEveryKind) {
+    EXPECT_EQ(native::BlockBasedMouseEventsObserverListener::initWithBlock(nullptr), nullptr);
+    std::vector<macos::NSEventType> types;
+    auto listener = native::BlockBasedMouseEventsObserverListener::initWithBlock(
+        [&](const macos::NSEvent& e) { types.push_back(e.type); });
+    auto observer = std::make_shared<MouseEventsObserver>();
+    macos::NSEvent e;
+    for (auto type : {macos::NSEventTypeLeftMouseDown, macos::NSEventTypeLeftMouseUp,
+                      macos::NSEventTypeLeftMouseDragged, macos::NSEventTypeMouseMoved}) {
+        e.type = type;
+        native::MouseEventsObserverListener& l = *listener;
+        if (type == macos::NSEventTypeLeftMouseDown) l.mouseEvent_leftMouseDown(*observer, e);
+        if (type == macos::NSEventTypeLeftMouseUp) l.mouseEvent_leftMouseUp(*observer, e);
+        if (type == macos::NSEventTypeLeftMouseDragged) l.mouseEvent_leftMouseDragged(*observer, e);
+        if (type == macos::NSEventTypeMouseMoved) l.mouseEvent_mouseMoved(*observer, e);
+    }
+    EXPECT_EQ(types.size(), 4u);
+}
+
+TEST(SynthesizedMarker, ReadsAndWritesTheUserDataField) {
+    auto* event = macos::CGEventCreateMouseEvent(nullptr, macos::kCGEventMouseMoved, {0, 0}, macos::kCGMouseButtonLeft);
+    EXPECT_FALSE(native::isVelloraneSynthesizedEvent(event));
+    native::setIsVelloraneSynthesizedEvent(event, true);
+    EXPECT_EQ(macos::CGEventGetIntegerValueField(event, macos::kCGEventSourceUserData), native::vlEventMagicNumber);
+    EXPECT_TRUE(native::isVelloraneSynthesizedEvent(event));
+    native::setIsVelloraneSynthesizedEvent(event, false);
+    EXPECT_EQ(macos::CGEventGetIntegerValueField(event, macos::kCGEventSourceUserData), 0);
+    macos::CFRelease(static_cast<macos::CFTypeRef>(event));
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The window method exchange: KeshWindow and inspector windows answer from their focus policy.
+
+#include "native/window_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include "native_test_windows.h"
+#include "platform/macos/objc_blocks.h"
+#include "platform/macos/testing_system_log.h"
+
+namespace {
+
+using namespace native_test;
+using objc::BOOL;
+using objc::NO;
+using objc::YES;
+
+class WindowExchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        swizzle_nswindow_initializer();
+        swizzle_nswindow_initializer();  // a second call changes nothing
+        macos::testing::reset_window_server();
+    }
+    void TearDown() override { macos::testing::take_system_log(); }
+};
+
+TEST_F(WindowExchange, KeshWindowsAnswerFromTheirPolicyAndTheirFocusableFlagFromTheFirstWindowOn) {
+    struct Case {
+        std::int64_t policy;
+        bool focusable;
+        Answers expected;
+    };
+    const Case cases[] = {
+        {0, true, {YES, YES, NO}}, {0, false, {NO, NO, NO}},  {1, true, {NO, NO, NO}},
+        {2, false, {YES, NO, YES}}, {3, false, {YES, YES, YES}}, {-1, true, {YES, YES, NO}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("policy " + std::to_string(c.policy) + (c.focusable ? " focusable" : ""));
+        auto window = make_kesh_window(c.focusable);
+        set_policy(window.get(), c.policy);
+        EXPECT_EQ(answers_of(window.get()), c.expected);
+    }
+    EXPECT_TRUE(macos::testing::take_system_log().empty()) << "every exchange succeeded, once";
+}
+
+TEST_F(WindowExchange, ThePolicyReachesAppKitsOwnQuestionsWhenAWindowIsMadeKey) {
+    auto window = make_kesh_window(true);
+    set_policy(window.get(), 1);
+    window->makeKeyAndOrderFront(nullptr);
+    EXPECT_FALSE(window->isKeyWindow());
+    set_policy(window.get(), 2);
+    window->makeKeyWindow();
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_FALSE(window->isMainWindow());
+    window->orderOut(nullptr);
+}
+
+TEST_F(WindowExchange, OnlyTheExchangedClassesChangeAndNSWindowKeepsItsOwnPanelAnswer) {
+    make_kesh_window(true);  // installs KeshWindow's answers
+    auto plain = make_window(macos::NSWindow::class_object());
+    set_policy(plain.get(), 2);
+    EXPECT_EQ(answers_of(plain.get()), (Answers{YES, YES, NO})) << "NSWindow's own answers, policy or not";
+    EXPECT_EQ(plain->frame(), macos::NSMakeRect(0, 0, 100, 128)) << "initialised as before the exchange";
+
+    // A subclass of another name is not KeshWindow.
+    objc::Class* child = objc::objc_allocateClassPair(kesh_window_class(), "KeshWindowChild");
+    objc::objc_registerClassPair(child);
+    auto other = make_window(child);
+    set_policy(other.get(), 1);
+    EXPECT_EQ(objc::send<BOOL>(other.get(), "_isNonactivatingPanel"), NO);
+
+    // The inherited panel answer got a forwarding entry of KeshWindow's own.
+    objc::Class* kesh = kesh_window_class();
+    objc::Method* own = objc::class_getInstanceMethod(kesh, objc::sel("_isNonactivatingPanel"));
+    EXPECT_NE(own, objc::class_getInstanceMethod(macos::NSWindow::class_object(), objc::sel("_isNonactivatingPanel")));
+    EXPECT_STREQ(objc::method_getTypeEncoding(own), "c@:");
+}
+
+TEST_F(WindowExchange, EveryInspectorWindowGetsKeyOnlyAndItsSettings) {
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "first inspector window" : "second inspector window");
+        auto inspector = make_window(objc::NSClassFromString("_WKInspectorWindow"));
+        EXPECT_EQ(objc::send<std::int64_t>(inspector.get(), "vlFocusPolicy"), 2);
+        EXPECT_EQ(answers_of(inspector.get()), (Answers{YES, NO, YES}));
+        EXPECT_TRUE(inspector->preventsActivation());
+        EXPECT_TRUE(inspector->allowsCursorRectsWhenInactive());
+        EXPECT_FALSE(inspector->hidesOnDeactivate());
+        EXPECT_EQ(macos::testing::window_tags(static_cast<std::int32_t>(inspector->windowNumber())), 0x20u);
+    }
+}
+
+TEST_F(WindowExchange, ASwapWithAMissingMethodAnswersNoAndChangesNothing) {
+    objc::Class* cls = objc::objc_allocateClassPair(objc::objc_getClass("NSObject"), "SwapProbe");
+    objc::class_addMethod(cls, objc::sel("one"), objc::imp(+[](objc::id, objc::SEL) -> BOOL { return YES; }), "c@:");
+    objc::class_addMethod(cls, objc::sel("other"), objc::imp(+[](objc::id, objc::SEL) -> BOOL { return NO; }), "c@:");
+    objc::objc_registerClassPair(cls);
+    EXPECT_FALSE(native::swapInstanceMethods(cls, objc::sel("one"), objc::sel("absent")));
+    EXPECT_FALSE(native::swapInstanceMethods(cls, objc::sel("absent"), objc::sel("one")));
+    EXPECT_FALSE(native::swapInstanceMethods(nullptr, objc::sel("one"), objc::sel("other")));
+    objc::id obj = objc::class_createInstance(cls);
+    EXPECT_TRUE(objc::send<BOOL>(obj, "one"));
+    EXPECT_TRUE(native::swapInstanceMethods(cls, objc::sel("one"), objc::sel("other")));
+    EXPECT_FALSE(objc::send<BOOL>(obj, "one"));
+    EXPECT_TRUE(objc::send<BOOL>(obj, "other"));
+    obj->release();
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Fullscreen on the stand-in desktop: the system's fullscreen space entered and left through the
+// window delegate's transitions, requests held during a transition, simple fullscreen, and a
+// captured display given back.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/macos/application.h"
+#include "platform/macos/display_capture.h"
+#include "platform/macos/testing.h"
+#include "platform/macos/testing_display_capture.h"
+#include "platform/macos/testing_windows.h"
+#include "windowing/platform_impl/macos/app_state.h"
+#include "windowing/platform_impl/macos/window.h"
+#include "windowing/testing.h"
+#include "windowing/window.h"
+
+using namespace kesh::platform_impl::platform;
+using kesh::window::Fullscreen;
+
+namespace {
+
+class FullscreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kesh::testing::reset();
+        macos::testing::reset_displays();
+    }
+    void TearDown() override {
+        handle_.reset();
+        macos::testing::drain_main_queue();
+        HANDLER().take_pending();
+    }
+
+    UnownedWindow& open(kesh::window::WindowCreationAttributes a = {}) {
+        a.focused = false;
+        a.inner_size = kesh::dpi::UnitSize{kesh::dpi::PointSize{800, 600}};
+        a.position = kesh::dpi::UnitPosition{kesh::dpi::PointPosition{100, 100}};
+        auto made = UnownedWindow::create(std::move(a), {});
+        EXPECT_TRUE(made.has_value());
+        handle_ = std::make_unique<kesh::window::Window>(made->first, made->second);
+        return **handle_;
+    }
+    // One turn of the main run loop: the main-queue steps submitted so far.
+    static void turn() { macos::testing::run_main_loop_turn(); }
+
+    static std::optional<Fullscreen> borderless() { return Fullscreen{Fullscreen::Borderless{}}; }
+    static bool is_borderless(const std::optional<Fullscreen>& f) {
+        return f && std::holds_alternative<Fullscreen::Borderless>(f->value);
+    }
+
+    std::unique_ptr<kesh::window::Window> handle_;
+};
+
+TEST_F(FullscreenTest, BorderlessAndSimpleFullscreenGiveTheFrameBackAfterEveryCycle) {
+    UnownedWindow& w = open();
+    macos::NSWindow* ns = w.ns_window.get();
+    const macos::NSRect frame = ns->frame();
+    const std::uint64_t mask = ns->styleMask();
+    const macos::NSRect screen = macos::NSScreen::mainScreen()->frame();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        w.set_fullscreen(borderless());
+        macos::testing::drain_main_queue();
+        EXPECT_TRUE(is_borderless(w.fullscreen()));
+        EXPECT_EQ(ns->frame(), screen);
+        EXPECT_EQ(macos::NSApplication::sharedApplication()->presentationOptions(), 1029u);
+        w.set_fullscreen(std::nullopt);
+        macos::testing::drain_main_queue();
+        EXPECT_FALSE(w.fullscreen());
+        EXPECT_EQ(ns->frame(), frame);
+        EXPECT_EQ(ns->styleMask(), mask);
+
+        w.set_simple_fullscreen(true);
+        EXPECT_EQ(ns->frame(), screen);
+        EXPECT_EQ(ns->styleMask() & 0xD, 0u) << "no title bar, not miniaturizable, not resizable";
+        EXPECT_FALSE(ns->isMovable());
+        EXPECT_EQ(macos::NSApplication::sharedApplication()->presentationOptions(), 5u);
+        w.set_fullscreen(borderless());  // ignored while simple fullscreen is on
+        EXPECT_FALSE(w.fullscreen());
+        w.set_simple_fullscreen(false);
+        macos::testing::drain_main_queue();
+        EXPECT_EQ(ns->frame(), frame);
+        EXPECT_EQ(ns->styleMask(), mask);
+        EXPECT_TRUE(ns->isMovable());
+    }
+}
+
+TEST_F(FullscreenTest, RequestsDuringATransitionWaitAndOnlyTheLastOneIsApplied) {
+    UnownedWindow& w = open();
+    const macos::NSRect frame = w.ns_window->frame();
+    w.set_fullscreen(borderless());
+    turn();  // the toggle: the entry begins
+    ASSERT_TRUE(w.ns_window->in_fullscreen_transition());
+    w.set_fullscreen(borderless());
+    w.set_fullscreen(std::nullopt);  // the last one wins
+    w.set_simple_fullscreen(true);    // ignored: the window is entering fullscreen
+    macos::testing::drain_main_queue();
+    EXPECT_FALSE(w.fullscreen());
+    EXPECT_EQ(w.ns_window->frame(), frame);
+    EXPECT_FALSE(w.ns_window->in_fullscreen_transition());
+}
+
+TEST_F(FullscreenTest, AWindowWithoutTitleBarGetsOneForTheToggleAndItsOwnStyleBackWithTheStoredResizableBit) {
+    kesh::window::WindowCreationAttributes a;
+    a.decorations = false;  // borderless base 0xC
+    UnownedWindow& w = open(a);
+    ASSERT_EQ(w.ns_window->styleMask(), 0xCu);
+    w.set_fullscreen(borderless());
+    turn();
+    EXPECT_EQ(w.ns_window->styleMask() & 9, 9u);
+    macos::testing::drain_main_queue();
+    w.set_resizable(false);  // stored only while in fullscreen
+    w.set_fullscreen(std::nullopt);
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(w.ns_window->styleMask(), 0x4u);
+}
+
+TEST_F(FullscreenTest, TheUsersOwnControlEntersBorderlessOnTheWindowsMonitor) {
+    UnownedWindow& w = open();
+    w.ns_window->toggleFullScreen(nullptr);
+    macos::testing::drain_main_queue();
+    ASSERT_TRUE(is_borderless(w.fullscreen()));
+    auto& monitor = std::get<Fullscreen::Borderless>(w.fullscreen()->value).monitor;
+    ASSERT_TRUE(monitor.has_value());
+    EXPECT_EQ(monitor->display_id(), 1u);
+}
+
+TEST_F(FullscreenTest, AFailedEntryGoesBackToTheWindowUnlessTheWindowWasCreatedFullscreen) {
+    UnownedWindow& w = open();
+    macos::testing::fail_next_fullscreen_entry(*w.ns_window);
+    w.set_fullscreen(borderless());
+    macos::testing::drain_main_queue();
+    EXPECT_FALSE(w.fullscreen());
+
+    // Created fullscreen: the failed entry is tried again half a second later.
+    handle_.reset();
+    macos::testing::drain_main_queue();
+    kesh::window::WindowCreationAttributes a;
+    a.fullscreen = borderless();
+    a.focused = false;
+    auto made = UnownedWindow::create(a, {});
+    ASSERT_TRUE(made.has_value());
+    handle_ = std::make_unique<kesh::window::Window>(made->first, made->second);
+    UnownedWindow& created = **handle_;
+    macos::testing::fail_next_fullscreen_entry(*created.ns_window);
+    macos::testing::drain_main_queue();
+    EXPECT_FALSE(created.ns_window->styleMask() & macos::NSWindowStyleMaskFullScreen);
+    macos::testing::advance_clock(std::chrono::milliseconds(500));
+    turn();
+    macos::testing::drain_main_queue();
+    EXPECT_TRUE(created.ns_window->styleMask() & macos::NSWindowStyleMaskFullScreen);
+    EXPECT_TRUE(is_borderless(created.fullscreen()));
+}
+
+TEST_F(FullscreenTest, ReleasingAWindowInExclusiveFullscreenGivesTheDisplayItsModeBack) {
+    UnownedWindow& w = open();
+    VideoMode mode({1280, 800}, 32, 60, MonitorHandle(1), macos::CGDisplayModeCreate(1280, 800, 60));
+    w.set_fullscreen(Fullscreen{Fullscreen::Exclusive{mode}});
+    EXPECT_TRUE(macos::testing::is_captured(1));
+    ASSERT_TRUE(macos::testing::switched_mode(1).has_value());
+    EXPECT_EQ(macos::testing::switched_mode(1)->width, 1280u);
+    EXPECT_EQ(macos::testing::open_fade_reservations(), 0);
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(macos::NSApplication::sharedApplication()->presentationOptions(), 1034u);
+
+    handle_.reset();
+    macos::testing::drain_main_queue();
+    EXPECT_FALSE(macos::testing::is_captured(1));
+    EXPECT_FALSE(macos::testing::switched_mode(1).has_value());
+}
+
+}  // namespace
