@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/macos/display.h"
 #include "platform/macos/notification_center.h"
 #include "platform/macos/objc_runtime.h"
 #include "platform/macos/thread.h"

@@ -5,6 +5,7 @@
 
 #include "platform/macos/application.h"
 #include "platform/macos/internal.h"
+#include "platform/macos/display.h"
 #include "platform/macos/notification_center.h"
 #include "platform/macos/user_defaults.h"
 #include "platform/macos/run_loop.h"

@@ -9,9 +9,6 @@
 
 namespace macos {
 
-inline constexpr const char* NSApplicationDidChangeScreenParametersNotification =
-    "NSApplicationDidChangeScreenParametersNotification";
-
 class NSUserDefaults {
 public:
     // The suite's defaults; nullptr when the suite cannot be opened.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/macos/desktop_channel.h"
 #include "platform/shell/app_handle.h"
 
 namespace shell::global_shortcut {
@@ -18,6 +19,37 @@ bool is_held_elsewhere(const HotKey& hotkey) {
     std::lock_guard lock(elsewhere_mutex);
     auto& keys = held_elsewhere();
     return std::find(keys.begin(), keys.end(), hotkey) != keys.end();
+}
+
+namespace desktop = macos::desktop_channel;
+
+// The desktop channel's "hot_key" {"modifiers":[...],"code":<text>,"state":"pressed"|"released"}:
+// the user presses (or lets go of) a hot key; the plugin's handler hears it when the plugin holds
+// it. Result: {"delivered":<bool>}.
+void play_hot_key(const AppHandle& app, const desktop::Json& message, const desktop::Reply& reply) {
+    HotKey hotkey;
+    auto code = message.find("code");
+    if (code == message.end() || !code->is_string()) return reply(desktop::Answer::failure("hot_key: \"code\" must be a text"));
+    hotkey.code = code->get<std::string>();
+    if (auto modifiers = message.find("modifiers"); modifiers != message.end()) {
+        if (!modifiers->is_array()) return reply(desktop::Answer::failure("hot_key: \"modifiers\" must be a list"));
+        for (const auto& m : *modifiers) {
+            std::string name = m.is_string() ? m.get<std::string>() : "";
+            if (name == "alt") hotkey.modifiers.alt = true;
+            else if (name == "control") hotkey.modifiers.control = true;
+            else if (name == "shift") hotkey.modifiers.shift = true;
+            else if (name == "command") hotkey.modifiers.command = true;
+            else return reply(desktop::Answer::failure("hot_key: unknown modifier " + m.dump()));
+        }
+    }
+    ShortcutState state = ShortcutState::Pressed;
+    if (auto s = message.find("state"); s != message.end()) {
+        if (*s == "released") state = ShortcutState::Released;
+        else if (*s != "pressed") return reply(desktop::Answer::failure("hot_key: \"state\" must be \"pressed\" or \"released\""));
+    }
+    auto plugin = app.try_state<GlobalShortcut>();
+    bool delivered = plugin && plugin->deliver(app, hotkey, state);
+    reply(desktop::Answer::success({{"delivered", delivered}}));
 }
 
 }  // namespace
@@ -88,6 +120,10 @@ Plugin Builder::build() const {
             [handler](AppHandle& app) -> Result<void> {
                 if (!app.manage_shared(std::make_shared<GlobalShortcut>(handler)))
                     return fail(std::string("plugin ") + kPluginName + " is already set up");
+                desktop::register_handler("hot_key", desktop::Delivery::main_queue,
+                                          [app](const desktop::Json& message, desktop::Reply reply) {
+                                              play_hot_key(app, message, reply);
+                                          });
                 return {};
             },
             nullptr};
