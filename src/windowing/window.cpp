@@ -53,7 +53,18 @@ Window::~Window() {
     delegate_.reset();
 }
 
+support::Expected<std::shared_ptr<Window>, error::OsError> Window::create(WindowCreationAttributes attributes,
+                                                                          bool has_shadow) {
+    platform_impl::platform::PlatformSpecificWindowBuilderAttributes platform;
+    platform.has_shadow = has_shadow;
+    auto made = platform_impl::platform::UnownedWindow::create(std::move(attributes), std::move(platform));
+    if (!made) return support::unexpected(std::move(made).error());
+    return std::make_shared<Window>(std::move(made->first), std::move(made->second));
+}
+
 WindowId Window::id() const { return window_->id(); }
+
+void Window::set_ignore_cursor_events(bool ignore) { window_->set_ignore_mouse_events(ignore); }
 
 void Window::set_visible_on_all_workspaces(bool visible) {
     platform_impl::platform::apply_visible_on_all_workspaces(window_->ns_window.get(), visible);

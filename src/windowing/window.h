@@ -9,7 +9,9 @@
 #include <variant>
 
 #include "platform/macos/objc_runtime.h"
+#include "support/expected.h"
 #include "windowing/dpi.h"
+#include "windowing/error.h"
 #include "windowing/icon.h"
 #include "windowing/platform_impl/macos/monitor.h"
 #include "windowing/window_id.h"
@@ -76,6 +78,11 @@ struct WindowCreationAttributes {
 // handle closes the window (on the main thread) and frees it.
 class Window {
 public:
+    // Creates a window on the main thread (elsewhere the program stops); `has_shadow` is the
+    // platform window's shadow.
+    static support::Expected<std::shared_ptr<Window>, error::OsError> create(WindowCreationAttributes attributes,
+                                                                             bool has_shadow);
+
     Window(std::shared_ptr<platform_impl::platform::UnownedWindow> window, objc::Strong<objc::Object> delegate);
     ~Window();
     Window(const Window&) = delete;
@@ -86,6 +93,8 @@ public:
     const std::shared_ptr<platform_impl::platform::UnownedWindow>& window() const { return window_; }
     WindowId id() const;
 
+    // Lets clicks pass through the window to what lies below it, or takes them again (deferred).
+    void set_ignore_cursor_events(bool ignore);
     // Joins all Spaces (bit 0 of the collection behaviour) or leaves them.
     void set_visible_on_all_workspaces(bool visible);
     // The window's content view, not retained; valid while the window lives.

@@ -3,15 +3,11 @@
 #include <memory>
 
 #include "platform/shell/page_web_view.h"
-#include "windowing/platform_impl/macos/window.h"
 #include "windowing/util/async.h"
 #include "windowing/window.h"
 
 namespace shell {
 namespace {
-
-using kesh::platform_impl::platform::PlatformSpecificWindowBuilderAttributes;
-using kesh::platform_impl::platform::UnownedWindow;
 
 kesh::window::WindowCreationAttributes creation_attributes(const WindowAttributes& w) {
     kesh::window::WindowCreationAttributes a;
@@ -25,10 +21,6 @@ kesh::window::WindowCreationAttributes creation_attributes(const WindowAttribute
     a.decorations = w.decorations;
     a.always_on_top = w.always_on_top;
     return a;
-}
-
-std::shared_ptr<kesh::window::Window> window_of(const WindowRecord& record) {
-    return std::static_pointer_cast<kesh::window::Window>(record.native);
 }
 
 }  // namespace
@@ -45,15 +37,13 @@ WindowBackend native_window_backend() {
         std::shared_ptr<kesh::window::Window> window;
         objc::Strong<macos::WKWebView> web_view;
         kesh::platform_impl::platform::util::run_on_main_sync([&] {
-            PlatformSpecificWindowBuilderAttributes platform;
-            platform.has_shadow = attributes.shadow;
-            auto made = UnownedWindow::create(creation_attributes(attributes), std::move(platform));
+            auto made = kesh::window::Window::create(creation_attributes(attributes), attributes.shadow);
             if (!made) {
                 result = fail(made.error().to_string());
                 return;
             }
-            window = std::make_shared<kesh::window::Window>(std::move(made->first), std::move(made->second));
-            web_view = make_page_web_view((*window)->ns_view.get());
+            window = std::move(made).value();
+            web_view = make_page_web_view(objc::cast<macos::NSView>(window->window_handle()));
         });
         if (!result) return result;
         std::lock_guard lock(record.mutex);
@@ -65,9 +55,9 @@ WindowBackend native_window_backend() {
         std::shared_ptr<kesh::window::Window> window;
         {
             std::lock_guard lock(record.mutex);
-            window = window_of(record);
+            window = record.native;
         }
-        if (window) (*window)->set_ignore_mouse_events(ignore);
+        if (window) window->set_ignore_cursor_events(ignore);
         return {};
     };
     backend.open_devtools = [](WindowRecord& record) {
@@ -80,12 +70,11 @@ WindowBackend native_window_backend() {
     };
     backend.ns_view = [](WindowRecord& record) -> Result<objc::id> {
         std::lock_guard lock(record.mutex);
-        auto window = window_of(record);
-        if (!window) return fail("the window has no native handle");
-        return static_cast<objc::id>((*window)->ns_view.get());
+        if (!record.native) return fail("the window has no native handle");
+        return record.native->window_handle();
     };
     backend.close = [](WindowRecord& record) {
-        std::shared_ptr<void> native;
+        std::shared_ptr<kesh::window::Window> native;
         objc::Strong<objc::Object> web_view;
         {
             std::lock_guard lock(record.mutex);

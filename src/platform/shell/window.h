@@ -11,6 +11,10 @@
 #include "platform/macos/objc_runtime.h"
 #include "platform/shell/error.h"
 
+namespace kesh::window {
+class Window;
+}
+
 namespace shell {
 
 struct WindowAttributes {
@@ -36,7 +40,7 @@ struct WindowRecord {
     mutable std::mutex mutex;
     WindowAttributes attributes;
     bool closed = false;
-    std::shared_ptr<void> native;  // the backend's window, when it makes one
+    std::shared_ptr<kesh::window::Window> native;  // the backend's window, when it makes one
     objc::Strong<objc::Object> web_view;  // the page's web view, when the backend makes one
 };
 
