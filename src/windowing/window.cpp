@@ -72,4 +72,28 @@ void Window::set_visible_on_all_workspaces(bool visible) {
 
 objc::id Window::window_handle() const { return window_->ns_window->contentView(); }
 
+double Window::scale_factor() const { return window_->scale_factor(); }
+dpi::PixelSize<std::uint32_t> Window::inner_size() const { return window_->inner_size(); }
+dpi::PixelSize<std::uint32_t> Window::outer_size() const { return window_->outer_size(); }
+
+std::optional<dpi::PixelPosition<std::int32_t>> Window::inner_position() const {
+    auto p = window_->inner_position();
+    return p ? std::optional(*p) : std::nullopt;
+}
+
+std::optional<dpi::PixelPosition<std::int32_t>> Window::outer_position() const {
+    auto p = window_->outer_position();
+    return p ? std::optional(*p) : std::nullopt;
+}
+
+void Window::set_inner_size(dpi::UnitSize size) { window_->set_inner_size(size); }
+void Window::set_outer_position(dpi::UnitPosition position) { window_->set_outer_position(position); }
+void Window::set_visible(bool visible) { window_->set_visible(visible); }
+
+void Window::set_always_on_top(bool on_top) {
+    window_->set_level_async(on_top ? platform_impl::platform::kLevelAlwaysOnTop : platform_impl::platform::kLevelNormal);
+}
+
+void Window::set_title(std::string_view title) { window_->set_title(title); }
+
 }  // namespace kesh::window

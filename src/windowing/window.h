@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/macos/objc_runtime.h"
@@ -99,6 +100,19 @@ public:
     void set_visible_on_all_workspaces(bool visible);
     // The window's content view, not retained; valid while the window lives.
     objc::id window_handle() const;
+
+    // Geometry and state, for callers outside the layer (the platform window's own operations,
+    // on the same threads and with the same deferral).
+    double scale_factor() const;
+    dpi::PixelSize<std::uint32_t> inner_size() const;
+    dpi::PixelSize<std::uint32_t> outer_size() const;
+    std::optional<dpi::PixelPosition<std::int32_t>> inner_position() const;
+    std::optional<dpi::PixelPosition<std::int32_t>> outer_position() const;
+    void set_inner_size(dpi::UnitSize size);
+    void set_outer_position(dpi::UnitPosition position);
+    void set_visible(bool visible);
+    void set_always_on_top(bool on_top);
+    void set_title(std::string_view title);
 
 private:
     std::shared_ptr<platform_impl::platform::UnownedWindow> window_;

@@ -23,6 +23,11 @@ kesh::window::WindowCreationAttributes creation_attributes(const WindowAttribute
     return a;
 }
 
+std::shared_ptr<kesh::window::Window> locked_window(WindowRecord& record) {
+    std::lock_guard lock(record.mutex);
+    return record.native;
+}
+
 }  // namespace
 
 WindowBackend native_window_backend() {
@@ -72,6 +77,45 @@ WindowBackend native_window_backend() {
         std::lock_guard lock(record.mutex);
         if (!record.native) return fail("the window has no native handle");
         return record.native->window_handle();
+    };
+    backend.set_visible = [](WindowRecord& record, bool visible) {
+        if (auto window = locked_window(record)) window->set_visible(visible);
+    };
+    backend.set_size = [](WindowRecord& record, double width, double height) {
+        if (auto window = locked_window(record))
+            window->set_inner_size(kesh::dpi::UnitSize{kesh::dpi::PointSize{width, height}});
+    };
+    backend.set_position = [](WindowRecord& record, double x, double y) {
+        if (auto window = locked_window(record))
+            window->set_outer_position(kesh::dpi::UnitPosition{kesh::dpi::PointPosition{x, y}});
+    };
+    backend.set_always_on_top = [](WindowRecord& record, bool on_top) {
+        if (auto window = locked_window(record))
+            window->set_always_on_top(on_top);
+    };
+    backend.set_title = [](WindowRecord& record, const std::string& title) {
+        if (auto window = locked_window(record)) window->set_title(title);
+    };
+    backend.geometry = [](WindowRecord& record) -> std::optional<WindowGeometry> {
+        auto window = locked_window(record);
+        if (!window) return std::nullopt;
+        WindowGeometry g;
+        g.scale_factor = window->scale_factor();
+        auto inner = window->inner_size();
+        auto outer = window->outer_size();
+        g.inner_width = inner.width;
+        g.inner_height = inner.height;
+        g.outer_width = outer.width;
+        g.outer_height = outer.height;
+        if (auto p = window->inner_position()) {
+            g.inner_x = p->x;
+            g.inner_y = p->y;
+        }
+        if (auto p = window->outer_position()) {
+            g.outer_x = p->x;
+            g.outer_y = p->y;
+        }
+        return g;
     };
     backend.close = [](WindowRecord& record) {
         std::shared_ptr<kesh::window::Window> native;

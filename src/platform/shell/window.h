@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,9 +45,23 @@ struct WindowRecord {
     objc::Strong<objc::Object> web_view;  // the page's web view, when the backend makes one
 };
 
-// How records become native windows: the windowing layer's (native_window.h).
+// What the native window reports of its place, in physical pixels.
+struct WindowGeometry {
+    double scale_factor = 1;
+    int32_t inner_x = 0, inner_y = 0, outer_x = 0, outer_y = 0;
+    uint32_t inner_width = 0, inner_height = 0, outer_width = 0, outer_height = 0;
+};
+
+// How records become native windows: the windowing layer's (native_window.h). Sizes and
+// positions handed in are logical points.
 struct WindowBackend {
     std::function<Result<void>(WindowRecord&)> create;
+    std::function<void(WindowRecord&, bool visible)> set_visible;
+    std::function<void(WindowRecord&, double width, double height)> set_size;
+    std::function<void(WindowRecord&, double x, double y)> set_position;
+    std::function<void(WindowRecord&, bool on_top)> set_always_on_top;
+    std::function<void(WindowRecord&, const std::string& title)> set_title;
+    std::function<std::optional<WindowGeometry>(WindowRecord&)> geometry;
     std::function<Result<void>(WindowRecord&, bool ignore)> set_ignore_cursor_events;
     std::function<void(WindowRecord&)> open_devtools;
     // The window's AppKit content view (its `window` is the NSWindow); an error without one.
