@@ -4,6 +4,7 @@
 #include "platform/macos/application.h"
 #include "platform/macos/cursor.h"
 #include "platform/macos/display.h"
+#include "platform/macos/dock_tile.h"
 #include "platform/macos/foundation_objects.h"
 #include "platform/macos/notification_center.h"
 #include "platform/macos/pasteboard.h"
@@ -18,6 +19,7 @@ void load_platform_classes() {
     macos::detail::register_notification_classes();
     macos::detail::register_screen_classes();
     macos::detail::register_view_classes();
+    macos::detail::register_dock_classes();
     macos::detail::register_window_classes();
     macos::detail::register_application_classes();
     macos::detail::register_appearance_classes();
