@@ -111,6 +111,7 @@ public:
     void set_inner_size(dpi::UnitSize size);
     void set_outer_position(dpi::UnitPosition position);
     void set_visible(bool visible);
+    bool is_visible() const;
     void set_always_on_top(bool on_top);
     void set_title(std::string_view title);
 

@@ -52,6 +52,14 @@ struct WindowGeometry {
     uint32_t inner_width = 0, inner_height = 0, outer_width = 0, outer_height = 0;
 };
 
+// What a webview shows of its window: whether it is visible, and its size in logical points.
+struct ViewGeometry {
+    bool visible = false;
+    double width = 0;
+    double height = 0;
+    bool operator==(const ViewGeometry&) const = default;
+};
+
 // How records become native windows: the windowing layer's (native_window.h). Sizes and
 // positions handed in are logical points.
 struct WindowBackend {
@@ -67,6 +75,8 @@ struct WindowBackend {
     // The window's AppKit content view (its `window` is the NSWindow); an error without one.
     std::function<Result<objc::id>(WindowRecord&)> ns_view;
     std::function<void(WindowRecord&)> close;
+    // Main thread; nullopt when the record has no native window.
+    std::function<std::optional<ViewGeometry>(WindowRecord&)> view_geometry;
 };
 const WindowBackend& window_backend();
 
