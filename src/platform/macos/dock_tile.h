@@ -11,6 +11,7 @@
 
 #include "platform/macos/display_geometry.h"
 #include "platform/macos/objc_runtime.h"
+#include "platform/macos/carbon_keyboard.h"  // OSStatus and its codes
 #include "platform/macos/cursor.h"
 #include "platform/macos/view.h"
 #include "platform/macos/window.h"
@@ -26,9 +27,6 @@ inline constexpr std::uint32_t kCurrentProcess = 2;
 using ProcessApplicationTransformState = std::uint32_t;
 inline constexpr ProcessApplicationTransformState kProcessTransformToForegroundApplication = 1;
 inline constexpr ProcessApplicationTransformState kProcessTransformToUIElementApplication = 4;
-using OSStatus = std::int32_t;
-inline constexpr OSStatus noErr = 0;
-inline constexpr OSStatus paramErr = -50;
 
 // Moves the process to the state; only the current process can be moved.
 OSStatus TransformProcessType(const ProcessSerialNumber* psn, ProcessApplicationTransformState state);
