@@ -177,7 +177,9 @@ CommandResult reset_webviews(const Invoke&) {
 }
 
 CommandResult get_dock_position(const Invoke& invoke) {
-    support::log::Span span(dock_position::kTarget, "get_dock_position", {{"state", "DockPositionState"}});
+    auto state = invoke.app.try_state<dock_position::DockPositionState>();
+    support::log::Span span(dock_position::kTarget, "get_dock_position",
+                            {{"state", state ? state->debug() : "DockPositionState"}});
     return dock_position::get_dock_position(invoke.app);
 }
 

@@ -1,6 +1,8 @@
 #include "app/plugin_table.h"
 
 #include "app/monitoring/process_metrics.h"
+#include "app/typed_events.h"
+#include "overlay/dock_position/observer.h"
 #include "overlay/window_configuration/native_plugin.h"
 #include "platform/shell/app_handle.h"
 #include "platform/shell/plugins.h"
@@ -12,7 +14,20 @@ namespace {
 // Set-up and release hooks of the host's own plugins. Each runs on the main thread.
 shell::Result<void> mouse_tracking_plugin_setup(shell::AppHandle&) { return {}; }
 void mouse_tracking_plugin_drop(shell::AppHandle&) {}
-shell::Result<void> dock_position_plugin_setup(shell::AppHandle&) { return {}; }
+
+// A change goes out as the typed event "dock-position-did-change" once the typed-event table is
+// mounted; a change before that is stored but told to no page.
+void announce_dock_position(const shell::AppHandle& app, dock_position::DockPosition position) {
+    auto registry = app.try_state<TypedEventRegistry>();
+    if (!registry) return;
+    auto name = registry->name_of("DockPositionDidChange");
+    if (!name) return;
+    app.emit(*name, {{"position", std::string(dock_position::to_string(position))}});
+}
+
+shell::Result<void> dock_position_plugin_setup(shell::AppHandle& app) {
+    return dock_position::dock_position_plugin_setup(app, announce_dock_position);
+}
 
 // Process metrics: sampling starts with the application; the token is the managed state.
 shell::Result<void> monitoring_plugin_setup(shell::AppHandle& app) {

@@ -24,6 +24,13 @@ support::Expected<bool, std::string> ShortcutRegistry::register_if_available(Sho
     return true;
 }
 
+std::optional<ShortcutEntry> ShortcutRegistry::entry(const std::string& event_name) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(event_name);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+}
+
 std::optional<std::string> ShortcutRegistry::event_name_for(const HotKey& hotkey) const {
     std::lock_guard lock(mutex_);
     for (const auto& [name, entry] : entries_)

@@ -30,6 +30,9 @@ public:
     // hot key ("Shortcut <shortcut> is already registered for event: <other>"); nothing changes.
     support::Expected<bool, std::string> register_if_available(ShortcutEntry entry);
 
+    // The event name's entry, left in place.
+    std::optional<ShortcutEntry> entry(const std::string& event_name) const;
+
     // The event name whose entry holds the hot key.
     std::optional<std::string> event_name_for(const HotKey& hotkey) const;
 

@@ -29,6 +29,9 @@
 //                  Result: {"taps":<how many taps took the event>}.
 //   "tap_timeout"  The system turns every enabled tap off for a time-out and tells its callback.
 //                  Result: {"taps":<how many taps were told>}.
+//   "dock_preferences" {"orientation":<text or null>}
+//                  The user moves the Dock: its preference "orientation" becomes the text (null
+//                  or absent removes it) and the application's screen parameters change.
 //
 // Other layers register their own kinds (windows, keys, displays, ...) with `register_handler`.
 

@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "platform/macos/event_tap.h"
+#include "platform/macos/display.h"
+#include "platform/macos/notification_center.h"
+#include "platform/macos/user_defaults.h"
 
 namespace macos::desktop_channel::detail {
 namespace {
@@ -62,12 +65,27 @@ void tap_timeout(const Json&, const Reply& reply) {
     reply(Answer::success(Json{{"taps", desktop::disable_taps_by_timeout()}}));
 }
 
+// The user moves the Dock: its "orientation" preference changes (null or absent removes it) and
+// the application's screen parameters change with it.
+void dock_preferences(const Json& message, const Reply& reply) {
+    auto orientation = message.find("orientation");
+    if (orientation != message.end() && !orientation->is_string() && !orientation->is_null())
+        return reply(Answer::failure("dock_preferences: \"orientation\" must be a text or null"));
+    std::optional<std::string> value;
+    if (orientation != message.end() && orientation->is_string()) value = orientation->get<std::string>();
+    macos::detail::set_user_default("com.apple.dock", "orientation", std::move(value));
+    NSNotificationCenter::defaultCenter().postNotificationName(NSApplicationDidChangeScreenParametersNotification,
+                                                               nullptr);
+    reply(Answer::success());
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, Registration>> desktop_kinds() {
     return {
         {"pointer", {Delivery::reader_thread, &pointer}},
         {"tap_timeout", {Delivery::reader_thread, &tap_timeout}},
+        {"dock_preferences", {Delivery::main_queue, &dock_preferences}},
     };
 }
 

@@ -4,6 +4,7 @@
 #include "platform/macos/application.h"
 #include "platform/macos/cursor.h"
 #include "platform/macos/display.h"
+#include "platform/macos/dock_tile.h"
 #include "platform/macos/foundation_objects.h"
 #include "platform/macos/foundation_string.h"
 #include "platform/macos/notification_center.h"
@@ -21,6 +22,7 @@ void load_platform_classes() {
     macos::detail::register_screen_classes();
     macos::detail::register_string_classes();
     macos::detail::register_view_classes();
+    macos::detail::register_dock_classes();
     macos::detail::register_text_input_methods();
     macos::detail::register_window_classes();
     macos::detail::register_application_classes();

@@ -6,6 +6,9 @@
 #include "platform/macos/application.h"
 #include "platform/macos/carbon_keyboard.h"
 #include "platform/macos/internal.h"
+#include "platform/macos/display.h"
+#include "platform/macos/notification_center.h"
+#include "platform/macos/user_defaults.h"
 #include "platform/macos/key_events.h"
 #include "platform/macos/run_loop.h"
 #include "platform/macos/testing_appearance.h"
@@ -92,6 +95,14 @@ size_t pending_wait_steps() {
     std::lock_guard lock(g_steps_mutex);
     return g_steps.size();
 }
+
+void set_dock_orientation(std::optional<std::string> orientation) {
+    detail::set_user_default("com.apple.dock", "orientation", std::move(orientation));
+    NSNotificationCenter::defaultCenter().postNotificationName(NSApplicationDidChangeScreenParametersNotification,
+                                                               nullptr);
+}
+
+void set_dock_preferences_available(bool available) { detail::set_suite_available("com.apple.dock", available); }
 
 }  // namespace testing
 }  // namespace macos

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/macos/ns_event.h"
 
@@ -37,5 +39,11 @@ void drain_main_queue();
 // left, a wait with nothing that can end it stops the program instead of hanging.
 void on_main_wait(std::function<void()> step);
 size_t pending_wait_steps();
+
+// The user moves the Dock: its preference "orientation" becomes the text (nullopt removes the
+// key), and the application's screen parameters change. Main thread.
+void set_dock_orientation(std::optional<std::string> orientation);
+// The Dock's preferences cannot be opened (false), or can again (true).
+void set_dock_preferences_available(bool available);
 
 }  // namespace macos::testing

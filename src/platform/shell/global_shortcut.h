@@ -50,7 +50,7 @@ class GlobalShortcut {
 public:
     explicit GlobalShortcut(Handler handler) : handler_(std::move(handler)) {}
 
-    // Fails when the hot key is registered already.
+    // Fails when the hot key is registered already, or when another application holds it.
     Result<void> register_hotkey(const HotKey& hotkey);
     // Fails when the hot key is not registered.
     Result<void> unregister(const HotKey& hotkey);
@@ -77,5 +77,10 @@ public:
 private:
     Handler handler_;
 };
+
+namespace detail {
+// Hot keys that another application holds system-wide (the window system's side).
+void set_held_elsewhere(const HotKey& hotkey, bool held);
+}  // namespace detail
 
 }  // namespace shell::global_shortcut

@@ -18,4 +18,8 @@ bool release_shortcut(const AppHandle& app, const global_shortcut::HotKey& hotke
     return deliver(app, hotkey, global_shortcut::ShortcutState::Released);
 }
 
+void hold_hot_key_elsewhere(const global_shortcut::HotKey& hotkey, bool held) {
+    global_shortcut::detail::set_held_elsewhere(hotkey, held);
+}
+
 }  // namespace shell::testing

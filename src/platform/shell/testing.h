@@ -12,4 +12,7 @@ namespace shell::testing {
 bool press_shortcut(const AppHandle& app, const global_shortcut::HotKey& hotkey);
 bool release_shortcut(const AppHandle& app, const global_shortcut::HotKey& hotkey);
 
+// Another application takes (or gives up) a hot key system-wide: registering it fails until then.
+void hold_hot_key_elsewhere(const global_shortcut::HotKey& hotkey, bool held = true);
+
 }  // namespace shell::testing

@@ -29,6 +29,7 @@
 #include "windowing/dpi.h"
 #include "windowing/error.h"
 #include "windowing/platform_impl/macos/monitor.h"
+#include "windowing/platform_impl/macos/progress_bar.h"
 #include "windowing/window.h"
 #include "windowing/window_id.h"
 
@@ -125,6 +126,10 @@ public:
     void set_min_inner_size(std::optional<dpi::UnitSize> size);
     void set_max_inner_size(std::optional<dpi::UnitSize> size);
     void set_inner_size_constraints(const window::WindowSizeConstraints& constraints);
+
+    // ---- the application's Dock tile (the window itself plays no part) ----
+    void set_badge_label(const std::optional<std::string>& label);
+    void set_progress_bar(const progress_bar::ProgressBarState& request);
 
     // ---- state ----
     bool is_zoomed() const;

@@ -1,0 +1,11 @@
+#include "windowing/platform_impl/macos/badge.h"
+
+#include "platform/macos/dock_tile.h"
+
+namespace kesh::platform_impl::platform::badge {
+
+void set_badge_label(const std::optional<std::string>& label) {
+    if (macos::NSDockTile* tile = macos::application_dock_tile()) tile->setBadgeLabel(label);
+}
+
+}  // namespace kesh::platform_impl::platform::badge

@@ -1,0 +1,59 @@
+#include "windowing/platform_impl/macos/dock.h"
+
+#include <ctime>
+#include <mutex>
+
+#include "platform/macos/dock_tile.h"
+#include "platform/macos/window.h"
+#include "support/fatal.h"
+
+namespace kesh::platform_impl::platform {
+namespace {
+
+struct UptimeReading {
+    std::int64_t seconds;
+    std::int64_t nanoseconds;
+};
+
+UptimeReading read_uptime() {
+    timespec ts{};
+    macos::clock_gettime(macos::CLOCK_UPTIME_RAW, &ts);
+    return {static_cast<std::int64_t>(ts.tv_sec), static_cast<std::int64_t>(ts.tv_nsec)};
+}
+
+// At least one whole second from `earlier` to `now`; false when `now` is earlier.
+bool a_second_has_passed(UptimeReading earlier, UptimeReading now) {
+    std::int64_t nanos = (now.seconds - earlier.seconds) * 1'000'000'000 + (now.nanoseconds - earlier.nanoseconds);
+    return nanos >= 1'000'000'000;
+}
+
+void transform_process(macos::ProcessApplicationTransformState state) {
+    const macos::ProcessSerialNumber current{0, macos::kCurrentProcess};
+    (void)macos::TransformProcessType(&current, state);  // the result is not looked at
+}
+
+}  // namespace
+
+void set_dock_visibility(const KeshAppDelegateParent& delegate, bool visible) {
+    AuxState* aux = delegate.auxState();
+    if (!aux) support::fatal("the application delegate has no aux state");
+    UptimeReading now = read_uptime();
+    std::lock_guard lock(aux->lock);
+    if (visible) {
+        aux->dock_shown_at = Instant(std::chrono::seconds(now.seconds) + std::chrono::nanoseconds(now.nanoseconds));
+        transform_process(macos::kProcessTransformToForegroundApplication);
+        return;
+    }
+    if (aux->dock_shown_at) {
+        auto shown = aux->dock_shown_at->time_since_epoch();
+        auto shown_seconds = std::chrono::duration_cast<std::chrono::seconds>(shown);
+        UptimeReading at{shown_seconds.count(),
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(shown - shown_seconds).count()};
+        if (!a_second_has_passed(at, now)) return;  // dropped, not deferred
+    }
+    for (const auto& window : macos::NSWindow::live_windows())
+        objc::send<void, objc::BOOL>(window.get(), "setCanHide:", objc::NO);
+    transform_process(macos::kProcessTransformToUIElementApplication);
+}
+
+}  // namespace kesh::platform_impl::platform
