@@ -1,6 +1,7 @@
 #include "app/plugin_table.h"
 
 #include "app/monitoring/process_metrics.h"
+#include "overlay/mouse_tracking/pipeline.h"
 #include "overlay/window_configuration/native_plugin.h"
 #include "platform/shell/app_handle.h"
 #include "platform/shell/plugins.h"
@@ -10,8 +11,6 @@ namespace pellory_host {
 namespace {
 
 // Set-up and release hooks of the host's own plugins. Each runs on the main thread.
-shell::Result<void> mouse_tracking_plugin_setup(shell::AppHandle&) { return {}; }
-void mouse_tracking_plugin_drop(shell::AppHandle&) {}
 shell::Result<void> dock_position_plugin_setup(shell::AppHandle&) { return {}; }
 
 // Process metrics: sampling starts with the application; the token is the managed state.
@@ -31,7 +30,7 @@ std::vector<shell::Plugin> plugin_table() {
     return {
         shell::plugins::opener(),
         shell::plugins::process(),
-        {"plugin_mouse_tracking", mouse_tracking_plugin_setup, mouse_tracking_plugin_drop},
+        {"plugin_mouse_tracking", mouse_tracking::mouse_tracking_plugin_setup, mouse_tracking::mouse_tracking_plugin_drop},
         {window_configuration::kNativePluginName, window_configuration::native_pellory_plugin_setup, nullptr},
         {"plugin_dock_position", dock_position_plugin_setup, nullptr},
         {"plugin_monitoring", monitoring_plugin_setup, monitoring_plugin_drop},

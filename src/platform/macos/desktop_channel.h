@@ -19,7 +19,7 @@
 // Kinds of the stand-in desktop itself:
 //   "pointer"      {"type":<t>,"x":<number>,"y":<number>,"button":<int, optional>,
 //                   "click_count":<int, optional>,"user_data":<int64, optional, default 0>}
-//                  A pointer event of the whole desktop enters the session's event taps.
+//                  The pointer moves to (x, y); the event then enters the session's event taps.
 //                  t: "left_mouse_down", "left_mouse_up", "right_mouse_down", "right_mouse_up",
 //                  "mouse_moved", "left_mouse_dragged", "right_mouse_dragged",
 //                  "other_mouse_down", "other_mouse_up", "other_mouse_dragged".
@@ -29,6 +29,10 @@
 //                  Result: {"taps":<how many taps took the event>}.
 //   "tap_timeout"  The system turns every enabled tap off for a time-out and tells its callback.
 //                  Result: {"taps":<how many taps were told>}.
+//   "read_window"  {"number":<window number>} (the shell adds {"label":<webview label>})
+//                  What the user would see of the window. Result: {"number","title",
+//                  "frame":{"x","y","width","height"} (AppKit screen points),"visible","level",
+//                  "ignoresMouseEvents","isKeyWindow","isMainWindow"}.
 //
 // Other layers register their own kinds (windows, keys, displays, ...) with `register_handler`.
 

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/macos/event_tap.h"
+#include "platform/macos/pointer.h"
+#include "platform/macos/window.h"
 
 namespace macos::desktop_channel::detail {
 namespace {
@@ -53,6 +55,9 @@ void pointer(const Json& message, const Reply& reply) {
         CGEventSetIntegerValueField(event, kCGMouseEventClickState, message["click_count"].get<std::int64_t>());
     if (message.contains("user_data"))
         CGEventSetIntegerValueField(event, kCGEventSourceUserData, message["user_data"].get<std::int64_t>());
+    // The system records where the pointer now is before the taps see the event.
+    const double main_height = static_cast<double>(CGDisplayPixelsHigh(CGMainDisplayID()));
+    pointer_state::set_location(NSPoint{x->get<double>(), main_height - y->get<double>()});
     int taps = CGEventPost(kCGSessionEventTap, event);
     CFRelease(static_cast<CFTypeRef>(event));
     reply(Answer::success(Json{{"taps", taps}}));
@@ -62,12 +67,33 @@ void tap_timeout(const Json&, const Reply& reply) {
     reply(Answer::success(Json{{"taps", desktop::disable_taps_by_timeout()}}));
 }
 
+// What the user would see of one window, by its window number.
+void read_window(const Json& message, const Reply& reply) {
+    auto number = message.find("number");
+    if (number == message.end() || !number->is_number_integer())
+        return reply(Answer::failure("read_window: \"number\" must be an integer"));
+    auto window = NSWindow::window_with_number(number->get<std::int64_t>());
+    if (!window) return reply(Answer::failure("read_window: no window with that number"));
+    const NSRect f = window->frame();
+    reply(Answer::success(Json{
+        {"number", window->windowNumber()},
+        {"title", window->title()},
+        {"frame", {{"x", f.origin.x}, {"y", f.origin.y}, {"width", f.size.width}, {"height", f.size.height}}},
+        {"visible", window->isVisible()},
+        {"level", window->level()},
+        {"ignoresMouseEvents", window->ignoresMouseEvents()},
+        {"isKeyWindow", window->isKeyWindow()},
+        {"isMainWindow", window->isMainWindow()},
+    }));
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, Registration>> desktop_kinds() {
     return {
         {"pointer", {Delivery::reader_thread, &pointer}},
         {"tap_timeout", {Delivery::reader_thread, &tap_timeout}},
+        {"read_window", {Delivery::main_queue, &read_window}},
     };
 }
 

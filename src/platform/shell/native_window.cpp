@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/shell/monitors.h"
 #include "platform/shell/page_web_view.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/util/async.h"
@@ -29,6 +30,20 @@ kesh::window::WindowCreationAttributes creation_attributes(const WindowAttribute
 
 std::shared_ptr<kesh::window::Window> window_of(const WindowRecord& record) {
     return std::static_pointer_cast<kesh::window::Window>(record.native);
+}
+
+// Runs the query on the main thread while the caller waits; an error when the window is gone.
+template <class T, class Query>
+Result<T> on_main(WindowRecord& record, Query query) {
+    std::shared_ptr<kesh::window::Window> window;
+    {
+        std::lock_guard lock(record.mutex);
+        window = window_of(record);
+    }
+    if (!window) return fail("the window has no native handle");
+    T answer{};
+    kesh::platform_impl::platform::util::run_on_main_sync([&] { answer = query(**window); });
+    return answer;
 }
 
 }  // namespace
@@ -92,6 +107,38 @@ WindowBackend native_window_backend() {
             native = std::move(record.native);
             web_view = std::move(record.web_view);
         }
+    };
+    backend.window_number = [](WindowRecord& record) -> std::optional<std::int64_t> {
+        std::lock_guard lock(record.mutex);
+        auto window = window_of(record);
+        if (!window) return std::nullopt;
+        return (*window)->ns_window->windowNumber();
+    };
+    backend.is_visible = [](WindowRecord& record) {
+        return on_main<bool>(record, [](UnownedWindow& w) { return w.ns_window->isVisible(); });
+    };
+    backend.inner_position = [](WindowRecord& record) -> Result<PhysicalPosition> {
+        std::optional<PhysicalPosition> position;
+        auto asked = on_main<bool>(record, [&](UnownedWindow& w) {
+            if (auto p = w.inner_position()) position = PhysicalPosition{p->x, p->y};
+            return true;
+        });
+        if (!asked) return support::unexpected(asked.error());
+        if (!position) return fail("the window has no inner position");
+        return *position;
+    };
+    backend.inner_size = [](WindowRecord& record) {
+        return on_main<PhysicalSize>(record, [](UnownedWindow& w) {
+            auto s = w.inner_size();
+            return PhysicalSize{s.width, s.height};
+        });
+    };
+    backend.scale_factor = [](WindowRecord& record) {
+        return on_main<double>(record, [](UnownedWindow& w) { return w.scale_factor(); });
+    };
+    backend.monitor_from_point = [](WindowRecord& record, double x, double y) {
+        return on_main<std::optional<MonitorDescription>>(record,
+                                                          [&](UnownedWindow&) { return monitor_containing(x, y); });
     };
     return backend;
 }
