@@ -79,12 +79,15 @@ TEST(ClickThrough, FollowsThePointerIntoAndOutOfAClickableArea) {
     ASSERT_EQ(area, "main/0");
     h.call_ok("tracking_area_set_rect", {{"trackingAreaId", area}, {"rect", {{"x", 10}, {"y", 10}, {"width", 100}, {"height", 50}}}});
 
-    // Where the window's content lies on the desktop, in points (AppKit frames grow upwards).
-    const json before = h.read_main_window();
-    ASSERT_TRUE(before.is_object());
-    const double main_height = 900;
-    const double left = before["frame"]["x"].get<double>();
-    const double top = main_height - (before["frame"]["y"].get<double>() + before["frame"]["height"].get<double>());
+    // The user shows the window at a known place: its top-left corner at desktop point (100, 200)
+    // (AppKit frames count from the bottom of the 900-point-high main display).
+    const double left = 100, top = 200, width = 800, height = 600;
+    auto arranged = h.user->call("arrange_window", {{"label", "main"},
+                                                     {"visible", true},
+                                                     {"frame", {{"x", left}, {"y", 900 - top - height},
+                                                                {"width", width}, {"height", height}}}});
+    ASSERT_TRUE(arranged);
+    ASSERT_EQ((*arranged)["ok"], true) << arranged->dump();
 
     // The page lets clicks through its window; the pointer starts outside the area.
     h.call_ok("set_ignore_cursor_events", {{"ignore", true}});
@@ -105,7 +108,7 @@ TEST(ClickThrough, FollowsThePointerIntoAndOutOfAClickableArea) {
     ASSERT_TRUE(leave) << "the page hears the pointer leave";
     EXPECT_TRUE(h.await_ignores_mouse_events(true)) << "outside, clicks pass through again";
 
-    // The pointer's monitor, in physical pixels.
+    // The pointer's monitor, in physical pixels, for any window's page.
     const json monitor = h.call_ok("get_pointer_monitor", json::object());
     EXPECT_EQ(monitor["scaleFactor"], 2.0);
     EXPECT_EQ(monitor["bounds"]["width"], 2880.0);

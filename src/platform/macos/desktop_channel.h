@@ -33,6 +33,9 @@
 //                  What the user would see of the window. Result: {"number","title",
 //                  "frame":{"x","y","width","height"} (AppKit screen points),"visible","level",
 //                  "ignoresMouseEvents","isKeyWindow","isMainWindow"}.
+//   "arrange_window" {"number":<window number>,"frame":{"x","y","width","height"} (optional),
+//                  "visible":<bool, optional>} (the shell adds {"label"}) The user drags the
+//                  window to the frame (AppKit screen points) and shows or hides it.
 //
 // Other layers register their own kinds (windows, keys, displays, ...) with `register_handler`.
 

@@ -67,13 +67,46 @@ void tap_timeout(const Json&, const Reply& reply) {
     reply(Answer::success(Json{{"taps", desktop::disable_taps_by_timeout()}}));
 }
 
+// The window a message names by its number; replies with the failure when there is none.
+objc::Strong<NSWindow> named_window(const std::string& kind, const Json& message, const Reply& reply) {
+    auto number = message.find("number");
+    if (number == message.end() || !number->is_number_integer()) {
+        reply(Answer::failure(kind + ": \"number\" must be an integer"));
+        return {};
+    }
+    auto window = NSWindow::window_with_number(number->get<std::int64_t>());
+    if (!window) reply(Answer::failure(kind + ": no window with that number"));
+    return window;
+}
+
+// The user shows or hides a window and drags it to a frame (AppKit screen points).
+void arrange_window(const Json& message, const Reply& reply) {
+    auto window = named_window("arrange_window", message, reply);
+    if (!window) return;
+    if (auto frame = message.find("frame"); frame != message.end()) {
+        for (const char* key : {"x", "y", "width", "height"}) {
+            if (!frame->is_object() || !frame->contains(key) || !(*frame)[key].is_number())
+                return reply(Answer::failure("arrange_window: \"frame\" needs numbers x, y, width and height"));
+        }
+        window->setFrame(NSRect{{(*frame)["x"].get<double>(), (*frame)["y"].get<double>()},
+                                {(*frame)["width"].get<double>(), (*frame)["height"].get<double>()}},
+                         true);
+    }
+    if (auto visible = message.find("visible"); visible != message.end()) {
+        if (!visible->is_boolean()) return reply(Answer::failure("arrange_window: \"visible\" must be a boolean"));
+        if (visible->get<bool>()) {
+            window->orderFront(nullptr);
+        } else {
+            window->orderOut(nullptr);
+        }
+    }
+    reply(Answer::success());
+}
+
 // What the user would see of one window, by its window number.
 void read_window(const Json& message, const Reply& reply) {
-    auto number = message.find("number");
-    if (number == message.end() || !number->is_number_integer())
-        return reply(Answer::failure("read_window: \"number\" must be an integer"));
-    auto window = NSWindow::window_with_number(number->get<std::int64_t>());
-    if (!window) return reply(Answer::failure("read_window: no window with that number"));
+    auto window = named_window("read_window", message, reply);
+    if (!window) return;
     const NSRect f = window->frame();
     reply(Answer::success(Json{
         {"number", window->windowNumber()},
@@ -94,6 +127,7 @@ std::vector<std::pair<std::string, Registration>> desktop_kinds() {
         {"pointer", {Delivery::reader_thread, &pointer}},
         {"tap_timeout", {Delivery::reader_thread, &tap_timeout}},
         {"read_window", {Delivery::main_queue, &read_window}},
+        {"arrange_window", {Delivery::main_queue, &arrange_window}},
     };
 }
 
