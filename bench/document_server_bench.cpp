@@ -28,7 +28,7 @@
 
 namespace {
 
-namespace ds = document_api::document_server;
+namespace ds = pellory_host::document_api::document_server;
 using test_client::FrameClient;
 using test_client::Kind;
 
@@ -52,15 +52,16 @@ public:
         auto [drop_tx, drop_rx] = support::channel::unbounded<ds::DropAllSignal>();
         drop_ = std::move(drop_tx);
         ds::Services services;
-        services.write_record = [this](std::string_view type, std::string_view value) {
-            if (type == "port") port_ = static_cast<uint16_t>(std::stoi(std::string(value)));
-            if (type == "nonce" || type == "cert_thumbprint") ready_.fetch_add(1);
+        services.write_record = [this](const pellory_host::stdio_api::StdioMessage& record) {
+            using Type = pellory_host::stdio_api::StdioMessageType;
+            if (record.type == Type::Port) port_ = static_cast<uint16_t>(std::stoi(record.value));
+            if (record.type == Type::Nonce || record.type == Type::CertThumbprint) ready_.fetch_add(1);
         };
         ds::DocumentServer config;
         config.transport = transport_of(kind);
         ds::start(runtime_.executor(), config, ds::Links{std::move(nonce_rx), std::move(page_rx), std::move(text_tx), std::move(drop_rx)},
                   std::move(services));
-        std::move(nonce_tx).send(kNonce);
+        (void)std::move(nonce_tx).send(kNonce);
         int wanted = kind == Kind::Tcp ? 1 : 2;
         while (ready_.load() < wanted) std::this_thread::yield();
         page_ = std::thread([this, rx = std::move(text_rx), tx = std::move(page_tx)]() mutable {
@@ -71,7 +72,7 @@ public:
                 std::string reply = R"({"id":")" + message["id"].get<std::string>() +
                                     R"(","action":"bench","type":"response","data":{"status":"success","data":{"p":)" +
                                     message["data"]["p"].dump() + "}}}";
-                tx.send(std::move(reply));
+                (void)tx.send(std::move(reply));
             }
         });
     }
@@ -100,8 +101,8 @@ public:
         acceptor_.bind(endpoint);
         acceptor_.listen();
         port_ = acceptor_.local_endpoint().port();
-        if (kind == Kind::OpenSsl) system_ = std::move(*document_api::system_tls::prepare({}));
-        if (kind == Kind::Gnutls) portable_ = std::move(*document_api::portable_tls::prepare({}));
+        if (kind == Kind::OpenSsl) system_ = std::move(*pellory_host::document_api::system_tls::prepare({}));
+        if (kind == Kind::Gnutls) portable_ = std::move(*pellory_host::document_api::portable_tls::prepare({}));
         asio::co_spawn(runtime_.context(), accept_loop(kind), asio::detached);
     }
     ~EchoServer() { runtime_.shutdown(); }
@@ -116,24 +117,24 @@ private:
         }
     }
     asio::awaitable<void> serve(Kind kind, asio::ip::tcp::socket socket) {
-        std::unique_ptr<document_api::byte_stream::ByteStream> stream;
-        if (kind == Kind::Tcp) stream = document_api::plain_stream::make_plain_stream(std::move(socket));
+        std::unique_ptr<pellory_host::document_api::byte_stream::ByteStream> stream;
+        if (kind == Kind::Tcp) stream = pellory_host::document_api::plain_stream::make_plain_stream(std::move(socket));
         if (kind == Kind::OpenSsl) {
-            auto s = co_await document_api::system_tls::accept(system_.acceptor, std::move(socket));
+            auto s = co_await pellory_host::document_api::system_tls::accept(system_.acceptor, std::move(socket));
             if (!s) co_return;
             stream = std::move(*s);
         }
         if (kind == Kind::Gnutls) {
-            auto s = co_await document_api::portable_tls::accept(portable_.config, std::move(socket));
+            auto s = co_await pellory_host::document_api::portable_tls::accept(portable_.config, std::move(socket));
             if (!s) co_return;
             stream = std::move(*s);
         }
         while (true) {
             unsigned char prefix[4];
             if (co_await stream->read_exact(asio::buffer(prefix))) co_return;
-            std::string body(document_api::framing::decode_length(prefix), '\0');
+            std::string body(pellory_host::document_api::framing::decode_length(prefix), '\0');
             if (co_await stream->read_exact(asio::buffer(body))) co_return;
-            auto frame = document_api::framing::encode_frame(body);
+            auto frame = pellory_host::document_api::framing::encode_frame(body);
             if (co_await stream->write_all(asio::buffer(frame))) co_return;
         }
     }
@@ -141,8 +142,8 @@ private:
     support::Runtime runtime_;
     asio::ip::tcp::acceptor acceptor_;
     uint16_t port_ = 0;
-    document_api::system_tls::Prepared system_;
-    document_api::portable_tls::Prepared portable_;
+    pellory_host::document_api::system_tls::Prepared system_;
+    pellory_host::document_api::portable_tls::Prepared portable_;
 };
 
 std::unique_ptr<FrameClient> relay_client(Kind kind, uint16_t port, int n) {

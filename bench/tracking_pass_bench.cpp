@@ -104,7 +104,7 @@ Figures run(int events, const std::function<void(const MouseEvent&)>& pass) {
     Figures f;
     const auto start = Clock::now();
     for (int i = 0; i < events; ++i) {
-        while (tx.try_send(event_at(i))) std::this_thread::yield();  // full: wait for room
+        while (tx.try_send(event_at(i)).failed()) std::this_thread::yield();  // full: wait for room
     }
     while (done.load(std::memory_order_acquire) < events) std::this_thread::yield();
     f.per_second = events / std::chrono::duration<double>(Clock::now() - start).count();

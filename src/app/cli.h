@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bridges/document_api/transport.h"
 #include "support/expected.h"
 
 namespace pellory_host::cli {
 
-enum class Transport { Tcp, Tls, PortableTls };
+using document_api::Transport;
 enum class BackgroundWorkerMode { Iframe, SharedWorker };
 enum class BackendEnvironment { Prod, Preprod, Qa, Local, LocalPreprod };
 enum class DevToolsMode { Disable, Enable, OpenBgOnly, OpenAll };

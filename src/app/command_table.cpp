@@ -1,14 +1,9 @@
 #include "app/command_table.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/strand.hpp>
-
 #include "app/commands/arguments.h"
 #include "app/logging/api.h"
 #include "app/logging_setup.h"
-#include "app/monitoring/document_server_monitoring.h"
-#include "bridges/document_api/get_message_for_webview.h"
+#include "bridges/document_api/document_server_service.h"
 #include "overlay/command_result.h"
 #include "overlay/dev_tools/dev_tools.h"
 #include "overlay/dock_position/dock_position.h"
@@ -33,7 +28,6 @@ constexpr const char* kHandOverFailed = "runtime error: failed to send message t
 constexpr const char* kResetWebviews = "[reset_webviews] is only available in debug builds";
 constexpr std::string_view kTopTarget = "pellory_host";
 constexpr std::string_view kHotReloadTarget = "pellory_host::hot_reload::api";
-constexpr std::string_view kLongPollTarget = "pellory_host::document_api::get_message_for_webview";
 
 // Reads one argument or ends the body with the argument error.
 #define READ_ARG(var, key, reader)                                          \
@@ -203,54 +197,28 @@ CommandResult get_dock_position(const Invoke& invoke) {
 // --- the long poll ---------------------------------------------------------------------------
 
 void get_message_for_webview(Invoke invoke) {
-    using namespace document_api::get_message_for_webview;
-    auto executor = shell::async_runtime::handle();
-    // The calls start one after the other in the order the page made them, so a later call
-    // replaces an earlier one and never the other way round.
-    static auto calls = asio::make_strand(executor);
-    asio::co_spawn(
-        calls,
-        [invoke = std::move(invoke), executor]() -> asio::awaitable<void> {
-            // Only the main window's page takes companion messages.
-            if (invoke.webview_label != "main") {
-                invoke.responder.reject(kMainWebviewOnly);
-                co_return;
-            }
-            auto worker_id = commands::read_arg(invoke, "workerId", jr::read_string);
-            if (!worker_id) {
-                invoke.responder.reject(worker_id.error());
-                co_return;
-            }
-            auto connection = invoke.app.try_state<ManagedConnectionState>();
-            auto server = invoke.app.try_state<ManagedServerState>();
-            if (!connection || !server) {
-                invoke.responder.reject("state not managed for command `get_message_for_webview`");
-                co_return;
-            }
-            // Shown without waiting for the lock, so that calls keep their order on it.
-            std::string connection_text = "<locked>";
-            if (connection->mutex.try_lock()) {
-                connection_text = connection->value.debug_text();
-                connection->mutex.unlock();
-            }
-            // The span moves with the call across threads: keep its data, enter it where it logs.
-            std::shared_ptr<const support::log::SpanData> span;
-            {
-                support::log::Span opened(kLongPollTarget, "get_message_for_webview",
-                                          {{"doc_server_connection_state", connection_text},
-                                           {"worker_id", worker_id.value()}});
-                span = opened.data();
-            }
-            auto monitoring = monitoring::document_server_monitoring(executor);
-            auto text = co_await document_api::get_message_for_webview::get_message_for_webview(
-                *connection, *server, std::move(worker_id).value(), monitoring, span);
-            if (text) {
-                invoke.responder.resolve(std::move(text).value());
-            } else {
-                invoke.responder.reject(std::move(text).error());
-            }
-        },
-        asio::detached);
+    // Only the main window's page takes companion messages.
+    if (invoke.webview_label != "main") {
+        invoke.responder.reject(kMainWebviewOnly);
+        return;
+    }
+    auto worker_id = commands::read_arg(invoke, "workerId", jr::read_string);
+    if (!worker_id) {
+        invoke.responder.reject(worker_id.error());
+        return;
+    }
+    auto server = invoke.app.try_state<document_api::DocumentServerService>();
+    if (!server) {
+        invoke.responder.reject("state not managed for command `get_message_for_webview`");
+        return;
+    }
+    server->get_message_for_webview(std::move(worker_id).value(), [responder = invoke.responder](auto text) {
+        if (text) {
+            responder.resolve(std::move(text).value());
+        } else {
+            responder.reject(std::move(text).error());
+        }
+    });
 }
 
 // --- inline commands -------------------------------------------------------------------------

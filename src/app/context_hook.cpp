@@ -5,7 +5,6 @@
 #include <pthread.h>
 #include <string>
 
-#include "platform/shell/runtime.h"
 #include "support/fatal.h"
 
 namespace pellory_host {
@@ -21,11 +20,6 @@ void* run_generation(void* out) {
 
 }  // namespace
 
-shell::Context build_generated_context() {
-    // The embedded configuration, access-control tables and assets are filled in here.
-    return shell::Context{};
-}
-
 shell::Context generate_context_on_own_thread() {
     std::optional<shell::Context> context;
     pthread_attr_t attr;
@@ -38,14 +32,6 @@ shell::Context generate_context_on_own_thread() {
     ::pthread_join(thread, nullptr);
     PELLORY_CHECK(context.has_value(), "the context thread ended without a context");
     return std::move(*context);
-}
-
-void handle_asset_protocol_request(shell::SchemeContext context, shell::SchemeRequest request,
-                                   shell::SchemeResponder responder) {
-    shell::async_runtime::spawn([request = std::move(request), responder = std::move(responder)]() mutable {
-        // The asset server answers here; until it exists every path is unknown.
-        responder.respond(shell::SchemeResponse{404, {{"Content-Type", "text/plain"}}, "Not Found"});
-    });
 }
 
 }  // namespace pellory_host

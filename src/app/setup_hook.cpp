@@ -6,13 +6,11 @@
 #include "app/monitoring/document_server_monitoring.h"
 #include "app/monitoring/monitoring_guard.h"
 #include "app/shutdown.h"
-#include "bridges/document_api/document_server.h"
-#include "bridges/document_api/get_message_for_webview.h"
+#include "bridges/document_api/document_server_service.h"
 #include "bridges/stdio_api/output.h"
 #include "bridges/stdio_api/parent_nonce.h"
 #include "bridges/stdio_api/stdio_webview_bridge.h"
 #include "overlay/shortcuts/handler.h"
-#include "overlay/webview_listener.h"
 #include "overlay/window_configuration/apply.h"
 #include "platform/shell/global_shortcut.h"
 #include "platform/shell/runtime.h"
@@ -22,7 +20,6 @@ namespace pellory_host {
 namespace {
 
 namespace doc = document_api::document_server;
-namespace poll = document_api::get_message_for_webview;
 
 // The only webview whose page talks to the companion clients.
 constexpr const char* kMainLabel = "main";
@@ -33,21 +30,6 @@ std::string event_name(const TypedEventRegistry& registry, const std::string& pa
     return *name;
 }
 
-doc::Transport server_transport(cli::Transport transport) {
-    switch (transport) {
-        case cli::Transport::Tcp: return doc::Transport::Tcp;
-        case cli::Transport::Tls: return doc::Transport::SystemTls;
-        case cli::Transport::PortableTls: return doc::Transport::PortableTls;
-    }
-    return doc::Transport::SystemTls;
-}
-
-// The document server's status records go to the parent as stdio records.
-void write_record(std::string_view type, std::string_view value) {
-    auto kind = stdio_api::type_from_name(type);
-    if (!kind) support::fatal("unknown status record type: " + std::string(type));
-    stdio_api::output_to_parent({*kind, std::string(value)});
-}
 
 window_configuration::AdditionalWindowConfiguration main_window_configuration() {
     window_configuration::AdditionalWindowConfiguration config;
@@ -104,7 +86,7 @@ shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission
         // 4. Standard-stream bridge.
         auto [nonce_tx, nonce_rx] = stdio_api::parent_nonce_channel();
         auto signal_end = [sender = shutdown_tx] {
-            if (sender.send(ShutdownSignal{})) support::fatal("failed to send shutdown signal");
+            if (sender.send(ShutdownSignal{}).failed()) support::fatal("failed to send shutdown signal");
         };
         app.manage(stdio_api::StdioWebviewBridge::create(app, event_name(*registry, "LineForStdout"),
                                                          std::move(nonce_tx), std::move(signal_end)));
@@ -112,27 +94,13 @@ shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission
         // 5. Developer-tools permission.
         app.manage(DevToolsPermission{dev_tools_permission});
 
-        // 6. Document server.
-        auto [socket_tx, socket_rx] = support::channel::unbounded<std::string>();
-        auto message_listener = std::make_shared<webview_listener::WebviewListener>(
-            webview_listener::WebviewListener::create(app, event_name(*registry, "MessageForTcpSocket"),
-                                                      std::move(socket_tx), kMainLabel));
-        auto [client_tx, client_rx] = support::channel::unbounded<std::string>();
-        auto [drop_tx, drop_rx] = support::channel::unbounded<doc::DropAllSignal>();
+        // 6.-7. Document server: its status records go to the parent.
         doc::DocumentServer config;
         config.enable_transport_optimizations = args.enable_transport_optimizations;
-        config.transport = server_transport(args.transport);
-        doc::start(executor, config,
-                   doc::Links{std::move(nonce_rx), std::move(socket_rx), std::move(client_tx), std::move(drop_rx)},
-                   doc::Services{write_record, monitoring::document_server_monitoring(executor)});
-        auto server_state = std::make_shared<poll::ManagedServerState>();
-        server_state->value.message_listener = std::move(message_listener);
-        server_state->value.incoming_messages = std::move(client_rx);
-        server_state->value.drop_all_tcp = std::move(drop_tx);
-        app.manage_shared(std::move(server_state));
-
-        // 7. Connection state of the long poll.
-        app.manage_shared(std::make_shared<poll::ManagedConnectionState>());
+        config.transport = args.transport;
+        app.manage_shared(document_api::DocumentServerService::start(
+            executor, {app, event_name(*registry, "MessageForTcpSocket"), kMainLabel}, config, std::move(nonce_rx),
+            doc::Services{stdio_api::output_to_parent, monitoring::document_server_monitoring(executor)}));
 
         // 8. The rest is the monitored operation "app_setup".
         monitoring::MonitoringGuard guard(executor, "app_setup");

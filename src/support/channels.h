@@ -1,8 +1,9 @@
 #pragma once
 // Channels between tasks and threads: an unbounded FIFO queue, a bounded queue with try_send,
 // a one-shot and a broadcast with one slot. A send never blocks and fails (giving the value
-// back) only when the receiver is gone; a receive completes with nullopt once every sender is
-// gone and nothing is left, or when its wait is cancelled.
+// back) only when the receiver is gone (or, bounded, full); its result must be looked at. A
+// receive completes with nullopt once every sender is gone and nothing is left, or when its
+// wait is cancelled. A closed or moved-from receiver receives nothing.
 
 #include <asio/associated_cancellation_slot.hpp>
 #include <asio/associated_executor.hpp>
@@ -26,6 +27,24 @@ template <class T>
 struct Rejected {
     SendError reason;
     T value;
+};
+
+// The outcome of a send: delivered, or the reason and the value given back. It has no
+// conversion to bool on purpose: write `failed()` or `sent()`.
+template <class T>
+class [[nodiscard]] SendResult {
+public:
+    SendResult() = default;
+    SendResult(Rejected<T> rejected) : rejected_(std::move(rejected)) {}
+
+    bool sent() const { return !rejected_.has_value(); }
+    bool failed() const { return rejected_.has_value(); }
+    // Only when failed().
+    const Rejected<T>& error() const& { return *rejected_; }
+    Rejected<T>&& error() && { return std::move(*rejected_); }
+
+private:
+    std::optional<Rejected<T>> rejected_;
 };
 
 namespace detail {
@@ -57,7 +76,7 @@ class QueueState : public std::enable_shared_from_this<QueueState<T>> {
 public:
     explicit QueueState(size_t capacity) : capacity_(capacity) {}
 
-    std::optional<Rejected<T>> send(T value) {
+    SendResult<T> send(T value) {
         std::unique_ptr<Waiter<T>> waiter;
         {
             std::lock_guard lock(mutex_);
@@ -69,11 +88,11 @@ public:
                     return Rejected<T>{SendError::Full, std::move(value)};
                 items_.push_back(std::move(value));
                 cv_.notify_one();
-                return std::nullopt;
+                return {};
             }
         }
         waiter->complete(std::move(value));
-        return std::nullopt;
+        return {};
     }
 
     std::optional<T> try_recv() {
@@ -187,11 +206,11 @@ public:
     }
 
     // Unbounded: fails only when the receiver is gone. Bounded: also when full.
-    std::optional<Rejected<T>> send(T value) const {
+    SendResult<T> send(T value) const {
         if (!state_) return Rejected<T>{SendError::Closed, std::move(value)};
         return state_->send(std::move(value));
     }
-    std::optional<Rejected<T>> try_send(T value) const { return send(std::move(value)); }
+    SendResult<T> try_send(T value) const { return send(std::move(value)); }
     bool is_closed() const { return !state_ || !state_->receiver_alive(); }
     explicit operator bool() const { return state_ != nullptr; }
 
@@ -214,20 +233,28 @@ public:
     }
     ~Receiver() { close(); }
 
-    // Completes with the next value, or nullopt once all senders are gone (or on cancellation).
+    // Completes with the next value, or nullopt once all senders are gone (or on cancellation,
+    // or at once when this receiver is closed).
     template <class Token = asio::use_awaitable_t<>>
     auto async_recv(Token&& token = {}) {
         return asio::async_initiate<Token, void(std::optional<T>)>(
-            [state = state_](auto handler) { state->start_wait(std::move(handler)); }, token);
+            [state = state_](auto handler) {
+                if (state) {
+                    state->start_wait(std::move(handler));
+                } else {
+                    detail::HandlerWaiter<T, decltype(handler)>(std::move(handler)).complete(std::nullopt);
+                }
+            },
+            token);
     }
     asio::awaitable<std::optional<T>> recv() { co_return co_await async_recv(asio::use_awaitable); }
 
-    std::optional<T> try_recv() { return state_->try_recv(); }
+    std::optional<T> try_recv() { return state_ ? state_->try_recv() : std::nullopt; }
     // For plain threads: waits until a value arrives, the senders are gone or the timeout passes.
     std::optional<T> recv_blocking(std::optional<std::chrono::steady_clock::duration> timeout = std::nullopt) {
-        return state_->recv_blocking(timeout);
+        return state_ ? state_->recv_blocking(timeout) : std::nullopt;
     }
-    size_t size() const { return state_->size(); }
+    size_t size() const { return state_ ? state_->size() : 0; }
     void close() {
         if (state_) state_->drop_receiver();
         state_.reset();
@@ -255,7 +282,7 @@ class OneshotSender {
 public:
     OneshotSender() = default;
     explicit OneshotSender(Sender<T> s) : inner_(std::move(s)) {}
-    std::optional<Rejected<T>> send(T value) && {
+    SendResult<T> send(T value) && {
         Sender<T> s = std::move(inner_);
         return s.send(std::move(value));
     }
@@ -404,10 +431,10 @@ public:
         if (state_) state_->drop_sender();
     }
 
-    // Fails (Closed) when no receiver is subscribed; otherwise returns how many got it.
-    std::optional<SendError> send(const T& value) const {
-        if (!state_ || state_->send(value) == 0) return SendError::Closed;
-        return std::nullopt;
+    // Fails (Closed) when no receiver is subscribed.
+    SendResult<T> send(const T& value) const {
+        if (!state_ || state_->send(value) == 0) return Rejected<T>{SendError::Closed, value};
+        return {};
     }
     BroadcastReceiver<T> subscribe() const { return BroadcastReceiver<T>(state_); }
 

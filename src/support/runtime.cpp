@@ -18,7 +18,7 @@ unsigned Runtime::default_worker_count() {
 }
 
 Runtime::Runtime(unsigned worker_threads)
-    : guard_(asio::make_work_guard(context_)), blocking_(2) {
+    : guard_(asio::make_work_guard(context_)) {
     unsigned n = worker_threads == 0 ? default_worker_count() : worker_threads;
     workers_.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
@@ -35,8 +35,6 @@ void Runtime::shutdown() {
         if (t.joinable()) t.join();
     }
     workers_.clear();
-    blocking_.stop();
-    blocking_.join();
 }
 
 }  // namespace support

@@ -1,15 +1,20 @@
 #pragma once
 // The asynchronous runtime: one io_context run by a pool of worker threads (one per online
-// processor, or PELLORY_WORKER_THREADS), and a separate pool for blocking work.
+// processor, or PELLORY_WORKER_THREADS). Blocking work never runs on the workers: the one
+// blocking reader, of standard input, has a thread of its own (stdio_api::start_bridge),
+// because it may block for the life of the process and nothing may wait to join it.
 
+#include <asio/cancellation_state.hpp>
 #include <asio/io_context.hpp>
-#include <asio/thread_pool.hpp>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
 
 namespace support {
+
+// Whether a coroutine's cancellation state has seen a cancellation of any kind.
+inline bool cancelled(const asio::cancellation_state& cs) { return cs.cancelled() != asio::cancellation_type::none; }
 
 class Runtime {
 public:
@@ -21,8 +26,6 @@ public:
 
     asio::io_context& context() { return context_; }
     asio::io_context::executor_type executor() { return context_.get_executor(); }
-    // For blocking calls (reading standard input); never run such work on the workers.
-    asio::thread_pool& blocking_pool() { return blocking_; }
     unsigned worker_count() const { return static_cast<unsigned>(workers_.size()); }
 
     // Stops the workers and joins them. Called by the destructor.
@@ -33,7 +36,6 @@ public:
 private:
     asio::io_context context_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
-    asio::thread_pool blocking_;
     std::vector<std::thread> workers_;
 };
 

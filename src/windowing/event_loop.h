@@ -70,8 +70,8 @@ public:
     // Queues the event for the main thread; fails, giving the event back, once the loop is gone.
     // Never waits for the main thread.
     support::Expected<void, EventLoopClosed<T>> send_event(T event) const {
-        if (auto rejected = sender_.send(std::move(event))) {
-            return support::unexpected(EventLoopClosed<T>{std::move(rejected->value)});
+        if (auto result = sender_.send(std::move(event)); result.failed()) {
+            return support::unexpected(EventLoopClosed<T>{std::move(result).error().value});
         }
         platform_impl::platform::signal_proxy_source(source_);
         return {};

@@ -53,12 +53,47 @@ Window::~Window() {
     delegate_.reset();
 }
 
+support::Expected<std::shared_ptr<Window>, error::OsError> Window::create(WindowCreationAttributes attributes,
+                                                                          bool has_shadow) {
+    platform_impl::platform::PlatformSpecificWindowBuilderAttributes platform;
+    platform.has_shadow = has_shadow;
+    auto made = platform_impl::platform::UnownedWindow::create(std::move(attributes), std::move(platform));
+    if (!made) return support::unexpected(std::move(made).error());
+    return std::make_shared<Window>(std::move(made->first), std::move(made->second));
+}
+
 WindowId Window::id() const { return window_->id(); }
+
+void Window::set_ignore_cursor_events(bool ignore) { window_->set_ignore_mouse_events(ignore); }
 
 void Window::set_visible_on_all_workspaces(bool visible) {
     platform_impl::platform::apply_visible_on_all_workspaces(window_->ns_window.get(), visible);
 }
 
 objc::id Window::window_handle() const { return window_->ns_window->contentView(); }
+
+double Window::scale_factor() const { return window_->scale_factor(); }
+dpi::PixelSize<std::uint32_t> Window::inner_size() const { return window_->inner_size(); }
+dpi::PixelSize<std::uint32_t> Window::outer_size() const { return window_->outer_size(); }
+
+std::optional<dpi::PixelPosition<std::int32_t>> Window::inner_position() const {
+    auto p = window_->inner_position();
+    return p ? std::optional(*p) : std::nullopt;
+}
+
+std::optional<dpi::PixelPosition<std::int32_t>> Window::outer_position() const {
+    auto p = window_->outer_position();
+    return p ? std::optional(*p) : std::nullopt;
+}
+
+void Window::set_inner_size(dpi::UnitSize size) { window_->set_inner_size(size); }
+void Window::set_outer_position(dpi::UnitPosition position) { window_->set_outer_position(position); }
+void Window::set_visible(bool visible) { window_->set_visible(visible); }
+
+void Window::set_always_on_top(bool on_top) {
+    window_->set_level_async(on_top ? platform_impl::platform::kLevelAlwaysOnTop : platform_impl::platform::kLevelNormal);
+}
+
+void Window::set_title(std::string_view title) { window_->set_title(title); }
 
 }  // namespace kesh::window

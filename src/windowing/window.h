@@ -6,10 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/macos/objc_runtime.h"
+#include "support/expected.h"
 #include "windowing/dpi.h"
+#include "windowing/error.h"
 #include "windowing/icon.h"
 #include "windowing/platform_impl/macos/monitor.h"
 #include "windowing/window_id.h"
@@ -76,6 +79,11 @@ struct WindowCreationAttributes {
 // handle closes the window (on the main thread) and frees it.
 class Window {
 public:
+    // Creates a window on the main thread (elsewhere the program stops); `has_shadow` is the
+    // platform window's shadow.
+    static support::Expected<std::shared_ptr<Window>, error::OsError> create(WindowCreationAttributes attributes,
+                                                                             bool has_shadow);
+
     Window(std::shared_ptr<platform_impl::platform::UnownedWindow> window, objc::Strong<objc::Object> delegate);
     ~Window();
     Window(const Window&) = delete;
@@ -86,10 +94,25 @@ public:
     const std::shared_ptr<platform_impl::platform::UnownedWindow>& window() const { return window_; }
     WindowId id() const;
 
+    // Lets clicks pass through the window to what lies below it, or takes them again (deferred).
+    void set_ignore_cursor_events(bool ignore);
     // Joins all Spaces (bit 0 of the collection behaviour) or leaves them.
     void set_visible_on_all_workspaces(bool visible);
     // The window's content view, not retained; valid while the window lives.
     objc::id window_handle() const;
+
+    // Geometry and state, for callers outside the layer (the platform window's own operations,
+    // on the same threads and with the same deferral).
+    double scale_factor() const;
+    dpi::PixelSize<std::uint32_t> inner_size() const;
+    dpi::PixelSize<std::uint32_t> outer_size() const;
+    std::optional<dpi::PixelPosition<std::int32_t>> inner_position() const;
+    std::optional<dpi::PixelPosition<std::int32_t>> outer_position() const;
+    void set_inner_size(dpi::UnitSize size);
+    void set_outer_position(dpi::UnitPosition position);
+    void set_visible(bool visible);
+    void set_always_on_top(bool on_top);
+    void set_title(std::string_view title);
 
 private:
     std::shared_ptr<platform_impl::platform::UnownedWindow> window_;

@@ -25,7 +25,7 @@ void shutdown_with_the_loop_gone() {
     shell::AppHandle app = app_without_a_loop();
     auto [tx, rx] = shutdown_channel();
     start_shutdown_task(app, std::move(rx));
-    tx.send(ShutdownSignal{});
+    ASSERT_TRUE(tx.send(ShutdownSignal{}).sent());
     for (;;) ::pause();  // the task ends the process
 }
 

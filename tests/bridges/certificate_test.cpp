@@ -10,7 +10,7 @@
 
 #include "bridges/counter_sink.h"
 
-namespace document_api::certificate {
+namespace pellory_host::document_api::certificate {
 namespace {
 
 std::string asn1_time_text(const ASN1_TIME* t) {
@@ -95,4 +95,4 @@ TEST(SecretBytes, WipesItsBytesWhenReleased) {
 }
 
 }  // namespace
-}  // namespace document_api::certificate
+}  // namespace pellory_host::document_api::certificate

@@ -13,13 +13,13 @@ namespace test_support {
 struct CounterRecord {
     std::string name;
     double value;
-    document_api::telemetry::Labels labels;
+    pellory_host::document_api::telemetry::Labels labels;
 };
 
 class Counters {
 public:
-    document_api::telemetry::Monitoring monitoring() {
-        document_api::telemetry::Monitoring m;
+    pellory_host::document_api::telemetry::Monitoring monitoring() {
+        pellory_host::document_api::telemetry::Monitoring m;
         m.make_sink = [this] { return std::make_unique<Sink>(this); };
         m.open_guard = [this](const std::string& name) { return std::make_unique<Guard>(this, name); };
         return m;
@@ -34,18 +34,18 @@ public:
     }
 
 private:
-    class Sink : public document_api::telemetry::CounterSink {
+    class Sink : public pellory_host::document_api::telemetry::CounterSink {
     public:
         explicit Sink(Counters* owner) : owner_(owner) {}
         void increment_counter(const std::string& name, double value,
-                               const document_api::telemetry::Labels& labels) override {
+                               const pellory_host::document_api::telemetry::Labels& labels) override {
             owner_->add({name, value, labels});
         }
 
     private:
         Counters* owner_;
     };
-    class Guard : public document_api::telemetry::OperationGuard {
+    class Guard : public pellory_host::document_api::telemetry::OperationGuard {
     public:
         Guard(Counters* owner, std::string name) : owner_(owner), name_(std::move(name)) {
             owner_->add({name_ + "_attempts", 1.0, {}});

@@ -13,7 +13,7 @@
 #include "bridges/server_harness.h"
 #include "e2e/support/frame_client.h"
 
-namespace document_api::document_server {
+namespace pellory_host::document_api::document_server {
 namespace {
 
 using test_client::FrameClient;
@@ -310,4 +310,4 @@ TEST(DocumentServerListener, ClassifiesAcceptErrors) {
 }
 
 }  // namespace
-}  // namespace document_api::document_server
+}  // namespace pellory_host::document_api::document_server

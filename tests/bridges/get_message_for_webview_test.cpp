@@ -8,7 +8,7 @@
 #include "bridges/counter_sink.h"
 #include "testing/log_capture.h"
 
-namespace document_api::get_message_for_webview {
+namespace pellory_host::document_api::get_message_for_webview {
 namespace {
 
 using Result = support::Expected<std::string, std::string>;
@@ -77,13 +77,13 @@ TEST_F(LongPollTest, FirstCallRegistersAndWaitsForTheNextText) {
     EXPECT_EQ(counted(), std::vector<std::string>{"register_new_worker"});
     EXPECT_EQ(connection.value.debug_text(), R"(DocumentServerConnectionState { shared_worker_id: Some("w1") })");
 
-    client_texts.send("t1");
+    EXPECT_TRUE(client_texts.send("t1").sent());
     turn(ctx);
     EXPECT_EQ(text_of(first), "t1");
 
     // Texts queued while nobody waits come one per call, in order, without more records.
-    client_texts.send("t2");
-    client_texts.send("t3");
+    EXPECT_TRUE(client_texts.send("t2").sent());
+    EXPECT_TRUE(client_texts.send("t3").sent());
     EXPECT_EQ(text_of(call(ctx, "w1")), "t2");
     EXPECT_EQ(text_of(call(ctx, "w1")), "t3");
     EXPECT_EQ(counted().size(), 1u);
@@ -97,17 +97,17 @@ TEST_F(LongPollTest, ASecondCallOfTheSameWorkerCancelsTheWaitingOne) {
     EXPECT_EQ(text_of(second), "<pending>");
     EXPECT_EQ(logs->count("Cancelling the pending request"), 1u);
     EXPECT_EQ(counted(), (std::vector<std::string>{"register_new_worker", "replace_with_same_worker"}));
-    client_texts.send("t");
+    EXPECT_TRUE(client_texts.send("t").sent());
     turn(ctx);
     EXPECT_EQ(text_of(second), "t");
 }
 
 TEST_F(LongPollTest, ANewWorkerDropsEveryConnectionAndTheQueuedTexts) {
-    client_texts.send("a");
+    EXPECT_TRUE(client_texts.send("a").sent());
     EXPECT_EQ(text_of(call(ctx, "w1")), "a");
-    client_texts.send("b");
-    client_texts.send("c");
-    client_texts.send("d");
+    EXPECT_TRUE(client_texts.send("b").sent());
+    EXPECT_TRUE(client_texts.send("c").sent());
+    EXPECT_TRUE(client_texts.send("d").sent());
     auto replaced = call(ctx, "w2");
     EXPECT_EQ(text_of(replaced), "<pending>");
     EXPECT_EQ(logs->count("Dropping all TCP connections and draining messages."), 1u);
@@ -120,14 +120,14 @@ TEST_F(LongPollTest, ANewWorkerDropsEveryConnectionAndTheQueuedTexts) {
     EXPECT_TRUE(drop_all.try_recv());
     EXPECT_EQ(counted(), (std::vector<std::string>{"register_new_worker", "replace_with_different_worker",
                                                    "replace_with_different_worker"}));
-    client_texts.send("e");
+    EXPECT_TRUE(client_texts.send("e").sent());
     turn(ctx);
     EXPECT_EQ(text_of(third), "e");  // b, c and d were never delivered
     EXPECT_EQ(connection.value.debug_text(), R"(DocumentServerConnectionState { shared_worker_id: Some("w3") })");
 }
 
 TEST_F(LongPollTest, AClosedQueueEndsEveryCallAfterTheRemainingTexts) {
-    client_texts.send("last");
+    EXPECT_TRUE(client_texts.send("last").sent());
     client_texts = {};
     drop_all = {};  // the listener has gone: the drop-all signal cannot be delivered either
     EXPECT_EQ(text_of(call(ctx, "w1")), "last");
@@ -140,7 +140,7 @@ TEST_F(LongPollTest, ATextArrivingWhileTheCallIsReplacedGoesToTheNewCall) {
     // The old call resumes on its own context; the new call runs on another.
     asio::io_context old_ctx;
     auto old_call = call(old_ctx, "w1");
-    client_texts.send("racing");  // handed to the old call, which has not resumed yet
+    EXPECT_TRUE(client_texts.send("racing").sent());  // handed to the old call, which has not resumed yet
     auto new_call = call(ctx, "w1");  // cancels the old call, then waits for its lock
     EXPECT_EQ(text_of(new_call), "<pending>");
     turn(old_ctx);  // the old call sees the text and its cancellation together
@@ -150,4 +150,4 @@ TEST_F(LongPollTest, ATextArrivingWhileTheCallIsReplacedGoesToTheNewCall) {
 }
 
 }  // namespace
-}  // namespace document_api::get_message_for_webview
+}  // namespace pellory_host::document_api::get_message_for_webview

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-namespace document_api::nonce {
+namespace pellory_host::document_api::nonce {
 namespace {
 
 const std::string kNonce = "abcdefghijABCDEFGHIJ0123456789!@";
@@ -111,4 +111,4 @@ TEST(Nonce, AugmentedResponse) {
 }
 
 }  // namespace
-}  // namespace document_api::nonce
+}  // namespace pellory_host::document_api::nonce

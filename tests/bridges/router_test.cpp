@@ -5,7 +5,7 @@
 #include "bridges/counter_sink.h"
 #include "testing/log_capture.h"
 
-namespace document_api::router {
+namespace pellory_host::document_api::router {
 namespace {
 
 using test_support::Counters;
@@ -240,4 +240,4 @@ TEST(ChildRouteTest, ReleasingDiscardsQueuedActionsAndOutlivesTheRouter) {
 }
 
 }  // namespace
-}  // namespace document_api::router
+}  // namespace pellory_host::document_api::router

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace document_api::rpc_message {
+namespace pellory_host::document_api::rpc_message {
 namespace {
 
 struct Accepted {
@@ -150,4 +150,4 @@ TEST(RpcMessageWriter, WritesSortedCompactSuccessResponses) {
 }
 
 }  // namespace
-}  // namespace document_api::rpc_message
+}  // namespace pellory_host::document_api::rpc_message

@@ -16,7 +16,7 @@
 
 namespace test_support {
 
-namespace ds = document_api::document_server;
+namespace ds = pellory_host::document_api::document_server;
 
 class ServerHarness {
 public:
@@ -30,9 +30,9 @@ public:
         client_texts_ = std::move(text_rx);
         drop_all_ = std::move(drop_tx);
         ds::Services services;
-        services.write_record = [this](std::string_view type, std::string_view value) {
+        services.write_record = [this](const pellory_host::stdio_api::StdioMessage& record) {
             std::lock_guard lock(mutex_);
-            records_.emplace_back(type, value);
+            records_.emplace_back(pellory_host::stdio_api::type_name(record.type), record.value);
             cv_.notify_all();
         };
         services.monitoring = counters.monitoring();
@@ -62,11 +62,11 @@ public:
         return p ? static_cast<uint16_t>(std::stoi(*p)) : 0;
     }
 
-    void send_parent_nonce(std::string nonce) { std::move(parent_nonce_).send(std::move(nonce)); }
+    void send_parent_nonce(std::string nonce) { ASSERT_TRUE(std::move(parent_nonce_).send(std::move(nonce)).sent()); }
     void close_parent_nonce() { parent_nonce_ = {}; }
-    void page_sends(std::string text) { page_.send(std::move(text)); }
+    void page_sends(std::string text) { ASSERT_TRUE(page_.send(std::move(text)).sent()); }
     std::optional<std::string> page_receives() { return client_texts_.recv_blocking(std::chrono::seconds(5)); }
-    void drop_all() { drop_all_.send(ds::DropAllSignal{}); }
+    void drop_all() { ASSERT_TRUE(drop_all_.send(ds::DropAllSignal{}).sent()); }
 
     Counters counters;
 

@@ -164,7 +164,7 @@ TEST(StdioBridge, InvalidUtf8OnInputEndsTheLink) {
 TEST(StdioBridge, WritesPageLinesVerbatimInQueueOrder) {
     BridgeOnPipes bridge;
     for (std::string line : {"hello", "{\"type\":\"log\",\"value\":\"x\"}", "", "two\nlines"})
-        ASSERT_FALSE(bridge.page_tx.send(line));
+        ASSERT_TRUE(bridge.page_tx.send(line).sent());
     std::string expected = "hello\n{\"type\":\"log\",\"value\":\"x\"}\n\ntwo\nlines\n";
     EXPECT_EQ(bridge.read_output(expected.size()), expected);
 }
@@ -172,7 +172,7 @@ TEST(StdioBridge, WritesPageLinesVerbatimInQueueOrder) {
 TEST(StdioBridge, FailedWriteOfAPageLineEndsTheLink) {
     BridgeOnPipes bridge;
     bridge.output.close_read();
-    ASSERT_FALSE(bridge.page_tx.send("lost"));
+    ASSERT_TRUE(bridge.page_tx.send("lost").sent());
     ASSERT_TRUE(bridge.wait_end());
     EXPECT_EQ(bridge.end_count, 1);
 }

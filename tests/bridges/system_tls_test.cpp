@@ -7,7 +7,7 @@
 
 #include "bridges/counter_sink.h"
 
-namespace document_api::system_tls {
+namespace pellory_host::document_api::system_tls {
 namespace {
 
 TEST(SystemTls, AcceptorKeepsTheServiceDefaultsForProtocolVersionsAndClientCertificates) {
@@ -25,4 +25,4 @@ TEST(SystemTls, AcceptorKeepsTheServiceDefaultsForProtocolVersionsAndClientCerti
 }
 
 }  // namespace
-}  // namespace document_api::system_tls
+}  // namespace pellory_host::document_api::system_tls

@@ -29,7 +29,7 @@ void run_coroutine(F f) {
 TEST(Channels, UnboundedKeepsOrderAcrossThreadsAndEndsWhenSendersAreGone) {
     auto [tx, rx] = unbounded<int>();
     std::thread producer([tx = std::move(tx)] {
-        for (int i = 0; i < 1000; ++i) ASSERT_FALSE(tx.send(i));
+        for (int i = 0; i < 1000; ++i) ASSERT_TRUE(tx.send(i).sent());
     });
     std::vector<int> got;
     run_coroutine([&, rx = &rx]() -> asio::awaitable<void> {
@@ -42,16 +42,16 @@ TEST(Channels, UnboundedKeepsOrderAcrossThreadsAndEndsWhenSendersAreGone) {
 
 TEST(Channels, BoundedTrySendGivesTheValueBackWhenFullOrClosed) {
     auto [tx, rx] = bounded<std::string>(1);
-    EXPECT_FALSE(tx.try_send("a"));
+    EXPECT_TRUE(tx.try_send("a").sent());
     auto full = tx.try_send("b");
-    ASSERT_TRUE(full);
-    EXPECT_EQ(full->reason, SendError::Full);
-    EXPECT_EQ(full->value, "b");
+    ASSERT_TRUE(full.failed());
+    EXPECT_EQ(full.error().reason, SendError::Full);
+    EXPECT_EQ(full.error().value, "b");
     rx.close();
     auto closed = tx.try_send("c");
-    ASSERT_TRUE(closed);
-    EXPECT_EQ(closed->reason, SendError::Closed);
-    EXPECT_EQ(closed->value, "c");
+    ASSERT_TRUE(closed.failed());
+    EXPECT_EQ(closed.error().reason, SendError::Closed);
+    EXPECT_EQ(closed.error().value, "c");
 }
 
 TEST(Channels, OneshotDroppedWithoutSendingGivesNullopt) {
@@ -69,10 +69,24 @@ TEST(Channels, BroadcastWakesSubscriberAndClosesWhenSendersAreGone) {
         second = co_await rx->recv();
     }, asio::detached);
     io.poll();
-    EXPECT_FALSE(tx.send(1));
+    EXPECT_TRUE(tx.send(1).sent());
     io.poll();
     { auto gone = std::move(tx); }
     io.run_for(std::chrono::seconds(5));
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, std::nullopt);
+}
+
+TEST(Channels, ClosedReceiverReceivesNothingAndSendersSeeItClosed) {
+    auto [tx, rx] = unbounded<int>();
+    ASSERT_TRUE(tx.send(1).sent());
+    rx.close();
+    EXPECT_EQ(rx.try_recv(), std::nullopt);
+    EXPECT_EQ(rx.recv_blocking(std::chrono::seconds(1)), std::nullopt);
+    EXPECT_EQ(rx.size(), 0u);
+    std::optional<int> awaited = 7;
+    run_coroutine([&, rx = &rx]() -> asio::awaitable<void> { awaited = co_await rx->recv(); });
+    EXPECT_EQ(awaited, std::nullopt);
+    EXPECT_TRUE(tx.is_closed());
+    EXPECT_EQ(tx.send(2).error().reason, SendError::Closed);
 }

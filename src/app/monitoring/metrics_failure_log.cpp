@@ -1,5 +1,4 @@
 #include "app/monitoring/metrics_failure_log.h"
-#include "app/monitoring/testing.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,14 +8,17 @@
 namespace pellory_host::monitoring {
 namespace {
 
-// Wall-clock second of the last logged failure; 0 at start.
-std::atomic<std::uint64_t> LAST_METRICS_ERROR_LOG{0};
-
 constexpr std::string_view kTarget = "pellory_host::monitoring";
 
 }  // namespace
 
+std::atomic<std::uint64_t>& last_metrics_failure_log_second() {
+    static std::atomic<std::uint64_t> second{0};
+    return second;
+}
+
 bool claim_metrics_failure_log(std::uint64_t now_secs) {
+    auto& LAST_METRICS_ERROR_LOG = last_metrics_failure_log_second();
     std::uint64_t last = LAST_METRICS_ERROR_LOG.load();
     while (now_secs - last > kMetricsErrorLogIntervalSecs) {
         if (LAST_METRICS_ERROR_LOG.compare_exchange_weak(last, now_secs)) return true;
@@ -37,9 +39,5 @@ void log_metrics_failure(std::optional<long> status, std::optional<std::string> 
                             std::to_string(kMetricsErrorLogIntervalSecs) + "s)",
                         std::move(fields));
 }
-
-namespace testing {
-void reset_metrics_failure_log() { LAST_METRICS_ERROR_LOG.store(0); }
-}  // namespace testing
 
 }  // namespace pellory_host::monitoring

@@ -34,7 +34,7 @@ void MonitoringGuard::fail(std::string reason) {
 }
 
 std::string MonitoringGuard::metric(std::string_view ending) const {
-    return std::string(kTelemetryPrefix) + "host_" + name_ + std::string(ending);
+    return std::string(support::kMetricPrefix) + "host_" + name_ + std::string(ending);
 }
 
 }  // namespace pellory_host::monitoring

@@ -8,12 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "support/metric_prefix.h"
+
 namespace pellory_host::monitoring {
 
-// Every metric name begins with this prefix; the remote records' logger is the prefix without
-// its final underscore.
-inline constexpr std::string_view kTelemetryPrefix = "pellory_shell_";
-inline constexpr std::string_view kRemoteLogger = "pellory_shell";
+// The remote records' logger: the metric prefix (support::kMetricPrefix) without its final
+// underscore.
+inline constexpr std::string_view kRemoteLogger = support::kMetricPrefix.substr(0, support::kMetricPrefix.size() - 1);
 inline constexpr std::string_view kBuildVersion = "2.9.1";
 // One key serves as the third default label and as the version member of a remote record.
 inline constexpr std::string_view kBuildVersionKey = "version";

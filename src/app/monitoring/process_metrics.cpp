@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kTarget = "pellory_host::monitoring";
 
-std::string metric(std::string_view name) { return std::string(kTelemetryPrefix) + std::string(name); }
+std::string metric(std::string_view name) { return std::string(support::kMetricPrefix) + std::string(name); }
 
 std::uint64_t elapsed_secs(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point now) {
     if (now < start) return 0;

@@ -10,7 +10,7 @@
 #include <asio/write.hpp>
 #include <system_error>
 
-namespace document_api::asio_stream_io {
+namespace pellory_host::document_api::asio_stream_io {
 
 template <class Stream>
 asio::awaitable<std::error_code> read_exact(Stream& stream, asio::mutable_buffer buffer) {
@@ -25,4 +25,4 @@ asio::awaitable<std::error_code> write_all(Stream& stream, asio::const_buffer bu
     co_return ec;
 }
 
-}  // namespace document_api::asio_stream_io
+}  // namespace pellory_host::document_api::asio_stream_io

@@ -10,7 +10,7 @@
 #include <functional>
 #include <mutex>
 
-namespace document_api::async_mutex {
+namespace pellory_host::document_api::async_mutex {
 
 class AsyncMutex {
 public:
@@ -95,4 +95,4 @@ struct AsyncLocked {
     T value;
 };
 
-}  // namespace document_api::async_mutex
+}  // namespace pellory_host::document_api::async_mutex

@@ -7,7 +7,7 @@
 #include <asio/ip/tcp.hpp>
 #include <system_error>
 
-namespace document_api::byte_stream {
+namespace pellory_host::document_api::byte_stream {
 
 class ByteStream {
 public:
@@ -20,4 +20,4 @@ public:
     virtual asio::ip::tcp::socket& socket() = 0;
 };
 
-}  // namespace document_api::byte_stream
+}  // namespace pellory_host::document_api::byte_stream

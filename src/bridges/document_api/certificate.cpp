@@ -14,7 +14,7 @@
 
 #include <memory>
 
-namespace document_api::certificate {
+namespace pellory_host::document_api::certificate {
 namespace {
 
 template <class T, void (*Free)(T*)>
@@ -178,4 +178,4 @@ support::Expected<LocalhostCertificate, std::string> make_localhost_certificate(
     return result;
 }
 
-}  // namespace document_api::certificate
+}  // namespace pellory_host::document_api::certificate

@@ -10,7 +10,7 @@
 #include "bridges/document_api/telemetry.h"
 #include "support/expected.h"
 
-namespace document_api::certificate {
+namespace pellory_host::document_api::certificate {
 
 // Bytes of private key material: overwritten with zeros when released.
 class SecretBytes {
@@ -69,4 +69,4 @@ inline constexpr std::string_view kStepKeyPem = "encode_key_pkcs8_pem";
 inline constexpr std::string_view kStepKeyPair = "build_signing_key_pair";
 inline constexpr std::string_view kStepSelfSign = "self_sign_certificate";
 
-}  // namespace document_api::certificate
+}  // namespace pellory_host::document_api::certificate

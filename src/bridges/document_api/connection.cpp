@@ -12,9 +12,10 @@
 #include "bridges/document_api/framing.h"
 #include "bridges/document_api/nonce.h"
 #include "support/log.h"
+#include "support/runtime.h"
 #include "support/utf8.h"
 
-namespace document_api::connection {
+namespace pellory_host::document_api::connection {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
@@ -24,16 +25,20 @@ constexpr std::string_view kTarget = "pellory_host::document_api::document_serve
 // Why a connection ended with an error; nullopt for a normal end.
 using Outcome = std::optional<std::string>;
 
+// How far the nonce handshake has come: the first frame must carry the parent's nonce, and
+// the first reply after it carries the server's nonce.
+enum class Handshake { AwaitingNonce, AwaitingFirstReply, Done };
+
 struct State {
     explicit State(Connection c, const asio::any_io_executor& ex)
         : conn(std::move(c)), first_frame_timer(ex) {}
     Connection conn;
-    int handshake_state = 0;
+    Handshake handshake = Handshake::AwaitingNonce;
     bool first_frame_late = false;
     asio::steady_timer first_frame_timer;
 };
 
-bool cancelled(const asio::cancellation_state& cs) { return cs.cancelled() != asio::cancellation_type::none; }
+using support::cancelled;
 
 asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
     auto cs = co_await asio::this_coro::cancellation_state;
@@ -49,7 +54,7 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
             co_return std::nullopt;
         }
         uint32_t length = framing::decode_length(prefix);
-        uint32_t limit = s->handshake_state == 0 ? framing::kMaxFirstFrame : framing::kMaxFrame;
+        uint32_t limit = s->handshake == Handshake::AwaitingNonce ? framing::kMaxFirstFrame : framing::kMaxFrame;
         if (length > limit)
             co_return "frame of " + std::to_string(length) + " bytes is over the limit of " + std::to_string(limit) +
                 " bytes";
@@ -61,13 +66,13 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
             co_return "Error while reading json; expected more bytes";
         }
         if (!support::utf8::is_valid(body)) co_return "invalid data: the message is not valid UTF-8";
-        if (s->handshake_state == 0) {
+        if (s->handshake == Handshake::AwaitingNonce) {
             auto checked = nonce::expect_nonce_in_handshake(body, s->conn.parent_nonce);
             if (!checked) {
                 support::log::error(kTarget, "Nonce validation failed", {{"err", checked.error()}});
                 co_return std::nullopt;
             }
-            s->handshake_state = 1;
+            s->handshake = Handshake::AwaitingFirstReply;
             s->first_frame_timer.cancel();
         }
         if (!s->conn.route->send_to_listener(std::move(body)))
@@ -92,11 +97,11 @@ asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
             co_return std::nullopt;
         }
         std::string text = std::move(std::get<router::SendAction>(*action).text);
-        if (s->handshake_state == 1) {
+        if (s->handshake == Handshake::AwaitingFirstReply) {
             auto augmented = nonce::send_augmented_response(text, s->conn.server_nonce);
             if (augmented) {
                 text = std::move(*augmented);
-                s->handshake_state = 2;
+                s->handshake = Handshake::Done;
             } else {
                 support::log::error(kTarget, "Failed to write nonce into handshake response.",
                                     {{"err", augmented.error()}});
@@ -119,7 +124,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
     s->first_frame_timer.expires_at(s->conn.first_frame_deadline);
     s->first_frame_timer.async_wait([weak = std::weak_ptr<State>(s)](std::error_code ec) {
         auto state = weak.lock();
-        if (ec || !state || state->handshake_state != 0) return;
+        if (ec || !state || state->handshake != Handshake::AwaitingNonce) return;
         state->first_frame_late = true;
         std::error_code ignored;
         state->conn.stream->socket().cancel(ignored);
@@ -147,4 +152,4 @@ void start_connection(const asio::any_io_executor& executor, Connection connecti
     asio::co_spawn(asio::make_strand(executor), handle_new_stream(std::move(connection)), asio::detached);
 }
 
-}  // namespace document_api::connection
+}  // namespace pellory_host::document_api::connection

@@ -12,7 +12,7 @@
 #include "bridges/document_api/byte_stream.h"
 #include "bridges/document_api/router.h"
 
-namespace document_api::connection {
+namespace pellory_host::document_api::connection {
 
 struct Connection {
     std::unique_ptr<byte_stream::ByteStream> stream;
@@ -29,4 +29,4 @@ void start_connection(const asio::any_io_executor& executor, Connection connecti
 
 asio::awaitable<void> handle_new_stream(Connection connection);
 
-}  // namespace document_api::connection
+}  // namespace pellory_host::document_api::connection

@@ -17,8 +17,9 @@
 #include "bridges/document_api/router.h"
 #include "bridges/document_api/system_tls.h"
 #include "support/log.h"
+#include "support/runtime.h"
 
-namespace document_api::document_server {
+namespace pellory_host::document_api::document_server {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
@@ -58,7 +59,7 @@ struct Listener {
     channel::Receiver<HandshakeResult> handshake_receiver;
 };
 
-bool cancelled(const asio::cancellation_state& cs) { return cs.cancelled() != asio::cancellation_type::none; }
+using support::cancelled;
 
 void start_connection(Listener& l, std::unique_ptr<byte_stream::ByteStream> stream, Clock::time_point deadline) {
     connection::start_connection(l.base_executor,
@@ -81,7 +82,7 @@ asio::awaitable<void> handshake_task(Accept accept, std::string failure_text, ch
         support::log::error(kTarget, failure_text, {{"err", established.error()}});
         co_return;
     }
-    results.send(HandshakeResult{std::move(*established), deadline});
+    (void)results.send(HandshakeResult{std::move(*established), deadline});  // the listener has ended
 }
 
 void handle_new_connection(Listener& l, tcp::socket socket) {
@@ -173,10 +174,10 @@ asio::awaitable<std::string> start_listener(Listener& l) {
     if (ec) co_return "cannot read the local address: " + ec.message();
 
     std::string port = std::to_string(local.port());
-    l.services.write_record("port", port);
-    l.services.write_record("log", "Listening on " + local.address().to_string() + ":" + port);
+    l.services.write_record(stdio_api::StdioMessage::port(port));
+    l.services.write_record(stdio_api::StdioMessage::log("Listening on " + local.address().to_string() + ":" + port));
     l.server_nonce = nonce::generate_secure_nonce();
-    l.services.write_record("nonce", l.server_nonce);
+    l.services.write_record(stdio_api::StdioMessage::nonce(l.server_nonce));
 
     auto parent_nonce = co_await l.links.parent_nonce.recv();
     l.links.parent_nonce.close();
@@ -188,7 +189,7 @@ asio::awaitable<std::string> start_listener(Listener& l) {
         case Transport::Tcp:
             l.acceptor = PlainAcceptor{};
             break;
-        case Transport::SystemTls: {
+        case Transport::Tls: {
             auto prepared = system_tls::prepare(l.services.monitoring);
             if (!prepared) co_return std::move(prepared).error();
             l.acceptor = std::move(prepared->acceptor);
@@ -205,7 +206,7 @@ asio::awaitable<std::string> start_listener(Listener& l) {
             break;
         }
     }
-    if (thumbprint) l.services.write_record("cert_thumbprint", *thumbprint);
+    if (thumbprint) l.services.write_record(stdio_api::StdioMessage::cert_thumbprint(*thumbprint));
 
     l.router.emplace(l.services.monitoring.sink());
     auto ended = co_await (accept_loop(l) ||
@@ -223,13 +224,6 @@ asio::awaitable<void> run_listener(DocumentServer config, Links links, Services 
 }
 
 }  // namespace
-
-std::optional<Transport> parse_transport(std::string_view text) {
-    if (text == "tcp") return Transport::Tcp;
-    if (text == "tls") return Transport::SystemTls;
-    if (text == "portable-tls") return Transport::PortableTls;
-    return std::nullopt;
-}
 
 AcceptErrorKind classify_accept_error(const std::error_code& ec) {
     if (ec.category() != std::system_category() && ec.category() != asio::error::get_system_category())
@@ -259,9 +253,9 @@ AcceptErrorKind classify_accept_error(const std::error_code& ec) {
 }
 
 void start(const asio::any_io_executor& executor, DocumentServer config, Links links, Services services) {
-    if (!services.write_record) services.write_record = [](std::string_view, std::string_view) {};
+    if (!services.write_record) services.write_record = [](const stdio_api::StdioMessage&) {};
     asio::co_spawn(asio::make_strand(executor), run_listener(config, std::move(links), std::move(services), executor),
                    asio::detached);
 }
 
-}  // namespace document_api::document_server
+}  // namespace pellory_host::document_api::document_server

@@ -15,16 +15,16 @@
 #include <variant>
 
 #include "bridges/document_api/telemetry.h"
+#include "bridges/document_api/transport.h"
+#include "bridges/stdio_api/stdio_message.h"
 #include "support/channels.h"
 
-namespace document_api::document_server {
+namespace pellory_host::document_api::document_server {
 
 namespace channel = support::channel;
 
-enum class Transport { Tcp, SystemTls, PortableTls };
-
-// "tcp", "tls" (OpenSSL) and "portable-tls" (GnuTLS); nullopt for anything else.
-std::optional<Transport> parse_transport(std::string_view text);
+using document_api::Transport;
+using document_api::parse_transport;
 
 // An order to close every client connection.
 using DropAllSignal = std::monostate;
@@ -34,13 +34,13 @@ struct DocumentServer {
     // TCP_NODELAY is set on every accepted socket whatever this says: each frame leaves in one
     // write, and with Nagle's algorithm on, a reply could wait for the client's delayed ACK.
     bool enable_transport_optimizations = false;
-    Transport transport = Transport::SystemTls;
+    Transport transport = Transport::Tls;
     // A connection that has not completed TLS and passed its first frame by then is closed.
     std::chrono::milliseconds first_frame_timeout = std::chrono::seconds(30);
 };
 
 // Writes one status record ("port", "log", "nonce", "cert_thumbprint") to the parent.
-using RecordWriter = std::function<void(std::string_view type, std::string_view value)>;
+using RecordWriter = std::function<void(const stdio_api::StdioMessage& record)>;
 
 struct Links {
     channel::Receiver<std::string> parent_nonce;             // one text, once
@@ -58,13 +58,13 @@ struct Services {
 // "Error in listener thread" when it ends; nothing restarts it.
 void start(const asio::any_io_executor& executor, DocumentServer config, Links links, Services services);
 
-}  // namespace document_api::document_server
+}  // namespace pellory_host::document_api::document_server
 
-namespace document_api::document_server {
+namespace pellory_host::document_api::document_server {
 
 // What the listener does after a failed accept: try again at once, try again after a short
 // pause (the process is out of descriptors or memory), or end.
 enum class AcceptErrorKind { Retry, BackOff, Fatal };
 AcceptErrorKind classify_accept_error(const std::error_code& ec);
 
-}  // namespace document_api::document_server
+}  // namespace pellory_host::document_api::document_server

@@ -2,7 +2,7 @@
 
 #include "support/fatal.h"
 
-namespace document_api::framing {
+namespace pellory_host::document_api::framing {
 
 std::string encode_frame(std::string_view body) {
     PELLORY_CHECK(body.size() <= UINT32_MAX, "a frame body fits its length field");
@@ -18,4 +18,4 @@ uint32_t decode_length(const unsigned char prefix[4]) {
     return uint32_t{prefix[0]} | uint32_t{prefix[1]} << 8 | uint32_t{prefix[2]} << 16 | uint32_t{prefix[3]} << 24;
 }
 
-}  // namespace document_api::framing
+}  // namespace pellory_host::document_api::framing

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace document_api::framing {
+namespace pellory_host::document_api::framing {
 
 // Bodies the server accepts: small until the client has passed the handshake.
 inline constexpr uint32_t kMaxFirstFrame = 64 * 1024;
@@ -16,4 +16,4 @@ inline constexpr uint32_t kMaxFrame = 64 * 1024 * 1024;
 std::string encode_frame(std::string_view body);
 uint32_t decode_length(const unsigned char prefix[4]);
 
-}  // namespace document_api::framing
+}  // namespace pellory_host::document_api::framing

@@ -4,9 +4,10 @@
 #include <asio/post.hpp>
 
 #include "bridges/document_api/json_text.h"
+#include "support/metric_prefix.h"
 #include <asio/use_awaitable.hpp>
 
-namespace document_api::get_message_for_webview {
+namespace pellory_host::document_api::get_message_for_webview {
 
 // Waits for the next text or the token's cancellation, whichever comes first. The slot is
 // connected and emitted under the token's lock, so a cancellation is never missed.
@@ -37,7 +38,7 @@ constexpr std::string_view kTarget = "pellory_host::document_api::get_message_fo
 
 void send_doc_server_connect_increment(const telemetry::Monitoring& monitoring, const std::string& tag) {
     auto sink = monitoring.sink();
-    sink->increment_counter(std::string(telemetry::kPrefix) + std::string(kWorkerCounter), 1.0, {{"value", tag}});
+    sink->increment_counter(std::string(support::kMetricPrefix) + std::string(kWorkerCounter), 1.0, {{"value", tag}});
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ asio::awaitable<support::Expected<std::string, std::string>> get_message_for_web
             state.shared_worker_id = worker_id;
             auto server_guard = co_await server_state.mutex.lock();
             auto& server = server_state.value;
-            if (server.drop_all_tcp.send(document_server::DropAllSignal{}))
+            if (server.drop_all_tcp.send(document_server::DropAllSignal{}).failed())
                 log(Level::Error, "failed to send drop_all_tcp signal");
             server.held_back.reset();
             while (server.incoming_messages.try_recv()) {
@@ -121,4 +122,4 @@ asio::awaitable<support::Expected<std::string, std::string>> get_message_for_web
     co_return std::move(*text);
 }
 
-}  // namespace document_api::get_message_for_webview
+}  // namespace pellory_host::document_api::get_message_for_webview

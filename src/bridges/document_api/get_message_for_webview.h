@@ -17,7 +17,7 @@
 #include "support/expected.h"
 #include "support/log.h"
 
-namespace document_api::get_message_for_webview {
+namespace pellory_host::document_api::get_message_for_webview {
 
 // Cancelling it ends the call that waits on it.
 class CancellationToken {
@@ -41,7 +41,6 @@ struct DocumentServerConnectionState {
 };
 
 struct DocumentServerState {
-    std::shared_ptr<void> message_listener;  // keeps page messages flowing to the listener
     support::channel::Receiver<std::string> incoming_messages;
     support::channel::Sender<document_server::DropAllSignal> drop_all_tcp;
     // A text taken by a call that a newer call had already replaced; the next call gets it first.
@@ -60,4 +59,4 @@ asio::awaitable<support::Expected<std::string, std::string>> get_message_for_web
     ManagedConnectionState& connection_state, ManagedServerState& server_state, std::string worker_id,
     const telemetry::Monitoring& monitoring, std::shared_ptr<const support::log::SpanData> span = nullptr);
 
-}  // namespace document_api::get_message_for_webview
+}  // namespace pellory_host::document_api::get_message_for_webview

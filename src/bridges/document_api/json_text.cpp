@@ -9,7 +9,7 @@
 
 #include "support/utf8.h"
 
-namespace document_api::json_text {
+namespace pellory_host::document_api::json_text {
 namespace {
 
 bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -373,4 +373,4 @@ std::string to_text(const Value& value) {
     return out;
 }
 
-}  // namespace document_api::json_text
+}  // namespace pellory_host::document_api::json_text

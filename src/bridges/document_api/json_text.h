@@ -13,7 +13,7 @@
 
 #include "support/json_write.h"
 
-namespace document_api::json_text {
+namespace pellory_host::document_api::json_text {
 
 using Value = nlohmann::json;  // objects are held ordered by name; a later duplicate wins
 using Members = std::vector<std::pair<std::string, Value>>;  // an object as written, duplicates kept
@@ -112,4 +112,4 @@ void write_value(std::string& out, const Value& value);
 using support::json_write::write_string;
 std::string to_text(const Value& value);
 
-}  // namespace document_api::json_text
+}  // namespace pellory_host::document_api::json_text

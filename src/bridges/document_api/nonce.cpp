@@ -11,7 +11,7 @@
 #include "bridges/document_api/rpc_message.h"
 #include "support/fatal.h"
 
-namespace document_api::nonce {
+namespace pellory_host::document_api::nonce {
 namespace {
 
 uint64_t secure_random_u64() {
@@ -83,4 +83,4 @@ support::Expected<std::string, std::string> send_augmented_response(std::string_
     return rpc_message::write_message(*message);
 }
 
-}  // namespace document_api::nonce
+}  // namespace pellory_host::document_api::nonce

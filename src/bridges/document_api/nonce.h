@@ -8,7 +8,7 @@
 
 #include "support/expected.h"
 
-namespace document_api::nonce {
+namespace pellory_host::document_api::nonce {
 
 inline constexpr std::string_view kAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!@#$%^&*()";
@@ -29,4 +29,4 @@ support::Expected<void, std::string> expect_nonce_in_handshake(std::string_view 
 // Puts nonce at data.data.options.nonce of a success response and writes it again.
 support::Expected<std::string, std::string> send_augmented_response(std::string_view text, std::string_view nonce);
 
-}  // namespace document_api::nonce
+}  // namespace pellory_host::document_api::nonce

@@ -2,7 +2,7 @@
 
 #include "bridges/document_api/asio_stream_io.h"
 
-namespace document_api::plain_stream {
+namespace pellory_host::document_api::plain_stream {
 namespace {
 
 class PlainStream final : public byte_stream::ByteStream {
@@ -27,4 +27,4 @@ std::unique_ptr<byte_stream::ByteStream> make_plain_stream(asio::ip::tcp::socket
     return std::make_unique<PlainStream>(std::move(socket));
 }
 
-}  // namespace document_api::plain_stream
+}  // namespace pellory_host::document_api::plain_stream

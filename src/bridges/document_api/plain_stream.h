@@ -5,8 +5,8 @@
 
 #include "bridges/document_api/byte_stream.h"
 
-namespace document_api::plain_stream {
+namespace pellory_host::document_api::plain_stream {
 
 std::unique_ptr<byte_stream::ByteStream> make_plain_stream(asio::ip::tcp::socket socket);
 
-}  // namespace document_api::plain_stream
+}  // namespace pellory_host::document_api::plain_stream

@@ -8,7 +8,7 @@
 
 #include "bridges/document_api/certificate.h"
 
-namespace document_api::portable_tls {
+namespace pellory_host::document_api::portable_tls {
 
 class ServerConfig {
 public:
@@ -164,4 +164,4 @@ asio::awaitable<support::Expected<std::unique_ptr<byte_stream::ByteStream>, std:
     co_return std::unique_ptr<byte_stream::ByteStream>(std::move(stream));
 }
 
-}  // namespace document_api::portable_tls
+}  // namespace pellory_host::document_api::portable_tls

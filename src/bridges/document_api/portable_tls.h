@@ -11,7 +11,7 @@
 #include "bridges/document_api/telemetry.h"
 #include "support/expected.h"
 
-namespace document_api::portable_tls {
+namespace pellory_host::document_api::portable_tls {
 
 inline constexpr std::string_view kLibraryLabel = "GnuTLS";
 inline constexpr std::string_view kProviderLabel = "nettle";
@@ -35,4 +35,4 @@ std::string transport_label(std::string_view provider_label);
 asio::awaitable<support::Expected<std::unique_ptr<byte_stream::ByteStream>, std::string>> accept(
     std::shared_ptr<ServerConfig> config, asio::ip::tcp::socket socket);
 
-}  // namespace document_api::portable_tls
+}  // namespace pellory_host::document_api::portable_tls

@@ -1,8 +1,9 @@
 #include "bridges/document_api/router.h"
 
 #include "support/log.h"
+#include "support/metric_prefix.h"
 
-namespace document_api::router {
+namespace pellory_host::document_api::router {
 namespace {
 
 constexpr std::string_view kServerTarget = "pellory_host::document_api::document_server";
@@ -29,12 +30,12 @@ ChildRoute::ChildRoute(std::string id, channel::Receiver<SocketAction> messages_
       closed_sender_(std::move(closed_sender)) {}
 
 ChildRoute::~ChildRoute() {
-    closed_sender_.send(id_);  // dropped silently when the router is gone
+    (void)closed_sender_.send(id_);  // dropped silently when the router is gone
     messages_for_client_.close();
 }
 
 bool ChildRoute::send_to_listener(std::string text) const {
-    return !children_sender_.send(ChildMessage{std::move(text), id_});
+    return children_sender_.send(ChildMessage{std::move(text), id_}).sent();
 }
 
 void ConnectionMap::remove_connection(std::string_view route_id) {
@@ -112,7 +113,7 @@ void ConnectionRouter::send_to_client(const std::string& text) {
     cleanup();
     auto message = rpc_message::read_message(text);
     if (!message) {
-        monitoring_->increment_counter(std::string(telemetry::kPrefix) + std::string(kUnableToRoute), 1.0,
+        monitoring_->increment_counter(std::string(support::kMetricPrefix) + std::string(kUnableToRoute), 1.0,
                                        {{"action", "unknown"}});
         // The page's text may hold anything; only its size is logged.
         log_send_failure("Unable to parse message: " + std::to_string(text.size()) + " bytes");
@@ -120,13 +121,13 @@ void ConnectionRouter::send_to_client(const std::string& text) {
     }
     auto route = route_for_message(*message);
     if (!route) {
-        monitoring_->increment_counter(std::string(telemetry::kPrefix) + std::string(kUnableToRoute), 1.0,
+        monitoring_->increment_counter(std::string(support::kMetricPrefix) + std::string(kUnableToRoute), 1.0,
                                        {{"action", message->action}});
         log_send_failure("Connection not found");
         return;
     }
     auto it = routes_.find(*route);
-    if (it == routes_.end() || it->second.send(SendAction{text})) {
+    if (it == routes_.end() || it->second.send(SendAction{text}).failed()) {
         log_send_failure("channel closed: the connection " + *route + " has ended");
     }
 }
@@ -136,7 +137,7 @@ void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Send
     auto& [text, route_id] = message;
     if (auto noted = note_message(text, route_id); !noted)
         support::log::error(kRouterTarget, "Failed to note a webview message", {{"err", noted.error()}});
-    if (client_texts.send(std::move(text)))
+    if (client_texts.send(std::move(text)).failed())
         support::log::error(kServerTarget, "Failed to emit an incoming message to the main thread",
                             {{"err", "channel closed"}});
 }
@@ -144,10 +145,10 @@ void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Send
 void ConnectionRouter::drop_all_connections() {
     support::log::info(kRouterTarget, "Closing TCP connections.", {{"connections.count", routes_.size()}});
     for (auto& [id, sender] : routes_) {
-        sender.send(CloseAction{});
+        (void)sender.send(CloseAction{});  // a connection already gone needs no order
         connection_map_.remove_connection(id);
     }
     routes_.clear();
 }
 
-}  // namespace document_api::router
+}  // namespace pellory_host::document_api::router

@@ -19,7 +19,7 @@
 #include "support/channels.h"
 #include "support/expected.h"
 
-namespace document_api::router {
+namespace pellory_host::document_api::router {
 
 namespace channel = support::channel;
 
@@ -101,4 +101,4 @@ private:
 
 inline constexpr std::string_view kUnableToRoute = "host_connection_unable_to_route";
 
-}  // namespace document_api::router
+}  // namespace pellory_host::document_api::router

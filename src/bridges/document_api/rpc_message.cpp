@@ -4,7 +4,7 @@
 
 #include "support/json_read.h"
 
-namespace document_api::rpc_message {
+namespace pellory_host::document_api::rpc_message {
 namespace {
 
 using json_text::Members;
@@ -204,4 +204,4 @@ support::Expected<std::string, std::string> write_message(const RPCMessage& mess
     return out;
 }
 
-}  // namespace document_api::rpc_message
+}  // namespace pellory_host::document_api::rpc_message

@@ -11,7 +11,7 @@
 #include "bridges/document_api/json_text.h"
 #include "support/expected.h"
 
-namespace document_api::rpc_message {
+namespace pellory_host::document_api::rpc_message {
 
 using json_text::Value;
 
@@ -47,4 +47,4 @@ support::Expected<RPCMessage, std::string> read_message(std::string_view text);
 // requests, failure responses and array bodies, which have no written form here.
 support::Expected<std::string, std::string> write_message(const RPCMessage& message);
 
-}  // namespace document_api::rpc_message
+}  // namespace pellory_host::document_api::rpc_message

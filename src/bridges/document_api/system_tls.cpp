@@ -7,7 +7,7 @@
 #include "bridges/document_api/asio_stream_io.h"
 #include "bridges/document_api/certificate.h"
 
-namespace document_api::system_tls {
+namespace pellory_host::document_api::system_tls {
 namespace {
 
 class TlsStream final : public byte_stream::ByteStream {
@@ -64,4 +64,4 @@ asio::awaitable<support::Expected<std::unique_ptr<byte_stream::ByteStream>, std:
     co_return std::unique_ptr<byte_stream::ByteStream>(std::move(stream));
 }
 
-}  // namespace document_api::system_tls
+}  // namespace pellory_host::document_api::system_tls

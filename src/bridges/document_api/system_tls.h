@@ -14,7 +14,7 @@ namespace asio::ssl {
 class context;
 }
 
-namespace document_api::system_tls {
+namespace pellory_host::document_api::system_tls {
 
 inline constexpr std::string_view kLabel = "OpenSSL";
 inline constexpr std::string_view kOperation = "generate_cert_openssl";
@@ -36,4 +36,4 @@ support::Expected<Prepared, std::string> prepare(const telemetry::Monitoring& mo
 asio::awaitable<support::Expected<std::unique_ptr<byte_stream::ByteStream>, std::string>> accept(
     const Acceptor& acceptor, asio::ip::tcp::socket socket);
 
-}  // namespace document_api::system_tls
+}  // namespace pellory_host::document_api::system_tls

@@ -1,6 +1,6 @@
 #include "bridges/document_api/telemetry.h"
 
-namespace document_api::telemetry {
+namespace pellory_host::document_api::telemetry {
 namespace {
 
 class NullSink final : public CounterSink {
@@ -25,4 +25,4 @@ std::unique_ptr<OperationGuard> Monitoring::guard(const std::string& name) const
     return std::make_unique<NullGuard>();
 }
 
-}  // namespace document_api::telemetry
+}  // namespace pellory_host::document_api::telemetry

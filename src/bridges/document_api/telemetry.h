@@ -9,9 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace document_api::telemetry {
-
-inline constexpr std::string_view kPrefix = "pellory_shell_";
+namespace pellory_host::document_api::telemetry {
 
 using Labels = std::map<std::string, std::string>;
 
@@ -37,4 +35,4 @@ struct Monitoring {
     std::unique_ptr<OperationGuard> guard(const std::string& name) const;
 };
 
-}  // namespace document_api::telemetry
+}  // namespace pellory_host::document_api::telemetry

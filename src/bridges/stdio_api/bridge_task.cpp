@@ -39,7 +39,7 @@ void read_input(int fd, std::optional<ParentNonceSender> nonce, std::shared_ptr<
         if (!record || record->type != StdioMessageType::Nonce) continue;
         ParentNonceSender sender = std::move(*nonce);
         nonce.reset();
-        if (std::move(sender).send(std::move(record->value))) {
+        if (std::move(sender).send(std::move(record->value)).failed()) {
             support::log::error(kTarget, "failed to send nonce");
         }
     }

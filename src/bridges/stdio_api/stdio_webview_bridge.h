@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bridges/stdio_api/parent_nonce.h"
-#include "overlay/webview_listener.h"
+#include "bridges/webview_listener.h"
 #include "platform/shell/app_handle.h"
 
 namespace pellory_host::stdio_api {

@@ -26,11 +26,12 @@ asio::awaitable<void> produce(support::channel::Sender<MonitorChangeEvent> sende
         const auto deadline = std::chrono::steady_clock::now() + kPollInterval;
         std::optional<MonitorChangeEvent> pending = detector.poll();
         while (pending) {
-            auto rejected = sender.send(std::move(*pending));
+            auto result = sender.send(std::move(*pending));
             pending.reset();
-            if (!rejected) break;
-            if (rejected->reason == support::channel::SendError::Closed) co_return;
-            pending = std::move(rejected->value);
+            if (result.sent()) break;
+            auto rejected = std::move(result).error();
+            if (rejected.reason == support::channel::SendError::Closed) co_return;
+            pending = std::move(rejected.value);
             timer.expires_after(kFullChannelRetry);
             co_await timer.async_wait(asio::use_awaitable);
         }

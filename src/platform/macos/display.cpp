@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "platform/macos/notification_center.h"
-#include "platform/macos/testing_windows.h"
+#include "platform/macos/display_control.h"
 
 namespace macos {
 namespace {
@@ -32,7 +32,7 @@ CFUUID uuid_for(CGDirectDisplayID id) {
     return u;
 }
 
-DisplayRecord record_from(const testing::DisplaySpec& s) {
+DisplayRecord record_from(const internal::DisplaySpec& s) {
     DisplayRecord r;
     r.id = s.id;
     r.uuid = s.uuid ? *s.uuid : uuid_for(s.id);
@@ -44,7 +44,7 @@ DisplayRecord record_from(const testing::DisplaySpec& s) {
 }
 
 std::vector<DisplayRecord> default_displays() {
-    return {record_from(testing::default_display())};
+    return {record_from(internal::default_display())};
 }
 
 Registry& registry() {
@@ -261,8 +261,8 @@ CGFloat NSScreen::backingScaleFactor() const {
 
 NSDeviceDescription NSScreen::deviceDescription() const { return NSDeviceDescription{display_}; }
 
-// ---- test hooks ----------------------------------------------------------------------------------
-namespace testing {
+// ---- control of the displays (test hooks) -------------------------------------------------------
+namespace internal {
 
 DisplaySpec default_display() {
     DisplaySpec s;
@@ -309,5 +309,5 @@ void set_display_list_error(CGError error) {
     r.list_error = error;
 }
 
-}  // namespace testing
+}  // namespace internal
 }  // namespace macos

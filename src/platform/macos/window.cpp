@@ -9,7 +9,7 @@
 #include "platform/macos/dispatch.h"
 #include "platform/macos/notification_center.h"
 #include "platform/macos/run_loop.h"
-#include "platform/macos/testing_windows.h"
+#include "platform/macos/display_control.h"
 
 namespace macos {
 
@@ -615,12 +615,12 @@ struct WindowProbe {
     static void fail_next_fullscreen(NSWindow& w) { w.fail_next_fullscreen_ = true; }
 };
 
-namespace testing {
+namespace internal {
 bool is_closed(const NSWindow& window) { return WindowProbe::closed(window); }
 std::thread::id closed_on_thread(const NSWindow& window) { return WindowProbe::closed_on(window); }
 int window_drags(const NSWindow& window) { return WindowProbe::drags(window); }
 int center_calls(const NSWindow& window) { return WindowProbe::centers(window); }
 void fail_next_fullscreen_entry(NSWindow& window) { WindowProbe::fail_next_fullscreen(window); }
-}  // namespace testing
+}  // namespace internal
 
 }  // namespace macos

@@ -1,5 +1,6 @@
 #include "platform/shell/app_core.h"
 
+#include "support/base64.h"
 #include "support/log.h"
 
 namespace shell {
@@ -52,6 +53,37 @@ std::shared_ptr<PageLink> AppCore::page(const std::string& label) const {
     std::lock_guard lock(mutex_);
     auto it = pages_.find(label);
     return it == pages_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> AppCore::window_labels() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [label, record] : windows_) out.push_back(label);
+    return out;
+}
+
+void AppCore::close_window(const std::string& label) {
+    std::shared_ptr<WindowRecord> record;
+    std::shared_ptr<PageLink> page;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = windows_.find(label); it != windows_.end()) {
+            record = std::move(it->second);
+            windows_.erase(it);
+        }
+        if (auto it = pages_.find(label); it != pages_.end()) {
+            page = std::move(it->second);
+            pages_.erase(it);
+        }
+    }
+    if (record) {
+        {
+            std::lock_guard lock(record->mutex);
+            record->closed = true;
+        }
+        if (const auto& close = window_backend().close) close(*record);
+    }
+    if (page) page->close();
 }
 
 std::vector<std::shared_ptr<PageLink>> AppCore::pages() const {
@@ -133,7 +165,50 @@ void AppCore::on_page_line(const std::string& label, nlohmann::json line) {
                          std::nullopt});
         return;
     }
+    if (kind == "fetch") {
+        fetch_for_page(label, std::move(line));
+        return;
+    }
     support::log::warn(kTarget, "Ignoring a page line of an unknown kind", {{"label", label}, {"kind", kind}});
+}
+
+bool AppCore::is_local_origin(std::string_view origin) const {
+    for (const auto& [scheme, handler] : schemes)
+        if (origin == scheme + "://localhost") return true;
+    return false;
+}
+
+void AppCore::fetch_for_page(const std::string& label, nlohmann::json line) {
+    nlohmann::json id = line.contains("id") ? line["id"] : nlohmann::json();
+    std::weak_ptr<AppCore> weak = weak_from_this();
+    auto reply = [weak, label, id](SchemeResponse response) {
+        auto self = weak.lock();
+        auto link = self ? self->page(label) : nullptr;
+        if (!link) return;
+        nlohmann::json headers = nlohmann::json::array();
+        for (auto& [name, value] : response.headers) headers.push_back({name, value});
+        link->send({{"kind", "fetched"},
+                    {"id", id},
+                    {"status", response.status},
+                    {"headers", std::move(headers)},
+                    {"body", support::base64::encode(response.body)}});
+    };
+    SchemeRequest request;
+    request.uri = line.value("uri", "");
+    request.method = line.value("method", "GET");
+    std::optional<std::string> body = support::base64::decode(line.value("body", ""));
+    if (!body) {
+        reply(SchemeResponse{400, {{"Content-Type", "text/plain"}}, "the request body is not Base64"});
+        return;
+    }
+    request.body = std::move(*body);
+    if (line.contains("headers") && line["headers"].is_array())
+        for (const auto& h : line["headers"])
+            if (h.is_array() && h.size() == 2 && h[0].is_string() && h[1].is_string())
+                request.headers.emplace_back(h[0].get<std::string>(), h[1].get<std::string>());
+    auto scheme_end = request.uri.find("://");
+    std::string scheme = scheme_end == std::string::npos ? std::string() : request.uri.substr(0, scheme_end);
+    AppHandle(shared_from_this()).request_scheme(scheme, label, std::move(request), std::move(reply));
 }
 
 }  // namespace shell

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/shell/context.h"
 #include "platform/shell/events.h"
 #include "platform/shell/invoke.h"
 #include "platform/shell/page_link.h"
@@ -36,6 +37,7 @@ public:
     InvokeHandler invoke_handler;
     std::map<std::string, SchemeHandler> schemes;
     std::thread::id main_thread;
+    std::shared_ptr<const Context> context = std::make_shared<const Context>();
 
     // The event loop's way to the main thread; empty before the loop exists and after it ended.
     void set_poster(std::function<bool(MainMessage)> poster);
@@ -47,6 +49,9 @@ public:
     std::shared_ptr<WindowRecord> window(const std::string& label) const;
     bool add_window(std::shared_ptr<WindowRecord> record, std::unique_ptr<PageLink> page);
     std::shared_ptr<PageLink> page(const std::string& label) const;
+    std::vector<std::string> window_labels() const;
+    // Closes the window and its webview and drops them from the tables.
+    void close_window(const std::string& label);
     std::vector<std::shared_ptr<PageLink>> pages() const;
     // Empties the windows, webviews, listeners and managed state.
     void clear_resources();
@@ -54,7 +59,15 @@ public:
     // A line from the page of the webview `label` (called on the page's reader thread).
     void on_page_line(const std::string& label, nlohmann::json line);
 
+    // Whether a page of this origin is one of the application's own: "<scheme>://localhost" of a
+    // registered custom scheme.
+    bool is_local_origin(std::string_view origin) const;
+
 private:
+    // A "fetch" line: the page requests an address of a custom scheme as its webview would; the
+    // answer goes back as a "fetched" line with status, headers and the body in Base64.
+    void fetch_for_page(const std::string& label, nlohmann::json line);
+
     mutable std::mutex mutex_;
     std::function<bool(MainMessage)> poster_;
     std::vector<Plugin> plugins_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/shell/app_core.h"
+#include "platform/shell/builtin_commands.h"
 #include "support/log.h"
 
 namespace shell {
@@ -21,6 +22,8 @@ nlohmann::json load_line(const std::string& label, const std::string& url) {
 }  // namespace
 
 StateMap& AppHandle::states() const { return core_->states; }
+
+const Context& AppHandle::context() const { return *core_->context; }
 
 EventId AppHandle::listen(std::string event, EventHandler handler) const {
     return core_->events.listen(std::move(event), std::move(handler));
@@ -98,6 +101,22 @@ Result<void> AppHandle::plugin(Plugin plugin) const {
 }
 
 void AppHandle::invoke(Invoke invoke) const {
+    if (const auto& acl = core_->context->access_control) {
+        bool local = core_->is_local_origin(invoke.origin);
+        if (auto refusal = check_access(*acl, invoke.command, local, invoke.webview_label)) {
+            invoke.responder.reject(std::move(*refusal));
+            return;
+        }
+    }
+    if (std::string_view(invoke.command).starts_with(kBuiltinPrefix)) {
+        // Without an access-control list no built-in command is granted.
+        if (!core_->context->access_control) {
+            invoke.responder.reject(not_allowed(invoke.command));
+            return;
+        }
+        run_builtin_command(std::move(invoke));
+        return;
+    }
     if (!core_->invoke_handler) {
         invoke.responder.reject(CommandTable::not_found(invoke.command));
         return;

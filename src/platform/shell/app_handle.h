@@ -18,6 +18,7 @@
 namespace shell {
 
 class AppCore;
+struct Context;
 struct Invoke;
 struct SchemeRequest;
 struct SchemeResponse;
@@ -69,6 +70,9 @@ public:
     // Hands a request of a registered custom scheme to its handler, on the main thread.
     void request_scheme(const std::string& scheme, const std::string& label, SchemeRequest request,
                         std::function<void(SchemeResponse)> reply) const;
+
+    // The application context the application was built from; read-only.
+    const Context& context() const;
 
     AppCore& core() const { return *core_; }
 

@@ -57,8 +57,8 @@ struct App::Loop {
     std::shared_ptr<EventLoopProxy<MainMessage>> proxy;
 };
 
-App::App(AppHandle handle, std::unique_ptr<Loop> loop, SetupHook setup, Context context)
-    : handle_(std::move(handle)), loop_(std::move(loop)), setup_(std::move(setup)), context_(std::move(context)) {}
+App::App(AppHandle handle, std::unique_ptr<Loop> loop, SetupHook setup)
+    : handle_(std::move(handle)), loop_(std::move(loop)), setup_(std::move(setup)) {}
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
 App::~App() = default;
@@ -67,6 +67,8 @@ Result<App> Builder::build(Context context) {
     auto core = std::make_shared<AppCore>();
     core->main_thread = std::this_thread::get_id();
     core->invoke_handler = std::move(invoke_handler_);
+    core->context = std::make_shared<const Context>(std::move(context));
+    if (core->context->assets) core->context->assets->setup();
     for (auto& [name, handler] : schemes_) core->schemes[name] = std::move(handler);
 
     auto loop = std::make_unique<App::Loop>(EventLoop<MainMessage>::create());
@@ -82,7 +84,7 @@ Result<App> Builder::build(Context context) {
         if (auto r = handle.plugin(std::move(plugin)); !r)
             return fail("plugin " + name + " failed to initialize: " + r.error().message);
     }
-    return App(handle, std::move(loop), std::move(setup_), std::move(context));
+    return App(handle, std::move(loop), std::move(setup_));
 }
 
 int App::run_return(RunCallback callback) {

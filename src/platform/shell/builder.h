@@ -32,7 +32,8 @@ public:
     Builder& setup(SetupHook hook);
 
     // Main thread only. Creates the event loop, adds the built-in plugins, then runs every
-    // plugin's set-up hook in registration order, stopping at the first failure.
+    // plugin's set-up hook in registration order, stopping at the first failure. The context is
+    // kept for the life of the application and reached through AppHandle::context().
     Result<App> build(Context context);
 
 private:
@@ -59,12 +60,11 @@ public:
 
 private:
     friend class Builder;
-    App(AppHandle handle, std::unique_ptr<Loop> loop, SetupHook setup, Context context);
+    App(AppHandle handle, std::unique_ptr<Loop> loop, SetupHook setup);
 
     AppHandle handle_;
     std::unique_ptr<Loop> loop_;
     SetupHook setup_;
-    Context context_;
 };
 
 }  // namespace shell

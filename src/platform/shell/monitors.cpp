@@ -1,12 +1,12 @@
 #include "platform/shell/monitors.h"
 
 #include "platform/macos/display.h"
-#include "windowing/platform_impl/macos/monitor.h"
+#include "windowing/monitor.h"
 
 namespace shell {
 namespace {
 
-MonitorDescription describe_monitor(const kesh::platform_impl::platform::MonitorHandle& monitor) {
+MonitorDescription describe_monitor(const kesh::monitor::MonitorHandle& monitor) {
     MonitorDescription d;
     d.name = monitor.name();
     auto size = monitor.size();
@@ -21,7 +21,7 @@ MonitorDescription describe_monitor(const kesh::platform_impl::platform::Monitor
 
 std::optional<MonitorDescription> monitor_containing(double x, double y) {
     macos::DisplayRegistryLock still;
-    for (const auto& monitor : kesh::platform_impl::platform::available_monitors()) {
+    for (const auto& monitor : kesh::monitor::available_monitors()) {
         if (macos::CGRectContainsPoint(macos::CGDisplayBounds(monitor.display_id()), macos::CGPoint{x, y}))
             return describe_monitor(monitor);
     }

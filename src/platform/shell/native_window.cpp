@@ -4,15 +4,11 @@
 
 #include "platform/shell/monitors.h"
 #include "platform/shell/page_web_view.h"
-#include "windowing/platform_impl/macos/window.h"
 #include "windowing/util/async.h"
 #include "windowing/window.h"
 
 namespace shell {
 namespace {
-
-using kesh::platform_impl::platform::PlatformSpecificWindowBuilderAttributes;
-using kesh::platform_impl::platform::UnownedWindow;
 
 kesh::window::WindowCreationAttributes creation_attributes(const WindowAttributes& w) {
     kesh::window::WindowCreationAttributes a;
@@ -28,8 +24,9 @@ kesh::window::WindowCreationAttributes creation_attributes(const WindowAttribute
     return a;
 }
 
-std::shared_ptr<kesh::window::Window> window_of(const WindowRecord& record) {
-    return std::static_pointer_cast<kesh::window::Window>(record.native);
+std::shared_ptr<kesh::window::Window> locked_window(WindowRecord& record) {
+    std::lock_guard lock(record.mutex);
+    return record.native;
 }
 
 // Runs the query on the main thread while the caller waits; an error when the window is gone.
@@ -60,15 +57,13 @@ WindowBackend native_window_backend() {
         std::shared_ptr<kesh::window::Window> window;
         objc::Strong<macos::WKWebView> web_view;
         kesh::platform_impl::platform::util::run_on_main_sync([&] {
-            PlatformSpecificWindowBuilderAttributes platform;
-            platform.has_shadow = attributes.shadow;
-            auto made = UnownedWindow::create(creation_attributes(attributes), std::move(platform));
+            auto made = kesh::window::Window::create(creation_attributes(attributes), attributes.shadow);
             if (!made) {
                 result = fail(made.error().to_string());
                 return;
             }
-            window = std::make_shared<kesh::window::Window>(std::move(made->first), std::move(made->second));
-            web_view = make_page_web_view((*window)->ns_view.get());
+            window = std::move(made).value();
+            web_view = make_page_web_view(objc::cast<macos::NSView>(window->window_handle()));
         });
         if (!result) return result;
         std::lock_guard lock(record.mutex);
@@ -80,9 +75,9 @@ WindowBackend native_window_backend() {
         std::shared_ptr<kesh::window::Window> window;
         {
             std::lock_guard lock(record.mutex);
-            window = window_of(record);
+            window = record.native;
         }
-        if (window) (*window)->set_ignore_mouse_events(ignore);
+        if (window) window->set_ignore_cursor_events(ignore);
         return {};
     };
     backend.open_devtools = [](WindowRecord& record) {
@@ -95,12 +90,50 @@ WindowBackend native_window_backend() {
     };
     backend.ns_view = [](WindowRecord& record) -> Result<objc::id> {
         std::lock_guard lock(record.mutex);
-        auto window = window_of(record);
-        if (!window) return fail("the window has no native handle");
-        return static_cast<objc::id>((*window)->ns_view.get());
+        if (!record.native) return fail("the window has no native handle");
+        return record.native->window_handle();
+    };
+    backend.set_visible = [](WindowRecord& record, bool visible) {
+        if (auto window = locked_window(record)) window->set_visible(visible);
+    };
+    backend.set_size = [](WindowRecord& record, double width, double height) {
+        if (auto window = locked_window(record))
+            window->set_inner_size(kesh::dpi::UnitSize{kesh::dpi::PointSize{width, height}});
+    };
+    backend.set_position = [](WindowRecord& record, double x, double y) {
+        if (auto window = locked_window(record))
+            window->set_outer_position(kesh::dpi::UnitPosition{kesh::dpi::PointPosition{x, y}});
+    };
+    backend.set_always_on_top = [](WindowRecord& record, bool on_top) {
+        if (auto window = locked_window(record))
+            window->set_always_on_top(on_top);
+    };
+    backend.set_title = [](WindowRecord& record, const std::string& title) {
+        if (auto window = locked_window(record)) window->set_title(title);
+    };
+    backend.geometry = [](WindowRecord& record) -> std::optional<WindowGeometry> {
+        auto window = locked_window(record);
+        if (!window) return std::nullopt;
+        WindowGeometry g;
+        g.scale_factor = window->scale_factor();
+        auto inner = window->inner_size();
+        auto outer = window->outer_size();
+        g.inner_width = inner.width;
+        g.inner_height = inner.height;
+        g.outer_width = outer.width;
+        g.outer_height = outer.height;
+        if (auto p = window->inner_position()) {
+            g.inner_x = p->x;
+            g.inner_y = p->y;
+        }
+        if (auto p = window->outer_position()) {
+            g.outer_x = p->x;
+            g.outer_y = p->y;
+        }
+        return g;
     };
     backend.close = [](WindowRecord& record) {
-        std::shared_ptr<void> native;
+        std::shared_ptr<kesh::window::Window> native;
         objc::Strong<objc::Object> web_view;
         {
             std::lock_guard lock(record.mutex);

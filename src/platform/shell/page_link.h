@@ -1,7 +1,8 @@
 #pragma once
 // One webview's link to its page, hosted outside the process: a Unix socket connection to the
-// path named by PELLORY_PAGE_CHANNEL carrying JSON lines. The host sends "load", "answer" and
-// "event" lines; a reader thread hands each line the page sends to a callback.
+// path named by PELLORY_PAGE_CHANNEL carrying JSON lines. The host sends "load", "answer",
+// "event" and "fetched" lines; a reader thread hands each line the page sends ("invoke", "emit",
+// "fetch") to a callback.
 
 #include <functional>
 #include <memory>

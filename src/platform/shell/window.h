@@ -12,6 +12,10 @@
 #include "platform/macos/objc_runtime.h"
 #include "platform/shell/error.h"
 
+namespace kesh::window {
+class Window;
+}
+
 namespace shell {
 
 struct WindowAttributes {
@@ -37,7 +41,7 @@ struct WindowRecord {
     mutable std::mutex mutex;
     WindowAttributes attributes;
     bool closed = false;
-    std::shared_ptr<void> native;  // the backend's window, when it makes one
+    std::shared_ptr<kesh::window::Window> native;  // the backend's window, when it makes one
     objc::Strong<objc::Object> web_view;  // the page's web view, when the backend makes one
 };
 
@@ -58,9 +62,23 @@ struct MonitorDescription {
     double scale_factor = 1;
 };
 
-// How records become native windows: the windowing layer's (native_window.h).
+// What the native window reports of its place, in physical pixels.
+struct WindowGeometry {
+    double scale_factor = 1;
+    int32_t inner_x = 0, inner_y = 0, outer_x = 0, outer_y = 0;
+    uint32_t inner_width = 0, inner_height = 0, outer_width = 0, outer_height = 0;
+};
+
+// How records become native windows: the windowing layer's (native_window.h). Sizes and
+// positions handed in are logical points.
 struct WindowBackend {
     std::function<Result<void>(WindowRecord&)> create;
+    std::function<void(WindowRecord&, bool visible)> set_visible;
+    std::function<void(WindowRecord&, double width, double height)> set_size;
+    std::function<void(WindowRecord&, double x, double y)> set_position;
+    std::function<void(WindowRecord&, bool on_top)> set_always_on_top;
+    std::function<void(WindowRecord&, const std::string& title)> set_title;
+    std::function<std::optional<WindowGeometry>(WindowRecord&)> geometry;
     std::function<Result<void>(WindowRecord&, bool ignore)> set_ignore_cursor_events;
     std::function<void(WindowRecord&)> open_devtools;
     // The window's AppKit content view (its `window` is the NSWindow); an error without one.

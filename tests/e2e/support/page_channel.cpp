@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "e2e/support/reading.h"
+#include "support/base64.h"
 #include "support/fd_io.h"
 
 namespace e2e {
@@ -115,6 +116,30 @@ std::optional<nlohmann::json> PageConnection::call(const std::string& command, n
 bool PageConnection::emit(const std::string& event, nlohmann::json payload, const std::string& origin) {
     return send({{"kind", "emit"}, {"label", label_}, {"origin", origin}, {"event", event},
                  {"payload", std::move(payload)}});
+}
+
+std::string PageConnection::Fetched::header(const std::string& name) const {
+    for (const auto& [k, v] : headers)
+        if (k == name) return v;
+    return {};
+}
+
+std::optional<PageConnection::Fetched> PageConnection::fetch(const std::string& uri, const std::string& method,
+                                                             const std::string& body, Duration timeout) {
+    int64_t id = next_id_++;
+    send({{"kind", "fetch"}, {"id", id}, {"uri", uri}, {"method", method}, {"body", support::base64::encode(body)}});
+    auto line = read_matching(
+        [&](const nlohmann::json& j) { return j.value("kind", "") == "fetched" && j.contains("id") && j["id"] == id; },
+        timeout);
+    if (!line) return std::nullopt;
+    Fetched out;
+    out.status = line->value("status", 0);
+    for (const auto& h : line->value("headers", nlohmann::json::array()))
+        out.headers.emplace_back(h.at(0).get<std::string>(), h.at(1).get<std::string>());
+    auto decoded = support::base64::decode(line->value("body", ""));
+    if (!decoded) return std::nullopt;
+    out.body = std::move(*decoded);
+    return out;
 }
 
 PageChannel::PageChannel() {

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace e2e {
 
@@ -48,6 +50,17 @@ public:
                                        Duration timeout = Duration(5000));
     bool emit(const std::string& event, nlohmann::json payload,
               const std::string& origin = "vellorane://localhost");
+
+    // Requests an address of a custom scheme as the page's web view would, and waits for the
+    // answer: status, headers in order and the body's bytes.
+    struct Fetched {
+        int status = 0;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+        std::string header(const std::string& name) const;
+    };
+    std::optional<Fetched> fetch(const std::string& uri, const std::string& method = "GET",
+                                 const std::string& body = "", Duration timeout = Duration(5000));
 
 private:
     std::optional<std::string> read_raw_line(std::chrono::steady_clock::time_point deadline);

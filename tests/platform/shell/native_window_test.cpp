@@ -46,7 +46,7 @@ TEST(ShellWindows, TheMainWebviewWindowIsALayerWindowAndItsClickThroughLandsInAL
     int code = app->run_return([&](const AppHandle& handle, RunEvent e) {
         if (e != RunEvent::MainEventsCleared || !main) return;
         if (cleared++ == 0) {
-            auto native = std::static_pointer_cast<kesh::window::Window>(main->record()->native);
+            auto native = main->record()->native;
             ASSERT_TRUE(native);
             ns_window = (*native)->ns_window;
             EXPECT_EQ(ns_window->styleMask(), 4u);

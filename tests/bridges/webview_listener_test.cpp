@@ -1,4 +1,4 @@
-#include "overlay/webview_listener.h"
+#include "bridges/webview_listener.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "overlay/webview_listener.h"
+#include "bridges/webview_listener.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -30,7 +30,7 @@ WebviewListener WebviewListener::create(shell::AppHandle app, std::string event,
             forward_failed("the payload is not a JSON string: " + e.payload.substr(0, 200));
             return;
         }
-        if (auto rejected = sender.send(payload.get<std::string>())) {
+        if (sender.send(payload.get<std::string>()).failed()) {
             forward_failed("SendError { .. }: the receiving end is closed");
         }
     };

@@ -1,0 +1,24 @@
+# The embedded front end: its build output (node frontend/build.mjs <folder>) becomes the asset
+# table that the context library compiles in. A change of any front-end file rebuilds it.
+
+add_executable(asset_table_generator ${CMAKE_SOURCE_DIR}/tools/asset_table_generator.cpp
+                                     ${CMAKE_SOURCE_DIR}/src/context/siphash.cpp)
+target_include_directories(asset_table_generator PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(asset_table_generator PRIVATE PkgConfig::BROTLIENC OpenSSL::Crypto)
+pellory_warnings(asset_table_generator)
+
+file(GLOB_RECURSE frontend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/*)
+list(FILTER frontend_sources EXCLUDE REGEX "/frontend/node_modules/")
+
+set(PELLORY_FRONTEND_DIST ${CMAKE_BINARY_DIR}/frontend-dist)
+set(embedded_assets_source ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)
+add_custom_command(
+  OUTPUT ${embedded_assets_source}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PELLORY_FRONTEND_DIST}
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/frontend/build.mjs ${PELLORY_FRONTEND_DIST}
+  COMMAND asset_table_generator ${PELLORY_FRONTEND_DIST} ${embedded_assets_source}
+  DEPENDS ${frontend_sources} asset_table_generator
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend
+  COMMENT "Building the front end and its asset table"
+  VERBATIM)
+target_sources(context PRIVATE ${embedded_assets_source})

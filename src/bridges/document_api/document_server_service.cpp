@@ -1,0 +1,62 @@
+#include "bridges/document_api/document_server_service.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+
+#include "support/log.h"
+
+namespace pellory_host::document_api {
+namespace {
+
+constexpr std::string_view kLongPollTarget = "pellory_host::document_api::get_message_for_webview";
+
+}  // namespace
+
+DocumentServerService::DocumentServerService(const asio::any_io_executor& executor, telemetry::Monitoring monitoring)
+    : calls_(asio::make_strand(executor)), monitoring_(std::move(monitoring)) {}
+
+std::shared_ptr<DocumentServerService> DocumentServerService::start(const asio::any_io_executor& executor,
+                                                                    PageLink page,
+                                                                    document_server::DocumentServer config,
+                                                                    stdio_api::ParentNonceReceiver parent_nonce,
+                                                                    document_server::Services services) {
+    auto service = std::make_shared<DocumentServerService>(executor, services.monitoring);
+    auto [socket_tx, socket_rx] = support::channel::unbounded<std::string>();
+    auto [client_tx, client_rx] = support::channel::unbounded<std::string>();
+    auto [drop_tx, drop_rx] = support::channel::unbounded<document_server::DropAllSignal>();
+    service->page_listener_.emplace(webview_listener::WebviewListener::create(
+        std::move(page.app), std::move(page.event), std::move(socket_tx), std::move(page.label)));
+    service->server_.value.incoming_messages = std::move(client_rx);
+    service->server_.value.drop_all_tcp = std::move(drop_tx);
+    document_server::start(
+        executor, config,
+        document_server::Links{std::move(parent_nonce), std::move(socket_rx), std::move(client_tx), std::move(drop_rx)},
+        std::move(services));
+    return service;
+}
+
+void DocumentServerService::get_message_for_webview(std::string worker_id, Answer answer) {
+    asio::co_spawn(
+        calls_,
+        [self = shared_from_this(), worker_id = std::move(worker_id),
+         answer = std::move(answer)]() mutable -> asio::awaitable<void> {
+            // Shown without waiting for the lock, so that calls keep their order on it.
+            std::string connection_text = "<locked>";
+            if (self->connection_.mutex.try_lock()) {
+                connection_text = self->connection_.value.debug_text();
+                self->connection_.mutex.unlock();
+            }
+            // The span moves with the call across threads: keep its data, enter it where it logs.
+            std::shared_ptr<const support::log::SpanData> span;
+            {
+                support::log::Span opened(kLongPollTarget, "get_message_for_webview",
+                                          {{"doc_server_connection_state", connection_text}, {"worker_id", worker_id}});
+                span = opened.data();
+            }
+            answer(co_await get_message_for_webview::get_message_for_webview(
+                self->connection_, self->server_, std::move(worker_id), self->monitoring_, span));
+        },
+        asio::detached);
+}
+
+}  // namespace pellory_host::document_api

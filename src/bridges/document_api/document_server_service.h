@@ -1,0 +1,53 @@
+#pragma once
+// The document server as one service: it starts the listener with its channels, takes the
+// main page's "message-for-tcp-socket" texts for the clients, and answers the page's long
+// poll for client texts. The set-up hook starts it; the command table hands it the calls.
+
+#include <asio/any_io_executor.hpp>
+#include <asio/strand.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bridges/document_api/document_server.h"
+#include "bridges/document_api/get_message_for_webview.h"
+#include "bridges/stdio_api/parent_nonce.h"
+#include "bridges/webview_listener.h"
+#include "platform/shell/app_handle.h"
+#include "support/expected.h"
+
+namespace pellory_host::document_api {
+
+class DocumentServerService : public std::enable_shared_from_this<DocumentServerService> {
+public:
+    using Answer = std::function<void(support::Expected<std::string, std::string>)>;
+
+    struct PageLink {
+        shell::AppHandle app;
+        std::string event;  // the page-to-host event that carries texts for the clients
+        std::string label;  // the only webview whose texts are taken
+    };
+
+    // Starts the listener on `executor` and returns at once. The listener waits for the
+    // parent's nonce on `parent_nonce` before it accepts connections.
+    static std::shared_ptr<DocumentServerService> start(const asio::any_io_executor& executor, PageLink page,
+                                                        document_server::DocumentServer config,
+                                                        stdio_api::ParentNonceReceiver parent_nonce,
+                                                        document_server::Services services);
+
+    // One long-poll call of the page's worker: `answer` gets the next client text or the
+    // call's error. Calls start one after the other in the order they were made, so a later
+    // call replaces an earlier one and never the other way round.
+    void get_message_for_webview(std::string worker_id, Answer answer);
+
+    explicit DocumentServerService(const asio::any_io_executor& executor, telemetry::Monitoring monitoring);
+
+private:
+    asio::strand<asio::any_io_executor> calls_;
+    telemetry::Monitoring monitoring_;
+    get_message_for_webview::ManagedConnectionState connection_;
+    get_message_for_webview::ManagedServerState server_;
+    std::optional<webview_listener::WebviewListener> page_listener_;
+};
+
+}  // namespace pellory_host::document_api
