@@ -32,14 +32,10 @@ std::shared_ptr<kesh::window::Window> locked_window(WindowRecord& record) {
 // Runs the query on the main thread while the caller waits; an error when the window is gone.
 template <class T, class Query>
 Result<T> on_main(WindowRecord& record, Query query) {
-    std::shared_ptr<kesh::window::Window> window;
-    {
-        std::lock_guard lock(record.mutex);
-        window = window_of(record);
-    }
+    auto window = locked_window(record);
     if (!window) return fail("the window has no native handle");
     T answer{};
-    kesh::platform_impl::platform::util::run_on_main_sync([&] { answer = query(**window); });
+    kesh::platform_impl::platform::util::run_on_main_sync([&] { answer = query(*window); });
     return answer;
 }
 
@@ -142,17 +138,16 @@ WindowBackend native_window_backend() {
         }
     };
     backend.window_number = [](WindowRecord& record) -> std::optional<std::int64_t> {
-        std::lock_guard lock(record.mutex);
-        auto window = window_of(record);
+        auto window = locked_window(record);
         if (!window) return std::nullopt;
-        return (*window)->ns_window->windowNumber();
+        return window->window_number();
     };
     backend.is_visible = [](WindowRecord& record) {
-        return on_main<bool>(record, [](UnownedWindow& w) { return w.ns_window->isVisible(); });
+        return on_main<bool>(record, [](kesh::window::Window& w) { return w.is_visible(); });
     };
     backend.inner_position = [](WindowRecord& record) -> Result<PhysicalPosition> {
         std::optional<PhysicalPosition> position;
-        auto asked = on_main<bool>(record, [&](UnownedWindow& w) {
+        auto asked = on_main<bool>(record, [&](kesh::window::Window& w) {
             if (auto p = w.inner_position()) position = PhysicalPosition{p->x, p->y};
             return true;
         });
@@ -161,17 +156,17 @@ WindowBackend native_window_backend() {
         return *position;
     };
     backend.inner_size = [](WindowRecord& record) {
-        return on_main<PhysicalSize>(record, [](UnownedWindow& w) {
+        return on_main<PhysicalSize>(record, [](kesh::window::Window& w) {
             auto s = w.inner_size();
             return PhysicalSize{s.width, s.height};
         });
     };
     backend.scale_factor = [](WindowRecord& record) {
-        return on_main<double>(record, [](UnownedWindow& w) { return w.scale_factor(); });
+        return on_main<double>(record, [](kesh::window::Window& w) { return w.scale_factor(); });
     };
     backend.monitor_from_point = [](WindowRecord& record, double x, double y) {
         return on_main<std::optional<MonitorDescription>>(record,
-                                                          [&](UnownedWindow&) { return monitor_containing(x, y); });
+                                                          [&](kesh::window::Window&) { return monitor_containing(x, y); });
     };
     return backend;
 }
