@@ -25,9 +25,10 @@ struct MonitoringState {
     std::shared_ptr<native::MouseEventsObserver> observer;
     std::shared_ptr<native::BlockBasedMouseEventsObserverListener> listener;
 };
+// Never destroyed: the pair lives until the process ends, also past the runtime's end.
 std::optional<MonitoringState>& monitoring_state() {
-    static std::optional<MonitoringState> slot;
-    return slot;
+    static auto* slot = new std::optional<MonitoringState>();
+    return *slot;
 }
 
 asio::awaitable<void> consume_pointer_events(shell::AppHandle app, std::shared_ptr<PluginState> state,
