@@ -1,25 +1,113 @@
-// Builds the front end into <outdir>: index.html, background.html and assets/ with hashed
-// module files. This stand-in copies the placeholder pages and their one script.
-import { createHash } from "node:crypto";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
+// Builds the front end into <outdir>: index.html, background.html and assets/ with hashed module
+// files. Two module graphs: the window graph (the pages' entries) and the shared-worker graph
+// (entry "start"), which carries its own copies of the shared modules.
+//
+//   node frontend/build.mjs <outdir>
+//
+// PELLORY_FONT_HOST: origin of the static-content host that serves the product's fonts; empty
+// (the default) leaves the preconnect and font prefetches out, so the pages reach no network.
+
+import * as esbuild from "esbuild";
+import { mkdir, rm, writeFile } from "node:fs/promises";
+import path from "node:path";
 import { fileURLToPath } from "node:url";
 
+const here = path.dirname(fileURLToPath(import.meta.url));
 const outdir = process.argv[2];
 if (!outdir) {
   console.error("usage: node build.mjs <outdir>");
   process.exit(2);
 }
-const here = dirname(fileURLToPath(import.meta.url));
-const source = join(here, "placeholder");
+const out = path.resolve(outdir);
+const assets = path.join(out, "assets");
 
-const script = readFileSync(join(source, "main.js"));
-const hash = createHash("sha256").update(script).digest("base64url").slice(0, 8);
-const scriptName = `index-${hash}.js`;
+const FONTS = [
+  "inter-regular.woff2",
+  "inter-medium.woff2",
+  "inter-semibold.woff2",
+  "inter-bold.woff2",
+  "matter-semibold.woff2",
+  "matter-bold.woff2",
+];
+const FAVICON = "data:image/gif;base64,R0lGODlhAQABAAAAACw=";
 
-mkdirSync(join(outdir, "assets"), { recursive: true });
-writeFileSync(join(outdir, "assets", scriptName), script);
-for (const page of ["index.html", "background.html"]) {
-  const text = readFileSync(join(source, page), "utf8").replaceAll("__MAIN_SCRIPT__", scriptName);
-  writeFileSync(join(outdir, page), text);
+const common = {
+  bundle: true,
+  splitting: true,
+  format: "esm",
+  target: ["es2022", "safari16"],
+  outdir: assets,
+  entryNames: "[name]-[hash]",
+  chunkNames: "[name]-[hash]",
+  assetNames: "[name]-[hash]",
+  minify: true,
+  metafile: true,
+  logLevel: "warning",
+  tsconfig: path.join(here, "tsconfig.json"),
+  absWorkingDir: here,
+};
+
+// The output file of an entry point, and the module files it imports statically.
+function entryOutput(metafile, entry) {
+  for (const [file, output] of Object.entries(metafile.outputs)) {
+    if (output.entryPoint === entry) {
+      const preloads = output.imports.filter((i) => i.kind === "import-statement").map((i) => path.basename(i.path));
+      return { file: path.basename(file), css: output.cssBundle ? path.basename(output.cssBundle) : undefined, preloads };
+    }
+  }
+  throw new Error(`no output for ${entry}`);
 }
+
+function page({ title, script, preloads, stylesheet, body, fonts }) {
+  const lines = [
+    "<!doctype html>",
+    '<html lang="en">',
+    "  <head>",
+    '    <meta charset="UTF-8" />',
+    `    <link rel="icon" href="${FAVICON}" />`,
+    '    <meta name="viewport" content="width=device-width, initial-scale=1.0" />',
+    `    <title>${title}</title>`,
+  ];
+  if (fonts) {
+    lines.push(`    <link rel="preconnect" href="${fonts}" crossorigin />`);
+    for (const font of FONTS) {
+      lines.push(`    <link rel="prefetch" as="font" crossorigin href="${fonts}/shared/fonts/product/v1/${font}" />`);
+    }
+  }
+  lines.push(`    <script type="module" crossorigin src="./assets/${script}"></script>`);
+  for (const p of preloads) lines.push(`    <link rel="modulepreload" crossorigin href="./assets/${p}" />`);
+  if (stylesheet) lines.push(`    <link rel="stylesheet" crossorigin href="./assets/${stylesheet}" />`);
+  lines.push("  </head>", `  <body>${body}</body>`, "</html>", "");
+  return lines.join("\n");
+}
+
+await mkdir(out, { recursive: true });
+await rm(assets, { recursive: true, force: true });
+
+const worker = await esbuild.build({ ...common, entryPoints: { start: "src/entries/start.ts" } });
+const workerScript = entryOutput(worker.metafile, "src/entries/start.ts").file;
+
+const windows = await esbuild.build({
+  ...common,
+  entryPoints: { index: "src/entries/index.ts", background: "src/entries/background.ts" },
+  define: { PELLORY_WORKER_SCRIPT: JSON.stringify(workerScript) },
+});
+const index = entryOutput(windows.metafile, "src/entries/index.ts");
+const background = entryOutput(windows.metafile, "src/entries/background.ts");
+const fonts = (process.env.PELLORY_FONT_HOST ?? "").replace(/\/+$/, "");
+
+await writeFile(
+  path.join(out, "index.html"),
+  page({
+    title: "",
+    script: index.file,
+    preloads: index.preloads,
+    stylesheet: index.css,
+    body: '\n    <div id="app"></div>\n  ',
+    fonts,
+  }),
+);
+await writeFile(
+  path.join(out, "background.html"),
+  page({ title: "Pellory Background", script: background.file, preloads: background.preloads, body: "" }),
+);

@@ -73,7 +73,6 @@ void Window::set_visible_on_all_workspaces(bool visible) {
 objc::id Window::window_handle() const { return window_->ns_window->contentView(); }
 
 double Window::scale_factor() const { return window_->scale_factor(); }
-bool Window::is_visible() const { return window_->ns_window->isVisible(); }
 std::int64_t Window::window_number() const { return window_->ns_window->windowNumber(); }
 dpi::PixelSize<std::uint32_t> Window::inner_size() const { return window_->inner_size(); }
 dpi::PixelSize<std::uint32_t> Window::outer_size() const { return window_->outer_size(); }
@@ -91,6 +90,7 @@ std::optional<dpi::PixelPosition<std::int32_t>> Window::outer_position() const {
 void Window::set_inner_size(dpi::UnitSize size) { window_->set_inner_size(size); }
 void Window::set_outer_position(dpi::UnitPosition position) { window_->set_outer_position(position); }
 void Window::set_visible(bool visible) { window_->set_visible(visible); }
+bool Window::is_visible() const { return window_->ns_window->isVisible(); }
 
 void Window::set_always_on_top(bool on_top) {
     window_->set_level_async(on_top ? platform_impl::platform::kLevelAlwaysOnTop : platform_impl::platform::kLevelNormal);

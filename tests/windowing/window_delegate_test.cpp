@@ -214,10 +214,10 @@ TEST_F(DelegateMessages, LosingKeyStatusClearsHeldModifiersFirst) {
     macos::NSWindow* ns = (*handle_)->ns_window.get();
     objc::send<void, objc::id>(delegate(), "windowDidResignKey:", ns);
     EXPECT_EQ(take_queued(), (Strings{"Focused(false)"}));
-    view_state((*handle_)->ns_view.get()).modifiers = kesh::keyboard::ModifiersState::SHIFT;
+    view_state((*handle_)->ns_view.get()).modifiers = kesh::keyboard::ModifiersState{kesh::keyboard::ModifiersState::SHIFT};
     objc::send<void, objc::id>(delegate(), "windowDidResignKey:", ns);
     EXPECT_EQ(take_queued(), (Strings{"ModifiersChanged(0)", "Focused(false)"}));
-    EXPECT_EQ(view_state((*handle_)->ns_view.get()).modifiers, 0u);
+    EXPECT_EQ(view_state((*handle_)->ns_view.get()).modifiers, kesh::keyboard::ModifiersState{});
 }
 
 TEST_F(DelegateMessages, AnUnchangedScaleFactorAsksNothingAndAResizeWhileCheckingZoomReportsNothing) {

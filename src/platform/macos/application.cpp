@@ -140,6 +140,12 @@ std::optional<NSEvent> NSApplication::nextEventMatchingMask(NSUInteger, NSTimeIn
 
 void NSApplication::sendEvent(const NSEvent& event) {
     if (event.type == NSEventTypeApplicationDefined) return;
+    std::optional<NSEvent> outer = std::exchange(current_event_, event);
+    struct Restore {
+        std::optional<NSEvent>& current;
+        std::optional<NSEvent>& outer;
+        ~Restore() { current = std::move(outer); }
+    } restore{current_event_, outer};
     NSResponder* target = nullptr;
     if (is_key_event(event.type)) {
         target = keyWindow();
@@ -154,9 +160,7 @@ void NSApplication::sendEvent(const NSEvent& event) {
         }
     }
     if (!target) return;
-    std::optional<NSEvent> outer = std::exchange(current_event_, event);
     target->sendEvent(event);
-    current_event_ = std::move(outer);
 }
 
 objc::Strong<NSAppearance> NSApplication::appearance() const { return appearance_; }

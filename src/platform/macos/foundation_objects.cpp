@@ -10,7 +10,6 @@
 namespace macos {
 
 objc::Object* make_number_instance(objc::Class* cls) { return new NSNumber(cls); }
-objc::Object* make_string_instance(objc::Class* cls) { return new NSString(cls); }
 
 namespace detail {
 void register_foundation_classes() {
@@ -18,14 +17,10 @@ void register_foundation_classes() {
     Class* number = objc_allocateClassPair(objc_getClass("NSObject"), "NSNumber");
     class_setInstanceFactory(number, &make_number_instance);
     objc_registerClassPair(number);
-    Class* string = objc_allocateClassPair(objc_getClass("NSObject"), "NSString");
-    class_setInstanceFactory(string, &make_string_instance);
-    objc_registerClassPair(string);
 }
 }  // namespace detail
 
 objc::Class* NSNumber::class_object() { return objc::objc_getClass("NSNumber"); }
-objc::Class* NSString::class_object() { return objc::objc_getClass("NSString"); }
 
 objc::Strong<NSNumber> NSNumber::numberWithInteger(NSInteger value) {
     auto n = objc::Strong<NSNumber>::adopt(objc::cast<NSNumber>(objc::class_createInstance(class_object())));
@@ -34,12 +29,6 @@ objc::Strong<NSNumber> NSNumber::numberWithInteger(NSInteger value) {
 }
 
 objc::Strong<NSNumber> NSNumber::numberWithBool(bool value) { return numberWithInteger(value ? 1 : 0); }
-
-objc::Strong<NSString> NSString::stringWithUTF8String(std::string_view text) {
-    auto s = objc::Strong<NSString>::adopt(objc::cast<NSString>(objc::class_createInstance(class_object())));
-    s->text_ = std::string(text);
-    return s;
-}
 
 namespace {
 struct SystemLog {

@@ -1,11 +1,12 @@
 #pragma once
-// Foundation's value objects as the object runtime sees them: NSNumber and NSString, and the
-// system log (NSLog).
+// Foundation's value objects as the object runtime sees them: NSNumber (NSString lives in
+// foundation_string.h), and the system log (NSLog).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/macos/foundation_string.h"
 #include "platform/macos/objc_runtime.h"
 
 namespace macos {
@@ -27,17 +28,6 @@ private:
     NSInteger value_ = 0;
 };
 
-class NSString : public objc::Object {
-public:
-    static objc::Class* class_object();
-    static objc::Strong<NSString> stringWithUTF8String(std::string_view text);
-    const std::string& UTF8String() const { return text_; }
-
-private:
-    friend objc::Object* make_string_instance(objc::Class*);
-    explicit NSString(objc::Class* cls) : objc::Object(cls) {}
-    std::string text_;
-};
 
 // One line in the system log (standard error of the process).
 void NSLog(std::string_view line);

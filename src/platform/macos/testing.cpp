@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "platform/macos/application.h"
+#include "platform/macos/carbon_keyboard.h"
 #include "platform/macos/internal.h"
+#include "platform/macos/key_events.h"
 #include "platform/macos/run_loop.h"
 #include "platform/macos/testing_appearance.h"
 #include "platform/macos/testing_cursor.h"
@@ -54,6 +56,8 @@ void forget_main_thread_state() {
     reset_cursor();
     reset_system_appearance();
     reset_display_capture();
+    internal::reset_keyboard();
+    internal::reset_key_events();
 }
 
 }  // namespace

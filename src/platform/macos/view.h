@@ -4,6 +4,7 @@
 // object runtime; the geometry and flags are plain members. Views are main-thread objects.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -114,17 +115,26 @@ private:
     bool enabled_ = true;
 };
 
+struct InputMethodSession;
+
 // The text input context of a client view; initWithClient: sets the client (not retained).
+// handleEvent: and discardMarkedText hand key-downs to the current input source and drop what it
+// composes (text_input.cpp).
 class NSTextInputContext : public objc::Object {
 public:
     static objc::Class* class_object();
     objc::id client() const { return client_; }
+    // Where the input method shows its candidate window (AppKit screen coordinates), while it
+    // composes; none otherwise.
+    std::optional<NSRect> candidateWindowFrame() const;
 
 private:
-    explicit NSTextInputContext(objc::Class* cls) : objc::Object(cls) {}
+    explicit NSTextInputContext(objc::Class* cls);
     friend objc::Object* make_input_context_instance(objc::Class*);
     friend struct InputContextImpl;
+    friend struct InputMethodDriver;
     objc::id client_ = nullptr;
+    std::shared_ptr<InputMethodSession> session_;
 };
 
 // The AppKit version the stand-in reports (a release after layer-backed views became the norm).

@@ -103,7 +103,13 @@ struct WindowClassImpl {
     // rectangle they name.
     static void send_event(id self, SEL, const NSEvent* event) {
         auto* w = static_cast<NSWindow*>(self);
-        if (!event || !w->content_view_) return;
+        if (!event) return;
+        if (event->type == NSEventTypeKeyDown || event->type == NSEventTypeKeyUp ||
+            event->type == NSEventTypeFlagsChanged) {
+            send_key_event(w, *event);
+            return;
+        }
+        if (!w->content_view_) return;
         auto view = w->content_view_;
         if (event->type == NSEventTypeMouseEntered || event->type == NSEventTypeMouseExited) {
             for (const auto& t : view->tracking_rects())
@@ -171,6 +177,24 @@ struct WindowClassImpl {
         static_cast<NSWindow*>(self)->setHidesOnDeactivate(flag);
     }
     static void set_can_hide(id self, SEL, objc::BOOL flag) { static_cast<NSWindow*>(self)->setCanHide(flag); }
+    // Key events go to the first responder, when it answers the key message.
+    static void send_key_event(NSWindow* w, const NSEvent& event) {
+        const char* message = event.type == NSEventTypeKeyDown        ? "keyDown:"
+                              : event.type == NSEventTypeKeyUp        ? "keyUp:"
+                              : event.type == NSEventTypeFlagsChanged ? "flagsChanged:"
+                                                                      : nullptr;
+        id responder = w->first_responder_;
+        // Command-period is the cancel key.
+        if (event.type == NSEventTypeKeyDown && (event.modifierFlags & NSEventModifierFlagCommand) &&
+            event.charactersIgnoringModifiers == "." && responder &&
+            objc::object_respondsToSelector(responder, objc::sel("cancelOperation:"))) {
+            objc::send<void, id>(responder, "cancelOperation:", nullptr);
+            return;
+        }
+        if (!message || !responder || !objc::object_respondsToSelector(responder, objc::sel(message))) return;
+        auto keep = objc::Strong<objc::Object>::retain(responder);
+        objc::send<void, const NSEvent*>(responder, message, &event);
+    }
 };
 
 namespace detail {
@@ -331,6 +355,34 @@ bool NSWindow::makeFirstResponder(id responder) {
     return true;
 }
 
+namespace {
+void collect_views(NSView* view, std::vector<NSView*>& out) {
+    if (!view) return;
+    out.push_back(view);
+    for (const auto& sub : view->subviews()) collect_views(sub.get(), out);
+}
+}  // namespace
+
+void NSWindow::selectNextKeyView(id) { select_key_view(1); }
+void NSWindow::selectPreviousKeyView(id) { select_key_view(-1); }
+
+void NSWindow::select_key_view(int step) {
+    std::vector<NSView*> views;
+    collect_views(content_view_.get(), views);
+    if (views.empty()) return;
+    auto n = static_cast<long>(views.size());
+    long at = std::find(views.begin(), views.end(), first_responder_) - views.begin();
+    if (at == n) at = step > 0 ? -1 : n;
+    for (long i = 1; i <= n; ++i) {
+        NSView* candidate = views[static_cast<size_t>(((at + step * i) % n + n) % n)];
+        if (candidate == first_responder_) return;
+        if (objc::send<objc::BOOL>(candidate, "acceptsFirstResponder")) {
+            makeFirstResponder(candidate);
+            return;
+        }
+    }
+}
+
 NSButton* NSWindow::standardWindowButton(NSWindowButton which) const {
     if (!(style_mask_ & NSWindowStyleMaskTitled) || which > NSWindowZoomButton) return nullptr;
     return buttons_[which].get();
@@ -423,6 +475,8 @@ void NSWindow::makeKeyWindow() {
         f.key = objc::WeakRef(this);
         if (objc::send<objc::BOOL>(this, "canBecomeMainWindow")) f.main = objc::WeakRef(this);
     }
+    // A window that becomes key without a first responder gives its initial one the focus.
+    if (!first_responder_ && initial_first_responder_) makeFirstResponder(initial_first_responder_);
     tell_delegate("windowDidBecomeKey:");
 }
 

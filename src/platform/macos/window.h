@@ -98,6 +98,10 @@ public:
     bool makeFirstResponder(const objc::Strong<T>& responder) {
         return makeFirstResponder(static_cast<objc::id>(responder.get()));
     }
+    // Moves the focus to the next (previous) view of the window that accepts it, in view order,
+    // wrapping around; stays when there is none.
+    void selectNextKeyView(objc::id sender);
+    void selectPreviousKeyView(objc::id sender);
     // The close, miniaturize and zoom buttons of a titled window; nullptr otherwise.
     NSButton* standardWindowButton(NSWindowButton which) const;
 
@@ -226,6 +230,7 @@ private:
     void finish_fullscreen_transition(bool entering);
     void layout_views();
     void resign_key();
+    void select_key_view(int step);
     // The window's screen, else the main screen; none without any screen.
     objc::Strong<NSScreen> screen_or_main() const;
 

@@ -34,13 +34,29 @@ std::vector<Plugin> AppCore::plugins() const {
     return plugins_;
 }
 
+std::function<void(Invoke)> AppCore::plugin_command(const std::string& key) const {
+    constexpr std::string_view kPrefix = "plugin:";
+    if (key.compare(0, kPrefix.size(), kPrefix) != 0) return {};
+    size_t bar = key.find('|', kPrefix.size());
+    if (bar == std::string::npos) return {};
+    std::string_view name(key.data() + kPrefix.size(), bar - kPrefix.size());
+    std::string_view command(key.data() + bar + 1, key.size() - bar - 1);
+    std::lock_guard lock(mutex_);
+    for (const auto& plugin : plugins_) {
+        if (plugin.name != name) continue;
+        auto it = plugin.commands.find(std::string(command));
+        if (it != plugin.commands.end()) return it->second;
+    }
+    return {};
+}
+
 std::shared_ptr<WindowRecord> AppCore::window(const std::string& label) const {
     std::lock_guard lock(mutex_);
     auto it = windows_.find(label);
     return it == windows_.end() ? nullptr : it->second;
 }
 
-bool AppCore::add_window(std::shared_ptr<WindowRecord> record, std::unique_ptr<PageLink> page) {
+bool AppCore::add_window(std::shared_ptr<WindowRecord> record, std::shared_ptr<PageEndpoint> page) {
     std::lock_guard lock(mutex_);
     const std::string& label = record->attributes.label;
     if (windows_.count(label)) return false;
@@ -49,7 +65,7 @@ bool AppCore::add_window(std::shared_ptr<WindowRecord> record, std::unique_ptr<P
     return true;
 }
 
-std::shared_ptr<PageLink> AppCore::page(const std::string& label) const {
+std::shared_ptr<PageEndpoint> AppCore::page(const std::string& label) const {
     std::lock_guard lock(mutex_);
     auto it = pages_.find(label);
     return it == pages_.end() ? nullptr : it->second;
@@ -64,7 +80,7 @@ std::vector<std::string> AppCore::window_labels() const {
 
 void AppCore::close_window(const std::string& label) {
     std::shared_ptr<WindowRecord> record;
-    std::shared_ptr<PageLink> page;
+    std::shared_ptr<PageEndpoint> page;
     {
         std::lock_guard lock(mutex_);
         if (auto it = windows_.find(label); it != windows_.end()) {
@@ -86,16 +102,31 @@ void AppCore::close_window(const std::string& label) {
     if (page) page->close();
 }
 
-std::vector<std::shared_ptr<PageLink>> AppCore::pages() const {
+std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages() const {
     std::lock_guard lock(mutex_);
-    std::vector<std::shared_ptr<PageLink>> out;
+    std::vector<std::shared_ptr<PageEndpoint>> out;
     for (const auto& [label, page] : pages_) out.push_back(page);
     return out;
 }
 
+void AppCore::follow_windows() const {
+    const auto& geometry = window_backend().view_geometry;
+    if (!geometry) return;
+    std::vector<std::pair<std::shared_ptr<WindowRecord>, std::shared_ptr<PageEndpoint>>> followers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [label, page] : pages_) {
+            auto it = windows_.find(label);
+            if (it != windows_.end()) followers.emplace_back(it->second, page);
+        }
+    }
+    for (const auto& [record, page] : followers)
+        if (auto g = geometry(*record)) page->follow(*g);
+}
+
 void AppCore::clear_resources() {
     std::map<std::string, std::shared_ptr<WindowRecord>> windows;
-    std::map<std::string, std::shared_ptr<PageLink>> pages;
+    std::map<std::string, std::shared_ptr<PageEndpoint>> pages;
     {
         std::lock_guard lock(mutex_);
         windows.swap(windows_);

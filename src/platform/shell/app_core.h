@@ -14,7 +14,7 @@
 #include "platform/shell/context.h"
 #include "platform/shell/events.h"
 #include "platform/shell/invoke.h"
-#include "platform/shell/page_link.h"
+#include "platform/shell/page_endpoint.h"
 #include "platform/shell/plugin.h"
 #include "platform/shell/scheme.h"
 #include "platform/shell/state.h"
@@ -38,6 +38,9 @@ public:
     std::map<std::string, SchemeHandler> schemes;
     std::thread::id main_thread;
     std::shared_ptr<const Context> context = std::make_shared<const Context>();
+    // Where pages run (nullptr: they stay inert), and the global API scripts every page gets.
+    std::shared_ptr<PageHost> page_host;
+    std::vector<std::string> page_scripts;
 
     // The event loop's way to the main thread; empty before the loop exists and after it ended.
     void set_poster(std::function<bool(MainMessage)> poster);
@@ -45,14 +48,18 @@ public:
 
     void add_plugin(Plugin plugin);
     std::vector<Plugin> plugins() const;
+    // The plugin command a command key ("plugin:<plugin>|<command>") names; empty when none.
+    std::function<void(Invoke)> plugin_command(const std::string& key) const;
 
     std::shared_ptr<WindowRecord> window(const std::string& label) const;
-    bool add_window(std::shared_ptr<WindowRecord> record, std::unique_ptr<PageLink> page);
-    std::shared_ptr<PageLink> page(const std::string& label) const;
+    bool add_window(std::shared_ptr<WindowRecord> record, std::shared_ptr<PageEndpoint> page);
+    std::shared_ptr<PageEndpoint> page(const std::string& label) const;
     std::vector<std::string> window_labels() const;
     // Closes the window and its webview and drops them from the tables.
     void close_window(const std::string& label);
-    std::vector<std::shared_ptr<PageLink>> pages() const;
+    std::vector<std::shared_ptr<PageEndpoint>> pages() const;
+    // Each page's webview follows its window's visibility and size. Main thread.
+    void follow_windows() const;
     // Empties the windows, webviews, listeners and managed state.
     void clear_resources();
 
@@ -72,7 +79,7 @@ private:
     std::function<bool(MainMessage)> poster_;
     std::vector<Plugin> plugins_;
     std::map<std::string, std::shared_ptr<WindowRecord>> windows_;
-    std::map<std::string, std::shared_ptr<PageLink>> pages_;
+    std::map<std::string, std::shared_ptr<PageEndpoint>> pages_;
 };
 
 }  // namespace shell

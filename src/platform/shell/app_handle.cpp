@@ -1,7 +1,5 @@
 #include "platform/shell/app_handle.h"
 
-#include <cstdlib>
-
 #include "platform/shell/app_core.h"
 #include "platform/shell/builtin_commands.h"
 #include "support/log.h"
@@ -13,10 +11,6 @@ constexpr const char* kTarget = "shell::app";
 
 nlohmann::json event_line(const std::string& event, const nlohmann::json& payload) {
     return {{"kind", "event"}, {"event", event}, {"payload", payload}};
-}
-
-nlohmann::json load_line(const std::string& label, const std::string& url) {
-    return {{"kind", "load"}, {"label", label}, {"url", url}};
 }
 
 }  // namespace
@@ -53,18 +47,15 @@ Result<WebviewWindow> AppHandle::create_webview_window(WindowAttributes attribut
     const std::string label = record->attributes.label;
     const std::string url = record->attributes.url;
 
-    std::unique_ptr<PageLink> link;
-    if (const char* path = std::getenv(kPageChannelVariable); path && *path) {
-        link = PageLink::connect(path);
-        if (!link) support::log::warn(kTarget, "Cannot reach the page channel; the page stays inert", {{"label", label}});
-    }
-    PageLink* raw = link.get();
-    if (!core_->add_window(record, std::move(link)))
+    std::shared_ptr<PageEndpoint> page;
+    if (core_->page_host) page = core_->page_host->open(core_, record->attributes);
+    if (!core_->add_window(record, page)) {
+        if (page) page->close();
         return fail("a webview with label `" + label + "` already exists");
-    if (raw) {
-        raw->send(load_line(label, url));
+    }
+    if (page) {
         std::weak_ptr<AppCore> weak = core_;
-        raw->start([weak, label](nlohmann::json line) {
+        page->start(url, [weak, label](nlohmann::json line) {
             if (auto core = weak.lock()) core->on_page_line(label, std::move(line));
         });
     }
@@ -108,7 +99,15 @@ void AppHandle::invoke(Invoke invoke) const {
             return;
         }
     }
-    if (std::string_view(invoke.command).starts_with(kBuiltinPrefix)) {
+    bool builtin = std::string_view(invoke.command).starts_with(kBuiltinPrefix);
+    // "plugin:" + plugin + "|" + command: a command of one of the shell's plugins. Under an
+    // access-control list the built-in table answers it, with its scope checks.
+    bool table_answers = builtin && core_->context->access_control && is_builtin_command(invoke.command);
+    if (auto command = core_->plugin_command(invoke.command); command && !table_answers) {
+        command(std::move(invoke));
+        return;
+    }
+    if (builtin) {
         // Without an access-control list no built-in command is granted.
         if (!core_->context->access_control) {
             invoke.responder.reject(not_allowed(invoke.command));

@@ -69,6 +69,8 @@ Result<App> Builder::build(Context context) {
     core->invoke_handler = std::move(invoke_handler_);
     core->context = std::make_shared<const Context>(std::move(context));
     if (core->context->assets) core->context->assets->setup();
+    core->page_scripts = core->context->page_scripts;
+    core->page_host = choose_page_host();
     for (auto& [name, handler] : schemes_) core->schemes[name] = std::move(handler);
 
     auto loop = std::make_unique<App::Loop>(EventLoop<MainMessage>::create());
@@ -116,7 +118,10 @@ int App::run_return(RunCallback callback) {
                                    e.value.run();
                                }
                            },
-                           [&](ev::MainEventsCleared&) { notify(RunEvent::MainEventsCleared); },
+                           [&](ev::MainEventsCleared&) {
+                               handle.core().follow_windows();
+                               notify(RunEvent::MainEventsCleared);
+                           },
                            [&](ev::LoopDestroyed&) {
                                handle.core().set_poster(nullptr);
                                notify(RunEvent::Exit);

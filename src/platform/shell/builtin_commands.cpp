@@ -3,19 +3,24 @@
 namespace shell {
 namespace {
 
-const InvokeHandler& builtin_handler() {
-    static const InvokeHandler handler = [] {
-        CommandTable table;
-        add_window_commands(table);
-        add_event_commands(table);
-        add_opener_commands(table);
-        return table.handler();
+const CommandTable& builtin_table() {
+    static const CommandTable table = [] {
+        CommandTable t;
+        add_window_commands(t);
+        add_event_commands(t);
+        add_opener_commands(t);
+        return t;
     }();
-    return handler;
+    return table;
 }
 
 }  // namespace
 
-void run_builtin_command(Invoke invoke) { builtin_handler()(std::move(invoke)); }
+void run_builtin_command(Invoke invoke) {
+    static const InvokeHandler handler = builtin_table().handler();
+    handler(std::move(invoke));
+}
+
+bool is_builtin_command(const std::string& command) { return builtin_table().contains(command); }
 
 }  // namespace shell

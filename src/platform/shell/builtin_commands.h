@@ -9,6 +9,7 @@ namespace shell {
 
 // Runs the built-in command the invocation names; an unknown one is rejected as not found.
 void run_builtin_command(Invoke invoke);
+bool is_builtin_command(const std::string& command);
 
 void add_window_commands(CommandTable& table);
 void add_event_commands(CommandTable& table);

@@ -5,6 +5,7 @@
 
 #include "platform/shell/builtin_commands.h"
 #include "platform/shell/app_core.h"
+#include "platform/shell/plugins.h"
 #include "support/log.h"
 
 namespace shell {
@@ -28,8 +29,11 @@ bool allowed_by_scope(const Scope* scope, const std::string& url) {
     return false;
 }
 
-void open_with_system(const std::string& address) {
+// The stand-in desktop has no handlers: the request is recorded instead.
+void open_with_system(const Invoke& invoke, const std::string& address) {
     support::log::info(kTarget, "Opening with the system's handler", {{"address", address}});
+    if (auto requests = invoke.app.try_state<plugins::OpenRequests>())
+        requests->add(plugins::OpenRequest{invoke.command, address, invoke.webview_label});
 }
 
 }  // namespace
@@ -41,7 +45,7 @@ void add_opener_commands(CommandTable& table) {
         const auto& acl = invoke.app.context().access_control;
         if (!acl || !allowed_by_scope(acl->group_scope("opener"), url.get<std::string>()))
             return invoke.responder.reject("Not allowed to open url " + url.get<std::string>());
-        open_with_system(url);
+        open_with_system(invoke, url);
         invoke.responder.resolve(nullptr);
     });
     table.add("plugin:shell|open", [](Invoke invoke) {
@@ -50,7 +54,7 @@ void add_opener_commands(CommandTable& table) {
         if (!path.is_string()) return invoke.responder.reject("invalid args `path` for command `open`");
         if (!std::regex_match(path.get<std::string>(), kDefaultOpen))
             return invoke.responder.reject("Not allowed to open path " + path.get<std::string>());
-        open_with_system(path);
+        open_with_system(invoke, path);
         invoke.responder.resolve(nullptr);
     });
 }

@@ -128,6 +128,13 @@ WindowBackend native_window_backend() {
         }
         return g;
     };
+    backend.view_geometry = [](WindowRecord& record) -> std::optional<ViewGeometry> {
+        auto window = locked_window(record);
+        if (!window) return std::nullopt;
+        auto size = window->inner_size();
+        double scale = window->scale_factor();
+        return ViewGeometry{window->is_visible(), size.width / scale, size.height / scale};
+    };
     backend.close = [](WindowRecord& record) {
         std::shared_ptr<kesh::window::Window> native;
         objc::Strong<objc::Object> web_view;

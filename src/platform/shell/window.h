@@ -69,6 +69,14 @@ struct WindowGeometry {
     uint32_t inner_width = 0, inner_height = 0, outer_width = 0, outer_height = 0;
 };
 
+// What a webview shows of its window: whether it is visible, and its size in logical points.
+struct ViewGeometry {
+    bool visible = false;
+    double width = 0;
+    double height = 0;
+    bool operator==(const ViewGeometry&) const = default;
+};
+
 // How records become native windows: the windowing layer's (native_window.h). Sizes and
 // positions handed in are logical points.
 struct WindowBackend {
@@ -93,6 +101,8 @@ struct WindowBackend {
     std::function<Result<double>(WindowRecord&)> scale_factor;
     // The first active display whose bounds hold the desktop point (points), or none.
     std::function<Result<std::optional<MonitorDescription>>(WindowRecord&, double x, double y)> monitor_from_point;
+    // Main thread; nullopt when the record has no native window.
+    std::function<std::optional<ViewGeometry>(WindowRecord&)> view_geometry;
 };
 const WindowBackend& window_backend();
 

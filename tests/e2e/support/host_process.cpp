@@ -28,12 +28,16 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
+// The host sees a display only when the test gives it one: with the test's own display its pages
+// would run in the web engine instead of on the test's page channel.
+bool inherited_display(const std::string& name) { return name == "DISPLAY" || name == "WAYLAND_DISPLAY"; }
+
 std::vector<std::string> child_environment(const HostOptions& options) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry(*e);
         std::string name = entry.substr(0, entry.find('='));
-        bool dropped = std::find(options.unset_env.begin(), options.unset_env.end(), name) != options.unset_env.end() ||
+        bool dropped = inherited_display(name) || std::find(options.unset_env.begin(), options.unset_env.end(), name) != options.unset_env.end() ||
                        std::any_of(options.env.begin(), options.env.end(),
                                    [&](const auto& kv) { return kv.first == name; });
         if (!dropped) env.push_back(std::move(entry));

@@ -23,6 +23,7 @@ TEST(ShellPageChannel, PageEventsReachListenersAndHostEventsReachThePage) {
     async_runtime::set(runtime.executor());
     e2e::PageChannel channel;
     ::setenv(kPageChannelVariable, channel.path().c_str(), 1);
+    ::unsetenv("DISPLAY");  // with a display, pages would run in the web engine
 
     std::vector<std::string> heard;  // main thread only
     CommandTable commands;

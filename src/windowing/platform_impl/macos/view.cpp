@@ -2,11 +2,14 @@
 
 #include <mutex>
 
+#include "platform/macos/foundation_string.h"
 #include "platform/macos/notification_center.h"
 #include "support/fatal.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/view_mouse.h"
+#include "windowing/platform_impl/macos/view_keyboard.h"
 #include "windowing/platform_impl/macos/view_redraw.h"
+#include "windowing/platform_impl/macos/view_text_input.h"
 #include "windowing/platform_impl/macos/window.h"
 
 namespace kesh::platform_impl::platform {
@@ -39,6 +42,7 @@ void dealloc(id self, SEL s) {
     macos::NSNotificationCenter::defaultCenter().removeObserver(self);
     delete objc::ivar_get<ViewState*>(self, "keshState");
     objc::ivar_set<ViewState*>(self, "keshState", nullptr);
+    replace_marked_text(self, nullptr);
     objc::send_super<void>(self, g_view_class, s);
 }
 
@@ -46,6 +50,7 @@ id init_with_kesh(id self, SEL, ViewState* state) {
     id obj = objc::send_super<id>(self, g_view_class, objc::sel("init"));
     if (!obj) return nullptr;
     objc::ivar_set<ViewState*>(obj, "keshState", state);
+    replace_marked_text(obj, macos::NSMutableAttributedString::alloc_init());
     as_view(obj)->setPostsFrameChangedNotifications(true);
     macos::NSNotificationCenter::defaultCenter().addObserver(obj, objc::sel("frameDidChange:"),
                                                              macos::NSViewFrameDidChangeNotification, obj);
@@ -105,6 +110,8 @@ void declare_class() {
     class_addMethod(cls, sel("_wantsKeyDownForEvent:"), imp(&accepts_first_mouse), "c@:@");
     class_addMethod(cls, sel("frameDidChange:"), imp(&frame_did_change), "v@:@");
     class_addMethod(cls, sel("acceptsFirstMouse:"), imp(&accepts_first_mouse), "c@:@");
+    add_text_input_methods(cls);
+    add_keyboard_methods(cls);
     class_addIvar(cls, "keshState", sizeof(void*), alignof(void*), "^v");
     class_addIvar(cls, "markedText", sizeof(void*), alignof(void*), "@");
     Protocol* input_client = objc_getProtocol("NSTextInputClient");

@@ -14,6 +14,7 @@
 #include "platform/macos/view.h"
 #include "platform/macos/window.h"
 #include "windowing/dpi.h"
+#include "windowing/keyboard.h"
 
 namespace kesh::platform_impl::platform {
 
@@ -39,8 +40,8 @@ struct CursorStateCell {
 struct ViewState {
     objc::WeakRef window;  // the view's NSWindow
     std::shared_ptr<CursorStateCell> cursor_state;
-    std::uint32_t modifiers = 0;  // ModifiersState bits
-    std::unordered_set<std::uint32_t> held_modifier_keys;
+    keyboard::ModifiersState modifiers;
+    std::unordered_set<keyboard::KeyCode> held_modifier_keys;
     std::optional<macos::NSTrackingRectTag> tracking_rect;
     std::optional<dpi::PointPosition> traffic_light_inset;
     std::uint8_t ime_phase = 0;

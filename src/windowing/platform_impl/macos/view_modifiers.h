@@ -1,18 +1,19 @@
 #pragma once
-// The modifier keys an event says are down, and the refresh the mouse, scroll and key handlers run
-// before they build their events: a changed set is stored in the view and reported.
+// The modifier refresh that the view's input handlers run before they build their events.
+
+#include <optional>
 
 #include "platform/macos/ns_event.h"
-#include "windowing/keyboard.h"
 #include "windowing/platform_impl/macos/view.h"
+#include "windowing/window_id.h"
 
 namespace kesh::platform_impl::platform {
 
-// Shift, Control, Option and Command of an event's modifierFlags; no other flag counts.
-keyboard::ModifiersState event_mods(const macos::NSEvent& event);
+// The id of the view's window; none when the window is gone.
+std::optional<window::WindowId> view_window_id(ViewState& state);
 
-// Stores the event's modifiers in the view's state and queues ModifiersChanged for the window
-// when they differ from what the view last reported.
+// Stores the modifiers of the event's flags and queues ModifiersChanged when they differ from the
+// ones last reported.
 void update_potentially_stale_modifiers(ViewState& state, const macos::NSEvent& event);
 
 }  // namespace kesh::platform_impl::platform

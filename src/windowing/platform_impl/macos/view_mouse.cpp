@@ -5,6 +5,7 @@
 #include "platform/macos/ns_event.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/app_state.h"
+#include "windowing/platform_impl/macos/event.h"
 #include "windowing/platform_impl/macos/view.h"
 #include "windowing/platform_impl/macos/view_modifiers.h"
 #include "windowing/platform_impl/macos/window.h"
@@ -53,7 +54,7 @@ void mouse_motion(id self, const NSEvent& event) {
     update_potentially_stale_modifiers(state, event);
     double s = checked_scale(window.get());
     queue_window_event(window_id_of(window.get()),
-                       we::CursorMoved{{}, dpi::PixelPosition<double>{p.x * s, (f.height - p.y) * s}, event_mods(event)});
+                       we::CursorMoved{{}, dpi::PixelPosition<double>{p.x * s, (f.height - p.y) * s}, event_mods(event.modifierFlags)});
 }
 
 void mouse_click(id self, const NSEvent& event, event::MouseButton button, event::ElementState state) {
@@ -61,7 +62,7 @@ void mouse_click(id self, const NSEvent& event, event::MouseButton button, event
     update_potentially_stale_modifiers(view, event);
     auto window = window_of(view);
     if (!window) return;
-    queue_window_event(window_id_of(window.get()), we::MouseInput{{}, state, button, event_mods(event)});
+    queue_window_event(window_id_of(window.get()), we::MouseInput{{}, state, button, event_mods(event.modifierFlags)});
 }
 
 template <event::MouseButton::Kind Button, event::ElementState State>
@@ -118,7 +119,7 @@ void scroll_wheel(id self, SEL, const NSEvent* event) {
     update_potentially_stale_modifiers(state, *event);
     AppState::queue_event(
         StaticEvent{event::InternalEvent(event::DeviceEvent{{}, event::device_event::MouseWheel{delta}})});
-    queue_window_event(window_id_of(window.get()), we::MouseWheel{{}, delta, phase_of(event->phase), event_mods(*event)});
+    queue_window_event(window_id_of(window.get()), we::MouseWheel{{}, delta, phase_of(event->phase), event_mods(event->modifierFlags)});
 }
 
 void pressure_change_with_event(id self, SEL, const NSEvent* event) {

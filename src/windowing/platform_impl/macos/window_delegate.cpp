@@ -97,8 +97,8 @@ void window_did_resign_key(id self, SEL, id) {
     Traced t("windowDidResignKey:");
     WindowDelegateState& state = state_of(self);
     ViewState& view = view_state(state.ns_view.get());
-    if (view.modifiers != 0) {
-        view.modifiers = 0;
+    if (view.modifiers != keyboard::ModifiersState{}) {
+        view.modifiers = keyboard::ModifiersState{};
         queue_window_event(state.window_id(), we::ModifiersChanged{});
     }
     queue_window_event(state.window_id(), we::Focused{false});

@@ -1,0 +1,92 @@
+// The host's pages in the real web engine, as its parent starts it: where pages run follows the
+// environment, and the main window's page is asked of the custom scheme with the command
+// line's query.
+#include <gtest/gtest.h>
+
+#include "e2e/support/host_process.h"
+#include "e2e/support/page_channel.h"
+#include "e2e/support/virtual_display.h"
+
+namespace e2e {
+namespace {
+
+HostOptions host_options(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env) {
+    HostOptions o;
+    o.args = std::move(args);
+    o.unset_env = host_cli_variables();
+    for (const char* v : {"PELLORY_LOG", "PELLORY_PAGE_CHANNEL", "PELLORY_SENTRY_DSN", "PELLORY_TELEMETRY_LOG_URL",
+                          "PELLORY_TELEMETRY_METRICS_URL"})
+        o.unset_env.emplace_back(v);
+    o.env = std::move(env);
+    o.env.emplace_back("PELLORY_LOG_TEXT", "1");
+    return o;
+}
+
+// The first standard-error line holding `text`, or nullopt when none came before the deadline.
+std::optional<std::string> stderr_line_with(HostProcess& host, const std::string& text,
+                                            std::chrono::milliseconds deadline = std::chrono::milliseconds(20000)) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        auto line = host.read_stderr_line(left);
+        if (!line) return std::nullopt;
+        if (line->find(text) != std::string::npos) return line;
+    }
+    return std::nullopt;
+}
+
+void expect_clean_exit_after_stdin_ends(HostProcess& host) {
+    host.close_stdin();
+    auto status = host.wait(std::chrono::milliseconds(10000));
+    ASSERT_TRUE(status.has_value()) << "the host did not end after its standard input";
+    EXPECT_TRUE(status->exited) << "signal " << status->signal;
+    EXPECT_EQ(status->code, 0);
+}
+
+TEST(WebEngineHost, TheMainPageIsAskedOfTheCustomSchemeWithTheCommandLinesQuery) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    HostProcess host(host_options({"-b", "shared-worker", "-d", "enable", "-f", "plugin-host-text-decoration"},
+                                  {{"DISPLAY", display}, {"PELLORY_LOG", "info,shell::web_engine=debug"}}));
+    EXPECT_TRUE(stderr_line_with(host, "Pages run in the web engine"));
+    auto loaded = stderr_line_with(host, "Page loaded");
+    ASSERT_TRUE(loaded) << "the main window's page never finished loading";
+    EXPECT_NE(loaded->find("vellorane://localhost/index.html?id=main&backgroundWorkerMode=shared-worker"
+                           "&backendEnvironment=prod&devToolsMode=enable&sorvel=false"
+                           "&features=PluginHostTextDecoration"),
+              std::string::npos)
+        << *loaded;
+    EXPECT_NE(loaded->find("label=main "), std::string::npos) << *loaded;
+    expect_clean_exit_after_stdin_ends(host);
+}
+
+TEST(WebEngineHost, WithoutAReachableDisplayPagesUseTheChannelOrStayInert) {
+    PageChannel channel;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        const char* line;
+    };
+    const std::vector<Case> cases{
+        {"no display, a page channel", {{"PELLORY_PAGE_CHANNEL", channel.path()}}, "Pages run on the page channel"},
+        {"no display, no page channel", {}, "Pages are inert: no reachable display and no page channel"},
+        {"a display nobody serves", {{"DISPLAY", ":7391"}}, "Pages are inert: no reachable display and no page channel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostProcess host(host_options({}, c.env));
+        EXPECT_TRUE(stderr_line_with(host, c.line));
+        if (c.env.empty() || c.env.front().first != "PELLORY_PAGE_CHANNEL") {
+            expect_clean_exit_after_stdin_ends(host);
+            continue;
+        }
+        auto page = channel.accept();
+        ASSERT_TRUE(page);
+        auto platform = page->call("get_platform_type");
+        ASSERT_TRUE(platform);
+        EXPECT_EQ((*platform)["data"], "macos");
+        expect_clean_exit_after_stdin_ends(host);
+    }
+}
+
+}  // namespace
+}  // namespace e2e
