@@ -8,6 +8,7 @@
 #include "overlay/dev_tools/dev_tools.h"
 #include "overlay/dock_position/dock_position.h"
 #include "overlay/mouse_tracking/commands.h"
+#include "overlay/mouse_tracking/shell_windows.h"
 #include "overlay/page_types.h"
 #include "overlay/shortcuts/commands.h"
 #include "overlay/window_configuration/additional_window_configuration.h"
@@ -64,12 +65,6 @@ shell::CommandTable::Command inline_command(Body body) {
 
 json label_field(const Invoke& invoke) { return invoke.webview_label; }
 
-json rect_json(const overlay::Rect& r) {
-    return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
-}
-json insets_json(const overlay::EdgeInsets& i) {
-    return {{"top", i.top}, {"left", i.left}, {"bottom", i.bottom}, {"right", i.right}};
-}
 json config_json(const window_configuration::AdditionalWindowConfiguration& c) {
     json out = json::object();
     auto put = [&](const char* key, const std::optional<bool>& v) { out[key] = v ? json(*v) : json(nullptr); };
@@ -117,39 +112,51 @@ CommandResult set_ignore_cursor_events(const Invoke& invoke) {
     return json(nullptr);
 }
 
+// Resolves the tracking-area state or ends the body.
+#define TRACKING_STATE(var)                                                                       \
+    auto var = invoke.app.try_state<mouse_tracking::PluginState>();                             \
+    if (!var) return command_error(mouse_tracking::commands::kStateNotManaged)
+
 CommandResult tracking_area_create(const Invoke& invoke) {
+    TRACKING_STATE(state);
     WEBVIEW_WINDOW(window);
     READ_ARG(options, "options", overlay::read_tracking_area_options);
     support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_create",
-                            {{"options", {{"emitEnterLeave", options.emitEnterLeave}, {"clickable", options.clickable}}},
+                            {{"options", overlay::log_text(options)},
                              {"label", label_field(invoke)}});
-    return mouse_tracking::commands::tracking_area_create(window, options);
+    return mouse_tracking::commands::tracking_area_create(*state, window.label(), options);
 }
 
 CommandResult tracking_area_delete(const Invoke& invoke) {
+    TRACKING_STATE(state);
     WEBVIEW_WINDOW(window);
     READ_ARG(id, "trackingAreaId", jr::read_string);
     support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_delete",
                             {{"tracking_area_id", id}, {"label", label_field(invoke)}});
-    return mouse_tracking::commands::tracking_area_delete(window, id);
+    auto tracked = mouse_tracking::tracked_window(invoke.app, window);
+    return mouse_tracking::commands::tracking_area_delete(*state, *tracked, window.label(), id);
 }
 
 CommandResult tracking_area_set_rect(const Invoke& invoke) {
+    TRACKING_STATE(state);
     WEBVIEW_WINDOW(window);
     READ_ARG(id, "trackingAreaId", jr::read_string);
     READ_ARG(rect, "rect", overlay::read_rect);
     support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_set_rect",
-                            {{"tracking_area_id", id}, {"rect", rect_json(rect)}, {"label", label_field(invoke)}});
-    return mouse_tracking::commands::tracking_area_set_rect(window, id, rect);
+                            {{"tracking_area_id", id}, {"rect", overlay::log_text(rect)}, {"label", label_field(invoke)}});
+    auto tracked = mouse_tracking::tracked_window(invoke.app, window);
+    return mouse_tracking::commands::tracking_area_set_region(*state, *tracked, window.label(), id, rect);
 }
 
 CommandResult tracking_area_set_insets(const Invoke& invoke) {
+    TRACKING_STATE(state);
     WEBVIEW_WINDOW(window);
     READ_ARG(id, "trackingAreaId", jr::read_string);
     READ_ARG(insets, "insets", overlay::read_edge_insets);
     support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_set_insets",
-                            {{"tracking_area_id", id}, {"insets", insets_json(insets)}, {"label", label_field(invoke)}});
-    return mouse_tracking::commands::tracking_area_set_insets(window, id, insets);
+                            {{"tracking_area_id", id}, {"insets", overlay::log_text(insets)}, {"label", label_field(invoke)}});
+    auto tracked = mouse_tracking::tracked_window(invoke.app, window);
+    return mouse_tracking::commands::tracking_area_set_region(*state, *tracked, window.label(), id, insets);
 }
 
 CommandResult get_pointer_monitor(const Invoke& invoke) {

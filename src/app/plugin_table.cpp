@@ -3,6 +3,7 @@
 #include "app/monitoring/process_metrics.h"
 #include "app/typed_events.h"
 #include "overlay/dock_position/observer.h"
+#include "overlay/mouse_tracking/pipeline.h"
 #include "overlay/window_configuration/native_plugin.h"
 #include "platform/shell/app_handle.h"
 #include "platform/shell/plugins.h"
@@ -12,9 +13,6 @@ namespace pellory_host {
 namespace {
 
 // Set-up and release hooks of the host's own plugins. Each runs on the main thread.
-shell::Result<void> mouse_tracking_plugin_setup(shell::AppHandle&) { return {}; }
-void mouse_tracking_plugin_drop(shell::AppHandle&) {}
-
 // A change goes out as the typed event "dock-position-did-change" once the typed-event table is
 // mounted; a change before that is stored but told to no page.
 void announce_dock_position(const shell::AppHandle& app, dock_position::DockPosition position) {
@@ -46,7 +44,7 @@ std::vector<shell::Plugin> plugin_table() {
     return {
         shell::plugins::opener(),
         shell::plugins::process(),
-        {"plugin_mouse_tracking", mouse_tracking_plugin_setup, mouse_tracking_plugin_drop},
+        {"plugin_mouse_tracking", mouse_tracking::mouse_tracking_plugin_setup, mouse_tracking::mouse_tracking_plugin_drop},
         {window_configuration::kNativePluginName, window_configuration::native_pellory_plugin_setup, nullptr},
         {"plugin_dock_position", dock_position_plugin_setup, nullptr},
         {"plugin_monitoring", monitoring_plugin_setup, monitoring_plugin_drop},

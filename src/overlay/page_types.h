@@ -1,6 +1,8 @@
 #pragma once
 // Page-facing argument types of the overlay commands and their JSON readers.
 
+#include <string>
+
 #include "support/json_read.h"
 
 namespace pellory_host::overlay {
@@ -20,6 +22,12 @@ struct TrackingAreaOptions {
     bool emitEnterLeave = false;
     bool clickable = false;
 };
+
+// How the types appear as fields of a logging span: the type's name and its fields in
+// declaration order, Rect { x: 10.0, y: 20.0, width: 300.0, height: 40.0 }.
+std::string log_text(const Rect& rect);
+std::string log_text(const EdgeInsets& insets);
+std::string log_text(const TrackingAreaOptions& options);
 
 support::json_read::Result<Rect> read_rect(const support::json_read::Json& value);
 support::json_read::Result<EdgeInsets> read_edge_insets(const support::json_read::Json& value);

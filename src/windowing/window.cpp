@@ -73,6 +73,7 @@ void Window::set_visible_on_all_workspaces(bool visible) {
 objc::id Window::window_handle() const { return window_->ns_window->contentView(); }
 
 double Window::scale_factor() const { return window_->scale_factor(); }
+std::int64_t Window::window_number() const { return window_->ns_window->windowNumber(); }
 dpi::PixelSize<std::uint32_t> Window::inner_size() const { return window_->inner_size(); }
 dpi::PixelSize<std::uint32_t> Window::outer_size() const { return window_->outer_size(); }
 

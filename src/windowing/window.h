@@ -112,6 +112,8 @@ public:
     void set_outer_position(dpi::UnitPosition position);
     void set_visible(bool visible);
     bool is_visible() const;
+    // The window server's number of the window.
+    std::int64_t window_number() const;
     void set_always_on_top(bool on_top);
     void set_title(std::string_view title);
 

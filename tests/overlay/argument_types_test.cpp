@@ -52,3 +52,11 @@ TEST(GeometryReaders, RequireEveryFieldWithItsType) {
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->emitEnterLeave);
 }
+
+TEST(GeometryReaders, LogTextNamesTheTypeAndItsFieldsInOrder) {
+    EXPECT_EQ(overlay::log_text(overlay::Rect{10, 20, 300, 40.5}), "Rect { x: 10.0, y: 20.0, width: 300.0, height: 40.5 }");
+    EXPECT_EQ(overlay::log_text(overlay::EdgeInsets{0, 0, 8, 0}),
+              "EdgeInsets { top: 0.0, left: 0.0, bottom: 8.0, right: 0.0 }");
+    EXPECT_EQ(overlay::log_text(overlay::TrackingAreaOptions{true, false}),
+              "TrackingAreaOptions { emit_enter_leave: true, clickable: false }");
+}

@@ -19,7 +19,7 @@
 // Kinds of the stand-in desktop itself:
 //   "pointer"      {"type":<t>,"x":<number>,"y":<number>,"button":<int, optional>,
 //                   "click_count":<int, optional>,"user_data":<int64, optional, default 0>}
-//                  A pointer event of the whole desktop enters the session's event taps.
+//                  The pointer moves to (x, y); the event then enters the session's event taps.
 //                  t: "left_mouse_down", "left_mouse_up", "right_mouse_down", "right_mouse_up",
 //                  "mouse_moved", "left_mouse_dragged", "right_mouse_dragged",
 //                  "other_mouse_down", "other_mouse_up", "other_mouse_dragged".
@@ -32,6 +32,13 @@
 //   "dock_preferences" {"orientation":<text or null>}
 //                  The user moves the Dock: its preference "orientation" becomes the text (null
 //                  or absent removes it) and the application's screen parameters change.
+//   "read_window"  {"number":<window number>} (the shell adds {"label":<webview label>})
+//                  What the user would see of the window. Result: {"number","title",
+//                  "frame":{"x","y","width","height"} (AppKit screen points),"visible","level",
+//                  "ignoresMouseEvents","isKeyWindow","isMainWindow"}.
+//   "arrange_window" {"number":<window number>,"frame":{"x","y","width","height"} (optional),
+//                  "visible":<bool, optional>} (the shell adds {"label"}) The user drags the
+//                  window to the frame (AppKit screen points) and shows or hides it.
 //
 // Other layers register their own kinds (windows, keys, displays, ...) with `register_handler`.
 

@@ -6,7 +6,9 @@
 #include "platform/macos/event_tap.h"
 #include "platform/macos/display.h"
 #include "platform/macos/notification_center.h"
+#include "platform/macos/pointer.h"
 #include "platform/macos/user_defaults.h"
+#include "platform/macos/window.h"
 
 namespace macos::desktop_channel::detail {
 namespace {
@@ -56,6 +58,9 @@ void pointer(const Json& message, const Reply& reply) {
         CGEventSetIntegerValueField(event, kCGMouseEventClickState, message["click_count"].get<std::int64_t>());
     if (message.contains("user_data"))
         CGEventSetIntegerValueField(event, kCGEventSourceUserData, message["user_data"].get<std::int64_t>());
+    // The system records where the pointer now is before the taps see the event.
+    const double main_height = static_cast<double>(CGDisplayPixelsHigh(CGMainDisplayID()));
+    pointer_state::set_location(NSPoint{x->get<double>(), main_height - y->get<double>()});
     int taps = CGEventPost(kCGSessionEventTap, event);
     CFRelease(static_cast<CFTypeRef>(event));
     reply(Answer::success(Json{{"taps", taps}}));
@@ -79,6 +84,59 @@ void dock_preferences(const Json& message, const Reply& reply) {
     reply(Answer::success());
 }
 
+// The window a message names by its number; replies with the failure when there is none.
+objc::Strong<NSWindow> named_window(const std::string& kind, const Json& message, const Reply& reply) {
+    auto number = message.find("number");
+    if (number == message.end() || !number->is_number_integer()) {
+        reply(Answer::failure(kind + ": \"number\" must be an integer"));
+        return {};
+    }
+    auto window = NSWindow::window_with_number(number->get<std::int64_t>());
+    if (!window) reply(Answer::failure(kind + ": no window with that number"));
+    return window;
+}
+
+// The user shows or hides a window and drags it to a frame (AppKit screen points).
+void arrange_window(const Json& message, const Reply& reply) {
+    auto window = named_window("arrange_window", message, reply);
+    if (!window) return;
+    if (auto frame = message.find("frame"); frame != message.end()) {
+        for (const char* key : {"x", "y", "width", "height"}) {
+            if (!frame->is_object() || !frame->contains(key) || !(*frame)[key].is_number())
+                return reply(Answer::failure("arrange_window: \"frame\" needs numbers x, y, width and height"));
+        }
+        window->setFrame(NSRect{{(*frame)["x"].get<double>(), (*frame)["y"].get<double>()},
+                                {(*frame)["width"].get<double>(), (*frame)["height"].get<double>()}},
+                         true);
+    }
+    if (auto visible = message.find("visible"); visible != message.end()) {
+        if (!visible->is_boolean()) return reply(Answer::failure("arrange_window: \"visible\" must be a boolean"));
+        if (visible->get<bool>()) {
+            window->orderFront(nullptr);
+        } else {
+            window->orderOut(nullptr);
+        }
+    }
+    reply(Answer::success());
+}
+
+// What the user would see of one window, by its window number.
+void read_window(const Json& message, const Reply& reply) {
+    auto window = named_window("read_window", message, reply);
+    if (!window) return;
+    const NSRect f = window->frame();
+    reply(Answer::success(Json{
+        {"number", window->windowNumber()},
+        {"title", window->title()},
+        {"frame", {{"x", f.origin.x}, {"y", f.origin.y}, {"width", f.size.width}, {"height", f.size.height}}},
+        {"visible", window->isVisible()},
+        {"level", window->level()},
+        {"ignoresMouseEvents", window->ignoresMouseEvents()},
+        {"isKeyWindow", window->isKeyWindow()},
+        {"isMainWindow", window->isMainWindow()},
+    }));
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, Registration>> desktop_kinds() {
@@ -86,6 +144,8 @@ std::vector<std::pair<std::string, Registration>> desktop_kinds() {
         {"pointer", {Delivery::reader_thread, &pointer}},
         {"tap_timeout", {Delivery::reader_thread, &tap_timeout}},
         {"dock_preferences", {Delivery::main_queue, &dock_preferences}},
+        {"read_window", {Delivery::main_queue, &read_window}},
+        {"arrange_window", {Delivery::main_queue, &arrange_window}},
     };
 }
 

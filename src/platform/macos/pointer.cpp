@@ -37,6 +37,16 @@ NSUInteger NSEvent::pressedMouseButtons() {
     return pointer().buttons;
 }
 
+CGEventSourceRef CGEventSourceCreate(CGEventSourceStateID) { return new CGEventSource; }
+
+CGEventRef CGEventCreate(CGEventSourceRef) {
+    double h = main_height();
+    NSPoint at = NSEvent::mouseLocation();
+    auto* event = new CGEvent;
+    event->location = CGPoint{at.x, h - at.y};
+    return event;
+}
+
 CGError CGWarpMouseCursorPosition(CGPoint point) {
     double h = main_height();
     std::lock_guard lock(pointer().mu);

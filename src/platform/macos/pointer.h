@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/macos/cg_event.h"
 #include "platform/macos/display.h"
 #include "platform/macos/ns_event.h"
 
@@ -14,6 +15,17 @@ namespace macos {
 CGError CGWarpMouseCursorPosition(CGPoint point);
 // Whether mouse motion moves the pointer again (true) or only produces motion events.
 CGError CGAssociateMouseAndMouseCursorPosition(bool connected);
+
+// An event source with its state (0: the combined session state); one reference; null when the
+// system cannot make one.
+class CGEventSource final : public CFObject {};
+using CGEventSourceRef = CGEventSource*;
+using CGEventSourceStateID = std::int32_t;
+inline constexpr CGEventSourceStateID kCGEventSourceStateCombinedSessionState = 0;
+CGEventSourceRef CGEventSourceCreate(CGEventSourceStateID state);
+// A null event from the source, located at the pointer (global display space, points, y down);
+// one reference; null when it cannot be made.
+CGEventRef CGEventCreate(CGEventSourceRef source);
 
 namespace pointer_state {
 // What the window server records as it delivers pointer events.

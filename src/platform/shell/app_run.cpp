@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "platform/shell/app_core.h"
+#include "platform/macos/desktop_channel.h"
 #include "platform/shell/builder.h"
 #include "support/fatal.h"
 #include "windowing/event_loop.h"
@@ -23,6 +24,29 @@ struct Overloaded : F... {
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
+
+// The desktop channel's window kinds also find a window by its webview's label: the label
+// becomes the window's number, and the desktop's own handler answers.
+void register_window_by_label(const std::shared_ptr<AppCore>& core, const std::string& kind) {
+    namespace dc = macos::desktop_channel;
+    auto previous = std::make_shared<dc::Registration>();
+    std::weak_ptr<AppCore> weak = core;
+    *previous = dc::register_handler(
+        kind, dc::Delivery::main_queue, [kind, previous, weak](const dc::Json& message, dc::Reply reply) {
+            dc::Json forwarded = message;
+            if (auto label = message.find("label"); label != message.end()) {
+                if (!label->is_string()) return reply(dc::Answer::failure(kind + ": \"label\" must be a text"));
+                auto core = weak.lock();
+                auto record = core ? core->window(label->get<std::string>()) : nullptr;
+                const auto& number_of = window_backend().window_number;
+                auto number = record && number_of ? number_of(*record) : std::nullopt;
+                if (!number) return reply(dc::Answer::failure(kind + ": no window with that label"));
+                forwarded["number"] = *number;
+            }
+            if (!previous->handler) return reply(dc::Answer::failure(kind + ": nobody handles it"));
+            previous->handler(forwarded, std::move(reply));
+        });
+}
 
 }  // namespace
 
@@ -53,6 +77,8 @@ Result<App> Builder::build(Context context) {
     core->set_poster([proxy = loop->proxy](MainMessage message) {
         return proxy->send_event(std::move(message)).has_value();
     });
+
+    for (const char* kind : {"read_window", "arrange_window"}) register_window_by_label(core, kind);
 
     AppHandle handle(core);
     for (auto& plugin : plugins_) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/shell/monitors.h"
 #include "platform/shell/page_web_view.h"
 #include "windowing/util/async.h"
 #include "windowing/window.h"
@@ -26,6 +27,16 @@ kesh::window::WindowCreationAttributes creation_attributes(const WindowAttribute
 std::shared_ptr<kesh::window::Window> locked_window(WindowRecord& record) {
     std::lock_guard lock(record.mutex);
     return record.native;
+}
+
+// Runs the query on the main thread while the caller waits; an error when the window is gone.
+template <class T, class Query>
+Result<T> on_main(WindowRecord& record, Query query) {
+    auto window = locked_window(record);
+    if (!window) return fail("the window has no native handle");
+    T answer{};
+    kesh::platform_impl::platform::util::run_on_main_sync([&] { answer = query(*window); });
+    return answer;
 }
 
 }  // namespace
@@ -132,6 +143,37 @@ WindowBackend native_window_backend() {
             native = std::move(record.native);
             web_view = std::move(record.web_view);
         }
+    };
+    backend.window_number = [](WindowRecord& record) -> std::optional<std::int64_t> {
+        auto window = locked_window(record);
+        if (!window) return std::nullopt;
+        return window->window_number();
+    };
+    backend.is_visible = [](WindowRecord& record) {
+        return on_main<bool>(record, [](kesh::window::Window& w) { return w.is_visible(); });
+    };
+    backend.inner_position = [](WindowRecord& record) -> Result<PhysicalPosition> {
+        std::optional<PhysicalPosition> position;
+        auto asked = on_main<bool>(record, [&](kesh::window::Window& w) {
+            if (auto p = w.inner_position()) position = PhysicalPosition{p->x, p->y};
+            return true;
+        });
+        if (!asked) return support::unexpected(asked.error());
+        if (!position) return fail("the window has no inner position");
+        return *position;
+    };
+    backend.inner_size = [](WindowRecord& record) {
+        return on_main<PhysicalSize>(record, [](kesh::window::Window& w) {
+            auto s = w.inner_size();
+            return PhysicalSize{s.width, s.height};
+        });
+    };
+    backend.scale_factor = [](WindowRecord& record) {
+        return on_main<double>(record, [](kesh::window::Window& w) { return w.scale_factor(); });
+    };
+    backend.monitor_from_point = [](WindowRecord& record, double x, double y) {
+        return on_main<std::optional<MonitorDescription>>(record,
+                                                          [&](kesh::window::Window&) { return monitor_containing(x, y); });
     };
     return backend;
 }

@@ -42,3 +42,35 @@ Result<objc::id> WebviewWindow::ns_view() const {
 }
 
 }  // namespace shell
+
+namespace shell {
+namespace {
+
+template <class T, class Query>
+Result<T> ask(const std::shared_ptr<WindowRecord>& record, const Query& query) {
+    {
+        std::lock_guard lock(record->mutex);
+        if (record->closed) return fail("window not found");
+    }
+    if (!query) return fail("the window cannot answer this query");
+    return query(*record);
+}
+
+}  // namespace
+
+Result<bool> WebviewWindow::is_visible() const { return ask<bool>(record_, window_backend().is_visible); }
+Result<PhysicalPosition> WebviewWindow::inner_position() const {
+    return ask<PhysicalPosition>(record_, window_backend().inner_position);
+}
+Result<PhysicalSize> WebviewWindow::inner_size() const { return ask<PhysicalSize>(record_, window_backend().inner_size); }
+Result<double> WebviewWindow::scale_factor() const { return ask<double>(record_, window_backend().scale_factor); }
+Result<std::optional<MonitorDescription>> WebviewWindow::monitor_from_point(double x, double y) const {
+    const auto& lookup = window_backend().monitor_from_point;
+    if (!lookup) return fail("the window cannot answer this query");
+    std::function<Result<std::optional<MonitorDescription>>(WindowRecord&)> query = [&](WindowRecord& r) {
+        return lookup(r, x, y);
+    };
+    return ask<std::optional<MonitorDescription>>(record_, query);
+}
+
+}  // namespace shell

@@ -2,9 +2,9 @@
 // Windows and their webviews, addressed by label. Each webview window is a small record of the
 // attributes it was built with; the window backend turns the record into a native window.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,6 +45,23 @@ struct WindowRecord {
     objc::Strong<objc::Object> web_view;  // the page's web view, when the backend makes one
 };
 
+// A window's geometry as its queries answer it: physical pixels in the desktop space whose
+// origin is the primary display's top-left corner.
+struct PhysicalPosition {
+    std::int32_t x = 0, y = 0;
+};
+struct PhysicalSize {
+    std::uint32_t width = 0, height = 0;
+};
+
+// One display as the shell describes it.
+struct MonitorDescription {
+    std::optional<std::string> name;
+    PhysicalSize size;
+    PhysicalPosition position;
+    double scale_factor = 1;
+};
+
 // What the native window reports of its place, in physical pixels.
 struct WindowGeometry {
     double scale_factor = 1;
@@ -75,6 +92,15 @@ struct WindowBackend {
     // The window's AppKit content view (its `window` is the NSWindow); an error without one.
     std::function<Result<objc::id>(WindowRecord&)> ns_view;
     std::function<void(WindowRecord&)> close;
+    // The native window's number, when there is one. Main thread.
+    std::function<std::optional<std::int64_t>(WindowRecord&)> window_number;
+    // Queries, each answered on the main thread while the caller waits.
+    std::function<Result<bool>(WindowRecord&)> is_visible;
+    std::function<Result<PhysicalPosition>(WindowRecord&)> inner_position;
+    std::function<Result<PhysicalSize>(WindowRecord&)> inner_size;
+    std::function<Result<double>(WindowRecord&)> scale_factor;
+    // The first active display whose bounds hold the desktop point (points), or none.
+    std::function<Result<std::optional<MonitorDescription>>(WindowRecord&, double x, double y)> monitor_from_point;
     // Main thread; nullopt when the record has no native window.
     std::function<std::optional<ViewGeometry>(WindowRecord&)> view_geometry;
 };
@@ -98,6 +124,14 @@ public:
     void open_devtools() const;
     // The native handle: the window's AppKit view. An error when the window has none.
     Result<objc::id> ns_view() const;
+
+    // Queries answered by the main thread while the caller waits; an error when the window is
+    // closed or the main thread cannot answer.
+    Result<bool> is_visible() const;
+    Result<PhysicalPosition> inner_position() const;
+    Result<PhysicalSize> inner_size() const;
+    Result<double> scale_factor() const;
+    Result<std::optional<MonitorDescription>> monitor_from_point(double x, double y) const;
 
     const std::shared_ptr<WindowRecord>& record() const { return record_; }
 

@@ -1,0 +1,83 @@
+#include "overlay/mouse_tracking/pointer_monitor.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <chrono>
+
+#include "platform/macos/pointer.h"
+#include "platform/shell/monitors.h"
+#include "platform/shell/runtime.h"
+
+namespace pellory_host::mouse_tracking {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPollInterval = 1s;
+// How long the producer waits before it tries a full channel again.
+constexpr auto kFullChannelRetry = 10ms;
+
+asio::awaitable<void> produce(support::channel::Sender<MonitorChangeEvent> sender) {
+    MonitorChangeDetector detector;
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        const auto deadline = std::chrono::steady_clock::now() + kPollInterval;
+        std::optional<MonitorChangeEvent> pending = detector.poll();
+        while (pending) {
+            auto result = sender.send(std::move(*pending));
+            pending.reset();
+            if (result.sent()) break;
+            auto rejected = std::move(result).error();
+            if (rejected.reason == support::channel::SendError::Closed) co_return;
+            pending = std::move(rejected.value);
+            timer.expires_after(kFullChannelRetry);
+            co_await timer.async_wait(asio::use_awaitable);
+        }
+        timer.expires_at(deadline);
+        co_await timer.async_wait(asio::use_awaitable);
+    }
+}
+
+}  // namespace
+
+std::optional<macos::CGPoint> pointer_location() {
+    macos::CGEventSourceRef source = macos::CGEventSourceCreate(macos::kCGEventSourceStateCombinedSessionState);
+    if (!source) return std::nullopt;
+    macos::CGEventRef event = macos::CGEventCreate(source);
+    macos::CFRelease(static_cast<macos::CFTypeRef>(source));
+    if (!event) return std::nullopt;
+    const macos::CGPoint location = macos::CGEventGetLocation(event);
+    macos::CFRelease(static_cast<macos::CFTypeRef>(event));
+    return location;
+}
+
+pointer_events::Monitor monitor_of(const shell::MonitorDescription& d) {
+    return {{static_cast<double>(d.position.x), static_cast<double>(d.position.y), static_cast<double>(d.size.width),
+             static_cast<double>(d.size.height)},
+            d.scale_factor};
+}
+
+bool same_monitor(const std::optional<shell::MonitorDescription>& a,
+                  const std::optional<shell::MonitorDescription>& b) {
+    if (!a || !b) return !a && !b;
+    return a->size.width == b->size.width && a->size.height == b->size.height &&
+           a->scale_factor == b->scale_factor && a->name == b->name && a->position.x == b->position.x &&
+           a->position.y == b->position.y;
+}
+
+std::optional<MonitorChangeEvent> MonitorChangeDetector::poll() {
+    auto point = pointer_location();
+    if (!point) return std::nullopt;
+    auto current = shell::monitor_containing(point->x, point->y);
+    if (same_monitor(current, last_)) return std::nullopt;
+    last_ = current;
+    return MonitorChangeEvent{std::move(current)};
+}
+
+void start_producing_monitor_change_events(shell::AppHandle, support::channel::Sender<MonitorChangeEvent> sender) {
+    asio::co_spawn(shell::async_runtime::handle(), produce(std::move(sender)), asio::detached);
+}
+
+}  // namespace pellory_host::mouse_tracking

@@ -1,0 +1,46 @@
+#pragma once
+// The monitor under the pointer: the pointer's location, the change detector of the
+// once-a-second producer, and the producer task itself.
+
+#include <optional>
+
+#include "overlay/pointer_events/pointer_events.h"
+#include "platform/macos/geometry.h"
+#include "platform/shell/app_handle.h"
+#include "platform/shell/window.h"
+#include "support/channels.h"
+
+namespace pellory_host::mouse_tracking {
+
+// The monitor now under the pointer; none when no display holds it.
+struct MonitorChangeEvent {
+    std::optional<shell::MonitorDescription> monitor;
+};
+
+// The pointer's location in desktop points (origin at the primary display's top-left corner),
+// read from a new event; none when the event source or the event cannot be made.
+std::optional<macos::CGPoint> pointer_location();
+
+pointer_events::Monitor monitor_of(const shell::MonitorDescription& description);
+
+// Two monitors are the same when both are absent, or both present with equal size, scale factor
+// (NaN equals nothing), name and position: identical displays at different places differ.
+bool same_monitor(const std::optional<shell::MonitorDescription>& a,
+                  const std::optional<shell::MonitorDescription>& b);
+
+// The producer's memory: what it sent last.
+class MonitorChangeDetector {
+public:
+    // Reads the pointer and the displays; the change to send, or none when nothing changed (or
+    // the pointer could not be read).
+    std::optional<MonitorChangeEvent> poll();
+
+private:
+    std::optional<shell::MonitorDescription> last_;
+};
+
+// Polls once a second and sends each change, waiting while the channel is full; ends when the
+// receiver is gone.
+void start_producing_monitor_change_events(shell::AppHandle app, support::channel::Sender<MonitorChangeEvent> sender);
+
+}  // namespace pellory_host::mouse_tracking
