@@ -65,10 +65,12 @@ void tap_timeout(const Json&, const Reply& reply) {
 }  // namespace
 
 std::vector<std::pair<std::string, Registration>> desktop_kinds() {
-    return {
+    std::vector<std::pair<std::string, Registration>> kinds{
         {"pointer", {Delivery::reader_thread, &pointer}},
         {"tap_timeout", {Delivery::reader_thread, &tap_timeout}},
     };
+    for (auto& k : input_kinds()) kinds.push_back(std::move(k));
+    return kinds;
 }
 
 }  // namespace macos::desktop_channel::detail
