@@ -79,7 +79,8 @@ TEST(DesktopInput, PointerGoesToTheWindowUnderItAndKeysAreTaken) {
     EXPECT_EQ(ok_result(c, "window_pointer", {{"type", "mouse_moved"}, {"x", -100000}, {"y", -100000}})["window"],
               nullptr);
 
-    // Keys, typed text and the input source are taken in order; each is answered once posted.
+    // Keys, typed text and the input source are taken in order; a key's answer names the window
+    // that is key (null when none is).
     for (const auto& [kind, fields] : std::vector<std::pair<std::string, json>>{
              {"key", {{"type", "flags_changed"}, {"key_code", 0x38}, {"modifier_flags", 1 << 17}}},
              {"key", {{"type", "down"}, {"key_code", 0}, {"modifier_flags", 1 << 17}, {"repeat", true}}},
@@ -91,7 +92,8 @@ TEST(DesktopInput, PointerGoesToTheWindowUnderItAndKeysAreTaken) {
              {"input_source", {{"source", "us"}}},
          }) {
         SCOPED_TRACE(kind + " " + fields.dump());
-        EXPECT_EQ(ok_result(c, kind, fields), nullptr);
+        json result = ok_result(c, kind, fields);
+        if (kind == "key") EXPECT_TRUE(result.contains("window")) << result.dump();
     }
 
     h.host->close_stdin();

@@ -43,6 +43,7 @@
 //                   "modifier_flags":<int, optional>,"repeat":<bool, optional>}
 //                  A key of the keyboard, its characters from the current input source, queued
 //                  for the application (which routes it to the key window).
+//                  Result: {"window":<the key window's number, null when no window is key>}.
 //   "type"         {"text":<text>} Each character typed as a key down and up on the current
 //                  input source's layout; nothing is typed when a character has no key.
 //   "input_source" {"source":"us"|"german"|"composing"} Selects the US or German layout or the

@@ -11,6 +11,7 @@
 #include "platform/macos/carbon_keyboard.h"
 #include "platform/macos/display.h"
 #include "platform/macos/key_events.h"
+#include "platform/macos/window.h"
 #include "platform/macos/window_server.h"
 #include "platform/macos/desktop_kinds.h"
 
@@ -96,6 +97,12 @@ void window_pointer(const Json& m, const Reply& reply) {
     reply(Answer::success(Json{{"window", window ? Json(window) : Json(nullptr)}}));
 }
 
+// Where key events go now: the key window's number, null when no window is key.
+Json key_window_result() {
+    NSWindow* key = NSWindow::key_window();
+    return Json{{"window", key ? Json(key->windowNumber()) : Json(nullptr)}};
+}
+
 struct KeyType {
     std::string_view name;
     NSEventType type;
@@ -120,7 +127,7 @@ void key(const Json& m, const Reply& reply) {
     if (auto bad = check_fields("key", m, {"modifier_flags"}, {}, {"repeat"})) return reply(Answer::failure(*bad));
     postKeyEvent(found->type, static_cast<std::uint16_t>(m["key_code"].get<std::int64_t>()), modifier_flags(m),
                  m.value("repeat", false));
-    reply(Answer::success());
+    reply(Answer::success(key_window_result()));
 }
 
 // The code points of UTF-8 text (the channel's parser lets only valid UTF-8 through).
