@@ -40,6 +40,25 @@
 //                  "visible":<bool, optional>} (the shell adds {"label"}) The user drags the
 //                  window to the frame (AppKit screen points) and shows or hides it.
 //
+// Kinds of input to the host's own windows (handled on the main queue, in line order):
+//   "window_pointer" {"type":<t>,"x":<number>,"y":<number>,"button":<int, optional>,
+//                   "click_count":<int>,"modifier_flags":<int>,"pressure":<number>,"stage":<int>,
+//                   "delta_x":<number>,"delta_y":<number>,"precise":<bool>, all optional}
+//                  Pointer input reaches the window under the pointer (or the one that took
+//                  the press while a button is held), as the window server delivers it.
+//                  t: the ten types of "pointer", "scroll_wheel" (deltas in pixels when
+//                  precise, in lines otherwise) and "pressure". x, y as for "pointer".
+//                  Result: {"window":<the window's number, null when none took it>}.
+//   "key"          {"type":"down"|"up"|"flags_changed","key_code":<0..127>,
+//                   "modifier_flags":<int, optional>,"repeat":<bool, optional>}
+//                  A key of the keyboard, its characters from the current input source, queued
+//                  for the application (which routes it to the key window).
+//                  Result: {"window":<the key window's number, null when no window is key>}.
+//   "type"         {"text":<text>} Each character typed as a key down and up on the current
+//                  input source's layout; nothing is typed when a character has no key.
+//   "input_source" {"source":"us"|"german"|"composing"} Selects the US or German layout or the
+//                  composing input method.
+//
 // Other layers register their own kinds (windows, keys, displays, ...) with `register_handler`.
 
 #include <functional>

@@ -140,13 +140,15 @@ void read_window(const Json& message, const Reply& reply) {
 }  // namespace
 
 std::vector<std::pair<std::string, Registration>> desktop_kinds() {
-    return {
+    std::vector<std::pair<std::string, Registration>> kinds{
         {"pointer", {Delivery::reader_thread, &pointer}},
         {"tap_timeout", {Delivery::reader_thread, &tap_timeout}},
         {"dock_preferences", {Delivery::main_queue, &dock_preferences}},
         {"read_window", {Delivery::main_queue, &read_window}},
         {"arrange_window", {Delivery::main_queue, &arrange_window}},
     };
+    for (auto& k : input_kinds()) kinds.push_back(std::move(k));
+    return kinds;
 }
 
 }  // namespace macos::desktop_channel::detail

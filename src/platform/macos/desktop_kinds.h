@@ -11,5 +11,7 @@
 namespace macos::desktop_channel::detail {
 
 std::vector<std::pair<std::string, Registration>> desktop_kinds();
+// Input to the host's own windows: window_pointer, key, type, input_source.
+std::vector<std::pair<std::string, Registration>> input_kinds();
 
 }  // namespace macos::desktop_channel::detail

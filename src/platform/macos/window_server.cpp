@@ -65,7 +65,7 @@ void post_crossings(NSPoint screen, const NSEvent& cause) {
 
 }  // namespace
 
-void post_mouse_event(NSEvent event) {
+NSInteger post_mouse_event(NSEvent event) {
     const NSPoint screen = event.locationInWindow;
     pointer_state::set_location(screen);
     NSUInteger buttons = NSEvent::pressedMouseButtons();
@@ -80,10 +80,11 @@ void post_mouse_event(NSEvent event) {
     if (!target) target = NSWindow::window_at_point(screen);
     if (is_down(event.type)) g_pressed_in = target ? std::optional(target->windowNumber()) : std::nullopt;
     if (buttons == 0) g_pressed_in.reset();
-    if (!target) return;
+    if (!target) return 0;
     event.windowNumber = target->windowNumber();
     event.locationInWindow = NSPoint{screen.x - target->frame().origin.x, screen.y - target->frame().origin.y};
     NSApplication::sharedApplication()->postEvent(event, false);
+    return event.windowNumber;
 }
 
 }  // namespace macos

@@ -12,6 +12,7 @@ namespace macos {
 
 // `event.locationInWindow` holds the pointer's point in AppKit screen coordinates (origin at the
 // main display's bottom-left corner, y upwards); its windowNumber is filled in here. Main thread.
-void post_mouse_event(NSEvent event);
+// Answers the number of the window the event went to, 0 when it went to none.
+NSInteger post_mouse_event(NSEvent event);
 
 }  // namespace macos
