@@ -64,8 +64,8 @@ Result<WebviewWindow> AppHandle::create_webview_window(WindowAttributes attribut
     if (raw) {
         raw->send(load_line(label, url));
         std::weak_ptr<AppCore> weak = core_;
-        raw->start([weak, label](nlohmann::json line) {
-            if (auto core = weak.lock()) core->on_page_line(label, std::move(line));
+        raw->start([weak, label](std::string_view line) {
+            if (auto core = weak.lock()) core->on_page_line(label, line);
         });
     }
     return WebviewWindow(record, core_);
