@@ -55,10 +55,11 @@ Result<T> read_struct(const Json& value, std::string_view name, const std::vecto
     if (value.is_object()) {
         // The members are visited as the object holds them (by name, byte-wise), so the first
         // ill-typed value in that order is the one reported.
-        for (const auto& [key, member] : value.items()) {
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            const std::string& key = member.key();
             auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == key; });
-            if (field == fields.end() || (!field->required && member.is_null())) continue;
-            if (auto err = field->read(member, out)) return support::unexpected(std::move(*err));
+            if (field == fields.end() || (!field->required && member->is_null())) continue;
+            if (auto err = field->read(*member, out)) return support::unexpected(std::move(*err));
         }
         for (const auto& field : fields)
             if (field.required && !value.contains(field.key)) return support::unexpected(missing_field(field.key));
