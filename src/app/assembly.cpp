@@ -65,6 +65,7 @@ void async_main(int argc, char** argv, support::Runtime& runtime) {
     // (this function never returns); nothing is rendered from them.
     typed_interface::TypeCollection described_types;
     typed_interface::describe_additional_window_configuration(described_types);
+    typed_interface::describe_page_event_payloads(described_types);
     std::vector<typed_interface::CommandDescription> described_commands = typed_interface::export_commands(described_types);
 
     std::vector<TypedEvent> events = typed_event_table();

@@ -243,12 +243,14 @@ CommandResult hand_over_configuration(const Invoke& invoke, std::string label,
     return json(nullptr);
 }
 
+// The invoking window, whatever webviews it holds: no webview-window check here. A window that
+// has gone by the time the task runs is left alone.
 CommandResult window_apply_additional_configuration(const Invoke& invoke) {
-    WEBVIEW_WINDOW(window);
+    const std::string& window = invoke.webview_label;
     READ_ARG(config, "config", window_configuration::read_additional_window_configuration);
     support::log::Span span(window_configuration::kTarget, "window_apply_additional_configuration",
-                            {{"window", window.label()}, {"config", config_json(config)}});
-    return hand_over_configuration(invoke, window.label(), config);
+                            {{"window", window}, {"config", config_json(config)}});
+    return hand_over_configuration(invoke, window, config);
 }
 
 CommandResult webview_window_apply_additional_configuration(const Invoke& invoke) {

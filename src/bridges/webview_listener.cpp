@@ -27,7 +27,8 @@ WebviewListener WebviewListener::create(shell::AppHandle app, std::string event,
         }
         auto payload = nlohmann::json::parse(e.payload, nullptr, false);
         if (!payload.is_string()) {
-            forward_failed("the payload is not a JSON string: " + e.payload.substr(0, 200));
+            // The page's payload may hold anything; only its length is logged.
+            forward_failed("the payload is not a JSON string (" + std::to_string(e.payload.size()) + " bytes)");
             return;
         }
         if (sender.send(std::move(payload.get_ref<std::string&>())).failed()) {

@@ -3,6 +3,7 @@
 // "invalid type: integer `2`, expected a string", "missing field `level`",
 // "unknown variant `debug`, expected one of `error`, `warn`", "invalid length 3, expected ...".
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -45,23 +46,23 @@ struct Field {
     std::function<std::optional<std::string>(const Json&, T&)> read;  // error text or nullopt
 };
 
-// A struct from an object (other keys ignored; a missing required field is reported after the
-// fields present were read, in declaration order) or from an array holding exactly the fields
+// A struct from an object (other keys ignored; members read in the object's order, by name; a
+// missing required field is reported after the fields present were read, in declaration order) or from an array holding exactly the fields
 // in declaration order.
 template <class T>
 Result<T> read_struct(const Json& value, std::string_view name, const std::vector<Field<T>>& fields) {
     T out{};
     if (value.is_object()) {
-        std::optional<std::string_view> missing;
-        for (const auto& field : fields) {
-            auto it = value.find(field.key);
-            if (it == value.end() || (!field.required && it->is_null())) {
-                if (field.required && !missing) missing = field.key;
-                continue;
-            }
-            if (auto err = field.read(*it, out)) return support::unexpected(std::move(*err));
+        // The members are visited as the object holds them (by name, byte-wise), so the first
+        // ill-typed value in that order is the one reported.
+        for (auto member = value.begin(); member != value.end(); ++member) {
+            const std::string& key = member.key();
+            auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == key; });
+            if (field == fields.end() || (!field->required && member->is_null())) continue;
+            if (auto err = field->read(*member, out)) return support::unexpected(std::move(*err));
         }
-        if (missing) return support::unexpected(missing_field(*missing));
+        for (const auto& field : fields)
+            if (field.required && !value.contains(field.key)) return support::unexpected(missing_field(field.key));
         return out;
     }
     if (value.is_array()) {

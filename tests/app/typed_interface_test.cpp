@@ -90,6 +90,23 @@ TEST(TypedInterface, NamedTypesAreInsertedOnceAndEarlierEntriesStay) {
               (std::vector<std::string>{"error", "warn", "info", "verbose"}));
 }
 
+TEST(TypedInterface, TextEventPayloadsAreNamedPlainStringsInsertedOnce) {
+    TypeCollection types;
+    describe_page_event_payloads(types);
+    describe_page_event_payloads(types);
+    std::map<std::string, int> by_name;
+    for (const auto& [identity, type] : types) {
+        ++by_name[type.name];
+        EXPECT_EQ(identity.rfind(type.name + "@", 0), 0u) << identity;
+        EXPECT_EQ(type.shape, NamedType::Shape::Newtype) << type.name;
+        ASSERT_EQ(type.fields.size(), 1u) << type.name;
+        EXPECT_EQ(type.fields[0].name, "");
+        EXPECT_EQ(type.fields[0].type.kind, Type::Kind::String);
+        EXPECT_EQ(type.documentation, "");
+    }
+    EXPECT_EQ(by_name, (std::map<std::string, int>{{"LineForStdout", 1}, {"LineFromStdin", 1}, {"MessageForTcpSocket", 1}}));
+}
+
 TEST(TypedInterface, ConfigurationCommandsCarryTheirDocumentation) {
     TypeCollection types;
     auto commands = export_commands(types);

@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridges/document_api/backlog.h"
 #include "bridges/document_api/certificate.h"
+#include "bridges/document_api/handshake_slots.h"
 #include "testing/log_capture.h"
 #include "bridges/server_harness.h"
 #include "e2e/support/frame_client.h"
@@ -247,6 +249,21 @@ TEST_P(DocumentServerTest, BrokenFramesEndOnlyTheirConnection) {
     EXPECT_EQ(server->page_receives(), rest);
 }
 
+TEST_P(DocumentServerTest, TheOldestConnectionWaitingInTheHandshakeMakesRoomForANewOne) {
+    start_serving();
+    std::vector<std::unique_ptr<FrameClient>> idle;
+    for (size_t i = 0; i < handshake_slots::kMaxWaiting; ++i) {
+        idle.push_back(FrameClient::connect_raw(server->port()));
+        ASSERT_TRUE(idle.back());
+    }
+    // One more pushes the oldest idle one out, long before the time limit, and is served.
+    auto good = handshaken_client("h");
+    ASSERT_TRUE(good);
+    EXPECT_TRUE(idle.front()->wait_closed());
+    ASSERT_TRUE(good->send_frame(R"({"id":"x","action":"a","type":"request"})"));
+    EXPECT_TRUE(server->page_receives());
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, DocumentServerTest, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
                          [](const auto& info) { return std::string(info.param == Kind::Tcp      ? "Tcp"
                                                                    : info.param == Kind::OpenSsl ? "OpenSsl"
@@ -307,6 +324,45 @@ TEST(DocumentServerListener, ClassifiesAcceptErrors) {
     };
     for (auto [code, kind] : cases)
         EXPECT_EQ(classify_accept_error(std::error_code(code, std::system_category())), kind) << code;
+}
+
+}  // namespace
+}  // namespace pellory_host::document_api::document_server
+
+namespace pellory_host::document_api::document_server {
+namespace {
+
+TEST(DocumentServerBacklog, AClientOverItsShareIsNotReadUntilThePageTakesItsTexts) {
+    auto logs = LogCapture::install();
+    constexpr size_t kCap = 4096;
+    auto backlog = std::make_shared<backlog::Backlog>(kCap, 1024 * 1024);
+    ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp}, backlog);
+    server.send_parent_nonce(kParentNonce);
+    auto client = FrameClient::connect(Kind::Tcp, server.port());
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send_frame(test_client::handshake_request("h", kParentNonce)));
+    ASSERT_TRUE(server.page_receives());
+
+    // Far more than the cap, while the page takes nothing: the socket buffers hold the rest.
+    auto frame = [](int i) {
+        return R"({"id":"r)" + std::to_string(i) + R"(","action":"a","type":"request","data":")" +
+               std::string(1000, 'x') + R"("})";
+    };
+    const int kFrames = 200;
+    std::string burst;
+    for (int i = 0; i < kFrames; ++i) burst += FrameClient::prefix(static_cast<uint32_t>(frame(i).size())) + frame(i);
+    ASSERT_TRUE(client->send_raw(burst));
+
+    // Everything arrives in order, and what waits never grows past the cap by more than a frame.
+    for (int i = 0; i < kFrames; ++i) {
+        auto text = server.page_receives();
+        ASSERT_TRUE(text) << i;
+        EXPECT_EQ(*text, frame(i));
+        EXPECT_LT(backlog->total(), kCap + frame(i).size() + 1);
+    }
+    EXPECT_EQ(backlog->total(), 0u);
+    server.page_sends(success_for("r0"));
+    EXPECT_TRUE(client->read_frame());  // the connection still serves
 }
 
 }  // namespace

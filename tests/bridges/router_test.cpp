@@ -150,27 +150,46 @@ TEST_F(RouterTest, RequestsFollowTheirDocumentThenAnyConnection) {
     EXPECT_EQ(page[2], destroy);
 }
 
-TEST_F(RouterTest, ClientTextsReachThePageEvenWhenTheyCannotBeNoted) {
+TEST_F(RouterTest, ARequestIdAnotherConnectionAwaitsIsAnsweredWithAFailureAndNotForwarded) {
     auto r1 = router.create_route();
     auto r2 = router.create_route();
     from_client(*r1, request("same"));
     from_client(*r2, request("same", R"({"documentID":"X"})"));
-    from_client(*r2, "not json");
-    auto failed = logs->wait_for("Failed to note a webview message", 2);
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(logs->count("Failed to note a webview message"), 2u);
-    const auto records = logs->records();
-    EXPECT_EQ(LogCapture::field(records[0], "err"), "Request id already in use by another connection");
+    from_client(*r1, request("same"));  // the same connection may reuse its own id
+    ASSERT_TRUE(logs->wait_for("Failed to note a webview message", 1));
+    EXPECT_EQ(LogCapture::field(logs->records()[0], "err"), "Request id already in use by another connection");
     EXPECT_EQ(router.connection_map().requests.at("same"), "conn1");
     EXPECT_FALSE(router.connection_map().documents.count("X"));
-    int forwarded = 0;
-    while (client_rx.try_recv()) ++forwarded;
-    EXPECT_EQ(forwarded, 3);
+    EXPECT_EQ(client_rx.try_recv(), request("same"));
+    EXPECT_EQ(client_rx.try_recv(), request("same"));
+    EXPECT_FALSE(client_rx.try_recv());
+
+    auto failure = sent_to(*r2);
+    ASSERT_TRUE(failure);
+    auto read = rpc_message::read_message(*failure);
+    ASSERT_TRUE(read) << *failure;
+    EXPECT_EQ(read->id, "same");
+    auto* failed = std::get_if<rpc_message::Failure>(&read->data);
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed->data.get<std::string>().find("`same`"), std::string::npos);
+    EXPECT_FALSE(sent_to(*r1));
+
+    // The page's answer still reaches the first client only.
+    router.send_to_client(response("same"));
+    EXPECT_EQ(sent_to(*r1), response("same"));
+    EXPECT_FALSE(sent_to(*r2));
+}
+
+TEST_F(RouterTest, ClientTextsReachThePageEvenWhenTheyCannotBeNoted) {
+    auto r2 = router.create_route();
+    from_client(*r2, "not json");
+    ASSERT_TRUE(logs->wait_for("Failed to note a webview message", 1));
+    EXPECT_EQ(client_rx.try_recv(), "not json");
 
     // Unreadable texts do not add their connection; a message from a forgotten route is not noted.
     auto r3 = router.create_route();
     from_client(*r3, "{");
-    EXPECT_FALSE(router.connection_map().connections.count("conn3"));
+    EXPECT_FALSE(router.connection_map().connections.count("conn2"));
     EXPECT_EQ(client_rx.try_recv(), "{");
     r3->send_to_listener(request("late"));
     auto late = router.children_receiver().try_recv();

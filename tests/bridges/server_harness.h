@@ -3,6 +3,7 @@
 // telemetry played by the test.
 
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -20,7 +21,10 @@ namespace ds = pellory_host::document_api::document_server;
 
 class ServerHarness {
 public:
-    explicit ServerHarness(ds::DocumentServer config) : runtime_(2) {
+    // backlog: what waits for the page is capped by it (the test's page reports what it takes).
+    explicit ServerHarness(ds::DocumentServer config,
+                           std::shared_ptr<pellory_host::document_api::backlog::Backlog> backlog = nullptr)
+        : runtime_(2), backlog_(backlog) {
         auto [nonce_tx, nonce_rx] = support::channel::oneshot<std::string>();
         auto [page_tx, page_rx] = support::channel::unbounded<std::string>();
         auto [text_tx, text_rx] = support::channel::unbounded<std::string>();
@@ -37,7 +41,7 @@ public:
         };
         services.monitoring = counters.monitoring();
         ds::start(runtime_.executor(), config,
-                  ds::Links{std::move(nonce_rx), std::move(page_rx), std::move(text_tx), std::move(drop_rx)},
+                  ds::Links{std::move(nonce_rx), std::move(page_rx), std::move(text_tx), std::move(drop_rx), std::move(backlog)},
                   std::move(services));
     }
     ~ServerHarness() { runtime_.shutdown(); }
@@ -65,13 +69,18 @@ public:
     void send_parent_nonce(std::string nonce) { ASSERT_TRUE(std::move(parent_nonce_).send(std::move(nonce)).sent()); }
     void close_parent_nonce() { parent_nonce_ = {}; }
     void page_sends(std::string text) { ASSERT_TRUE(page_.send(std::move(text)).sent()); }
-    std::optional<std::string> page_receives() { return client_texts_.recv_blocking(std::chrono::seconds(5)); }
+    std::optional<std::string> page_receives() {
+        auto text = client_texts_.recv_blocking(std::chrono::seconds(5));
+        if (text && backlog_) backlog_->taken();
+        return text;
+    }
     void drop_all() { ASSERT_TRUE(drop_all_.send(ds::DropAllSignal{}).sent()); }
 
     Counters counters;
 
 private:
     support::Runtime runtime_;
+    std::shared_ptr<pellory_host::document_api::backlog::Backlog> backlog_;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<std::pair<std::string, std::string>> records_;

@@ -42,11 +42,12 @@ struct Pipe {
     void put(std::string_view bytes) const { ASSERT_EQ(::write(write, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
 };
 
-std::vector<LineRead> read_all(std::string_view input, size_t buffer_size) {
+std::vector<LineRead> read_all(std::string_view input, size_t buffer_size,
+                               size_t max_line = LineReader::kMaxLine) {
     Pipe p;
     p.put(input);
     p.close_write();
-    LineReader reader(p.read, buffer_size);
+    LineReader reader(p.read, buffer_size, max_line);
     std::vector<LineRead> out;
     for (;;) {
         out.push_back(reader.next_line());
@@ -134,6 +135,28 @@ TEST(LineReader, InvalidUtf8IsAFailure) {
         EXPECT_EQ(reads[1].kind, LineRead::Kind::Failed);
     }
     EXPECT_TRUE(support::utf8::is_valid("h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"));
+}
+
+TEST(LineReader, ALineLongerThanTheLimitIsAFailure) {
+    struct Case {
+        std::string input;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"0123456789\n", false},   {"0123456789\r\n", false}, {"0123456789", false},
+        {"01234567890\n", true},   {"0123456789\r\r\n", true}, {"01234567890", true},
+        {std::string(50000, 'x') + "\n", true},
+    };
+    for (size_t buffer : {size_t{3}, size_t{8192}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.input.substr(0, 20) + " buffer " + std::to_string(buffer));
+            auto reads = read_all("ok\n" + c.input + "\nlater\n", buffer, 10);
+            ASSERT_GE(reads.size(), 2u);
+            EXPECT_EQ(reads[0].line, "ok");
+            EXPECT_EQ(reads[1].kind == LineRead::Kind::Failed, c.fails);
+        }
+    }
+    EXPECT_EQ(LineReader::kMaxLine, 64u * 1024 * 1024);
 }
 
 TEST(StdioBridge, PassesTheFirstNonceRecordOnOnceAndEndsWithTheInput) {

@@ -17,10 +17,14 @@ class ErrorCount : public support::log::Layer {
 public:
     void on_record(const support::log::Record& r) override {
         std::lock_guard lock(mutex);
-        if (r.level == support::log::Level::Error && r.message == "Failed to forward webview's message ") ++errors;
+        if (r.level != support::log::Level::Error || r.message != "Failed to forward webview's message ") return;
+        ++errors;
+        for (const auto& [name, value] : r.fields)
+            if (name == "err") last_err = value.dump();
     }
     std::mutex mutex;
     int errors = 0;
+    std::string last_err;
 };
 
 struct ListenerFixture : ::testing::Test {
@@ -40,13 +44,16 @@ TEST_F(ListenerFixture, ForwardsStringPayloadsOfTheMainPageInEmissionOrder) {
     auto listener = WebviewListener::create(app, "line-for-stdout", std::move(tx), "main");
     for (int i = 0; i < 100; ++i) page_emits(nlohmann::json("line " + std::to_string(i)).dump());
     page_emits("\"\"");
-    page_emits("{\"not\":\"a string\"}");
+    page_emits("{\"not\":\"a string\",\"secret\":\"s3cr3t\"}");
     page_emits("\"from elsewhere\"", "w-1");
     app.emit("line-for-stdout", "from the host itself");
     for (int i = 0; i < 100; ++i) EXPECT_EQ(rx.try_recv(), "line " + std::to_string(i));
     EXPECT_EQ(rx.try_recv(), "");
     EXPECT_EQ(rx.try_recv(), std::nullopt);
     EXPECT_EQ(log->errors, 1);
+    // A payload is never copied into the record, only its length.
+    EXPECT_EQ(log->last_err.find("s3cr3t"), std::string::npos) << log->last_err;
+    EXPECT_NE(log->last_err.find("(36 bytes)"), std::string::npos) << log->last_err;
 }
 
 TEST_F(ListenerFixture, ClosedQueueLogsEachLaterPayload) {

@@ -174,3 +174,31 @@ TEST(CommandTable, OnlyTheMainPageTakesCompanionMessagesAndWritesLines) {
     }
     expect_clean_exit(host);
 }
+
+TEST(PageLines, MalformedOrDeepLinesAreDroppedAndTheHostKeepsAnswering) {
+    e2e::PageChannel channel;
+    e2e::HostProcess host(e2e::page_host_options(channel, {}));
+    auto main = channel.accept_label("main");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(main->read_load());
+    const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+    const std::vector<std::string> lines = {
+        R"({"kind":5,"id":1,"command":"get_platform_type"})",
+        R"({"kind":"invoke","id":2,"origin":5,"command":"get_platform_type"})",
+        R"({"kind":"invoke","id":3,"command":"get_platform_type","args":[1]})",
+        R"({"kind":"invoke","id":4.5,"command":"get_platform_type"})",
+        R"({"kind":"emit","event":"e","label":[]})",
+        R"({"kind":"fetch","id":6,"uri":7})",
+        R"({"kind":"fetch","id":7,"uri":"vellorane://localhost/index.html","headers":[[1,2]]})",
+        R"({"kind":"emit","event":"e","payload":)" + deep + "}",
+        deep,
+        "not json",
+    };
+    for (const auto& line : lines) ASSERT_TRUE(main->send_text(line));
+    // None of them is answered; the next well-formed invoke is, by the same host.
+    auto answer = main->call("get_platform_type");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["status"], "ok");
+    EXPECT_EQ((*answer)["data"], "macos");
+    expect_clean_exit(host);
+}

@@ -99,8 +99,8 @@ TEST_F(EventTapObserverTest, TimeoutNoticeReenablesAndLaterEventsArrive) {
     auto recorder = std::make_shared<Recorder>();
     auto tap = make_tap(recorder);
     set_enabled(tap, true);
+    // The system switches the tap off; the tap's own thread may switch it on again at once.
     ASSERT_EQ(macos::testing::raise_tap_timeout(), 1);
-    EXPECT_FALSE(macos::testing::tap_is_enabled(tap->eventTap()));
     ASSERT_TRUE(native_test::flush_until(thread.runLoop(), [&] { return macos::testing::tap_is_enabled(tap->eventTap()); }));
     EXPECT_EQ(macos::testing::tap_enable_calls(tap->eventTap()), (std::vector<bool>{true, true}));
     EXPECT_TRUE(tap->isEnabled());

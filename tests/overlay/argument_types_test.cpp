@@ -48,6 +48,13 @@ TEST(GeometryReaders, RequireEveryFieldWithItsType) {
     EXPECT_EQ(overlay::read_edge_insets({{"top", "1"}, {"left", 0}, {"bottom", 0}, {"right", 0}}).error(),
               "invalid type: string \"1\", expected f64");
     EXPECT_EQ(overlay::read_tracking_area_options({{"emitEnterLeave", true}}).error(), "missing field `clickable`");
+    // Members are read by name in byte order: "height" before "x", "bottom" before "top", and an
+    // ill-typed value is reported before any missing field.
+    EXPECT_EQ(overlay::read_rect({{"x", "a"}, {"height", "b"}}).error(), "invalid type: string \"b\", expected f64");
+    EXPECT_EQ(overlay::read_edge_insets({{"top", "t"}, {"bottom", "b"}}).error(),
+              "invalid type: string \"b\", expected f64");
+    EXPECT_EQ(overlay::read_tracking_area_options({{"emitEnterLeave", 1}, {"clickable", 2}}).error(),
+              "invalid type: integer `2`, expected a boolean");
     auto options = overlay::read_tracking_area_options({{"emitEnterLeave", true}, {"clickable", false}});
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->emitEnterLeave);

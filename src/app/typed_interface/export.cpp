@@ -124,6 +124,25 @@ CommandDescription command(std::string name, bool asynchronous, std::vector<std:
 
 }  // namespace
 
+void describe_page_event_payloads(TypeCollection& types) {
+    struct Payload {
+        const char* name;
+        const char* hash;
+        const char* location;
+    };
+    for (const Payload& p : {Payload{"LineForStdout", "5d0a7c3e", "src/bridges/stdio_api/stdio_webview_bridge.h"},
+                             Payload{"LineFromStdin", "b41e9f26", "src/bridges/stdio_api/stdio_webview_bridge.h"},
+                             Payload{"MessageForTcpSocket", "7e93d1a8", "src/bridges/document_api/document_server.h"}}) {
+        NamedType t;
+        t.name = p.name;
+        t.identity = std::string(p.name) + "@" + p.hash;
+        t.source_location = p.location;
+        t.shape = NamedType::Shape::Newtype;
+        t.fields = {{"", Type::string(), ""}};
+        insert_named(types, std::move(t));
+    }
+}
+
 std::vector<CommandDescription> export_commands(TypeCollection& types) {
     const auto unit = Type::unit();
     const auto string = Type::string();

@@ -4,11 +4,13 @@
 #include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/post.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <optional>
 
+#include "bridges/document_api/frame_reader.h"
 #include "bridges/document_api/framing.h"
 #include "bridges/document_api/nonce.h"
 #include "support/log.h"
@@ -35,18 +37,30 @@ struct State {
     Connection conn;
     Handshake handshake = Handshake::AwaitingNonce;
     bool first_frame_late = false;
+    bool crowded_out = false;  // closed to make room for newer connections in the handshake
     asio::steady_timer first_frame_timer;
 };
 
 using support::cancelled;
 
+constexpr const char* kCrowdedOut = "closed to make room: too many connections waiting in the handshake";
+
 asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
     auto cs = co_await asio::this_coro::cancellation_state;
     auto& stream = *s->conn.stream;
+    auto* backlog = s->conn.backlog.get();
+    const std::string& route_id = s->conn.route->id();
     while (true) {
+        if (backlog) {
+            // Over its share of what waits for the page, the client is not read until the page
+            // has taken enough.
+            co_await backlog->until_room(route_id);
+            if (cancelled(cs)) co_return std::nullopt;
+        }
         unsigned char prefix[4];
         auto ec = co_await stream.read_exact(asio::buffer(prefix));
         if (s->first_frame_late) co_return "no first frame within the time limit";
+        if (s->crowded_out) co_return kCrowdedOut;
         if (ec) {
             if (cancelled(cs)) co_return std::nullopt;
             support::log::error(kTarget, "Failed to read the message size.",
@@ -58,9 +72,10 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
         if (length > limit)
             co_return "frame of " + std::to_string(length) + " bytes is over the limit of " + std::to_string(limit) +
                 " bytes";
-        std::string body(length, '\0');
-        ec = co_await stream.read_exact(asio::buffer(body));
+        std::string body;
+        ec = co_await frame_reader::read_body(stream, length, body);
         if (s->first_frame_late) co_return "no first frame within the time limit";
+        if (s->crowded_out) co_return kCrowdedOut;
         if (ec) {
             if (cancelled(cs)) co_return std::nullopt;
             co_return "Error while reading json; expected more bytes";
@@ -74,7 +89,9 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
             }
             s->handshake = Handshake::AwaitingFirstReply;
             s->first_frame_timer.cancel();
+            s->conn.handshake_slot.reset();
         }
+        if (backlog) backlog->add(route_id, body.size());
         if (!s->conn.route->send_to_listener(std::move(body)))
             support::log::error(kTarget, "Failed to forward incoming message to the webview.",
                                 {{"err", "channel closed"}});
@@ -118,6 +135,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
     auto executor = co_await asio::this_coro::executor;
     auto s = std::make_shared<State>(std::move(connection), executor);
     const std::string conn_id = s->conn.route->id();
+    if (s->conn.backlog) s->conn.backlog->open(conn_id, executor);
     const std::string label = s->conn.label;
     support::log::info(kTarget, label + " connection opened.", {{"conn_id", conn_id}});
 
@@ -130,10 +148,24 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
         state->conn.stream->socket().cancel(ignored);
     });
 
+    if (s->conn.handshake_slot) {
+        s->conn.handshake_slot->on_close([weak = std::weak_ptr<State>(s), executor] {
+            asio::post(executor, [weak] {
+                auto state = weak.lock();
+                if (!state || state->handshake != Handshake::AwaitingNonce) return;
+                state->crowded_out = true;
+                std::error_code ignored;
+                state->conn.stream->socket().cancel(ignored);
+            });
+        });
+    }
+
     auto ended = co_await (read_loop(s) || write_loop(s));
     Outcome outcome = std::visit([](auto& o) { return std::move(o); }, ended);
 
     s->first_frame_timer.cancel();
+    if (s->conn.backlog) s->conn.backlog->close(conn_id);
+    s->conn.handshake_slot.reset();
     s->conn.server_nonce.clear();
     s->conn.parent_nonce.clear();
     s->conn.route.reset();

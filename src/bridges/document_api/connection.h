@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "bridges/document_api/backlog.h"
 #include "bridges/document_api/byte_stream.h"
+#include "bridges/document_api/handshake_slots.h"
 #include "bridges/document_api/router.h"
 
 namespace pellory_host::document_api::connection {
@@ -22,6 +24,10 @@ struct Connection {
     std::string label;  // "TCP", "OpenSSL", "GnuTLS+nettle"
     // Until the first frame has passed the check; the connection closes when it passes.
     std::chrono::steady_clock::time_point first_frame_deadline;
+    // The bytes waiting for the page; none when absent.
+    std::shared_ptr<backlog::Backlog> backlog;
+    // Held until the first frame has passed; closing it closes the connection.
+    std::shared_ptr<handshake_slots::Slot> handshake_slot;
 };
 
 // Starts the connection's task on a strand of its own; the task ends by itself.

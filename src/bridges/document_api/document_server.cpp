@@ -5,12 +5,14 @@
 #include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/ip/tcp.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "bridges/document_api/connection.h"
+#include "bridges/document_api/handshake_slots.h"
 #include "bridges/document_api/nonce.h"
 #include "bridges/document_api/plain_stream.h"
 #include "bridges/document_api/portable_tls.h"
@@ -35,6 +37,7 @@ using Acceptor = std::variant<PlainAcceptor, system_tls::Acceptor, portable_tls:
 struct HandshakeResult {
     std::unique_ptr<byte_stream::ByteStream> stream;
     Clock::time_point deadline;
+    std::shared_ptr<handshake_slots::Slot> slot;
 };
 
 struct Listener {
@@ -57,24 +60,37 @@ struct Listener {
     std::optional<router::ConnectionRouter> router;
     channel::Sender<HandshakeResult> handshake_sender;
     channel::Receiver<HandshakeResult> handshake_receiver;
+    std::shared_ptr<handshake_slots::HandshakeSlots> handshake_slots = handshake_slots::HandshakeSlots::create();
 };
 
 using support::cancelled;
 
-void start_connection(Listener& l, std::unique_ptr<byte_stream::ByteStream> stream, Clock::time_point deadline) {
+void start_connection(Listener& l, std::unique_ptr<byte_stream::ByteStream> stream, Clock::time_point deadline,
+                      std::shared_ptr<handshake_slots::Slot> slot) {
     connection::start_connection(l.base_executor,
                                  connection::Connection{std::move(stream), l.router->create_route(), l.server_nonce,
-                                                        l.parent_nonce, l.label, deadline});
+                                                        l.parent_nonce, l.label, deadline, l.links.backlog,
+                                                        std::move(slot)});
 }
 
 template <class Accept>
 asio::awaitable<void> handshake_task(Accept accept, std::string failure_text, channel::Sender<HandshakeResult> results,
-                                     Clock::time_point deadline) {
+                                     Clock::time_point deadline, std::shared_ptr<handshake_slots::Slot> slot) {
     auto executor = co_await asio::this_coro::executor;
-    asio::steady_timer timer(executor, deadline);
-    auto outcome = co_await (accept() || timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
+    auto timer = std::make_shared<asio::steady_timer>(executor, deadline);
+    auto crowded_out = std::make_shared<bool>(false);
+    // Closing the slot ends the wait early, as the time limit would (on this strand).
+    slot->on_close([executor, timer, crowded_out] {
+        asio::post(executor, [timer, crowded_out] {
+            *crowded_out = true;
+            timer->cancel();
+        });
+    });
+    auto outcome = co_await (accept() || timer->async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
     if (outcome.index() == 1) {
-        support::log::error(kTarget, failure_text, {{"err", "TLS handshake did not complete within the time limit"}});
+        support::log::error(kTarget, failure_text,
+                            {{"err", *crowded_out ? "closed to make room: too many connections waiting in the handshake"
+                                                  : "TLS handshake did not complete within the time limit"}});
         co_return;
     }
     auto& established = std::get<0>(outcome);
@@ -82,7 +98,7 @@ asio::awaitable<void> handshake_task(Accept accept, std::string failure_text, ch
         support::log::error(kTarget, failure_text, {{"err", established.error()}});
         co_return;
     }
-    (void)results.send(HandshakeResult{std::move(*established), deadline});  // the listener has ended
+    (void)results.send(HandshakeResult{std::move(*established), deadline, std::move(slot)});  // the listener has ended
 }
 
 void handle_new_connection(Listener& l, tcp::socket socket) {
@@ -93,19 +109,20 @@ void handle_new_connection(Listener& l, tcp::socket socket) {
         support::log::error(kTarget, "TCP_NODELAY could not be set on the incoming connection",
                             {{"err", ec.message()}});
     auto deadline = Clock::now() + l.config.first_frame_timeout;
+    auto slot = l.handshake_slots->take();
     auto strand = asio::make_strand(l.base_executor);
     std::visit(
         [&](auto& acceptor) {
             using Kind = std::decay_t<decltype(acceptor)>;
             if constexpr (std::is_same_v<Kind, PlainAcceptor>) {
-                start_connection(l, plain_stream::make_plain_stream(std::move(socket)), deadline);
+                start_connection(l, plain_stream::make_plain_stream(std::move(socket)), deadline, std::move(slot));
             } else if constexpr (std::is_same_v<Kind, system_tls::Acceptor>) {
                 auto accept = [acceptor, s = std::make_shared<tcp::socket>(std::move(socket))]() {
                     return system_tls::accept(acceptor, std::move(*s));
                 };
                 asio::co_spawn(strand,
                                handshake_task(std::move(accept), "Failed to accept " + l.label + " connection",
-                                              l.handshake_sender, deadline),
+                                              l.handshake_sender, deadline, std::move(slot)),
                                asio::detached);
             } else {
                 auto accept = [config = acceptor.config, s = std::make_shared<tcp::socket>(std::move(socket))]() {
@@ -114,7 +131,7 @@ void handle_new_connection(Listener& l, tcp::socket socket) {
                 asio::co_spawn(strand,
                                handshake_task(std::move(accept),
                                               "Failed to accept " + l.label + " connection (TLS handshake failed)",
-                                              l.handshake_sender, deadline),
+                                              l.handshake_sender, deadline, std::move(slot)),
                                asio::detached);
             }
         },
@@ -157,7 +174,7 @@ asio::awaitable<void> drop_all_loop(Listener& l) {
 
 asio::awaitable<void> handshake_loop(Listener& l) {
     while (auto result = co_await l.handshake_receiver.recv())
-        start_connection(l, std::move(result->stream), result->deadline);
+        start_connection(l, std::move(result->stream), result->deadline, std::move(result->slot));
 }
 
 // Runs until an error ends it; returns that error.
@@ -209,6 +226,7 @@ asio::awaitable<std::string> start_listener(Listener& l) {
     if (thumbprint) l.services.write_record(stdio_api::StdioMessage::cert_thumbprint(*thumbprint));
 
     l.router.emplace(l.services.monitoring.sink());
+    l.router->set_backlog(l.links.backlog);
     auto ended = co_await (accept_loop(l) ||
                            (page_loop(l) && children_loop(l) && drop_all_loop(l) && handshake_loop(l)));
     if (ended.index() == 0) co_return std::get<0>(ended);

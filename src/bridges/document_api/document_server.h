@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <variant>
 
+#include "bridges/document_api/backlog.h"
 #include "bridges/document_api/telemetry.h"
 #include "bridges/document_api/transport.h"
 #include "bridges/stdio_api/stdio_message.h"
@@ -47,6 +49,8 @@ struct Links {
     channel::Receiver<std::string> messages_for_tcp_socket;  // page to client
     channel::Sender<std::string> client_texts;               // client to page
     channel::Receiver<DropAllSignal> drop_all;
+    // The bytes waiting for the page; nothing is capped when absent.
+    std::shared_ptr<backlog::Backlog> backlog;
 };
 
 struct Services {

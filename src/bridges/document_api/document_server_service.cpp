@@ -28,9 +28,12 @@ std::shared_ptr<DocumentServerService> DocumentServerService::start(const asio::
         std::move(page.app), std::move(page.event), std::move(socket_tx), std::move(page.label)));
     service->server_.value.incoming_messages = std::move(client_rx);
     service->server_.value.drop_all_tcp = std::move(drop_tx);
+    auto backlog = std::make_shared<backlog::Backlog>();
+    service->server_.value.backlog = backlog;
     document_server::start(
         executor, config,
-        document_server::Links{std::move(parent_nonce), std::move(socket_rx), std::move(client_tx), std::move(drop_rx)},
+        document_server::Links{std::move(parent_nonce), std::move(socket_rx), std::move(client_tx), std::move(drop_rx),
+                                 std::move(backlog)},
         std::move(services));
     return service;
 }

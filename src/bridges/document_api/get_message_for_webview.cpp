@@ -94,8 +94,8 @@ asio::awaitable<support::Expected<std::string, std::string>> get_message_for_web
             if (server.drop_all_tcp.send(document_server::DropAllSignal{}).failed())
                 log(Level::Error, "failed to send drop_all_tcp signal");
             server.held_back.reset();
-            while (server.incoming_messages.try_recv()) {
-            }
+            while (server.incoming_messages.try_recv())
+                if (server.backlog) server.backlog->taken();
             send_doc_server_connect_increment(monitoring, "replace_with_different_worker");
         } else if (pending) {
             log(Level::Info, "Cancelling the pending request");
@@ -112,6 +112,7 @@ asio::awaitable<support::Expected<std::string, std::string>> get_message_for_web
         co_return text;
     }
     auto text = co_await TokenWait::recv(server.incoming_messages, *token);
+    if (text && server.backlog) server.backlog->taken();
     if (token->is_cancelled()) {
         // A newer call owns the page's attention now: a text that came at the same moment
         // is kept for it instead of being answered to a call nobody waits for.

@@ -45,6 +45,8 @@ struct DocumentServerState {
     support::channel::Sender<document_server::DropAllSignal> drop_all_tcp;
     // A text taken by a call that a newer call had already replaced; the next call gets it first.
     std::optional<std::string> held_back;
+    // Told of every text taken from incoming_messages; nothing is capped when absent.
+    std::shared_ptr<backlog::Backlog> backlog;
 };
 
 using ManagedConnectionState = async_mutex::AsyncLocked<DocumentServerConnectionState>;

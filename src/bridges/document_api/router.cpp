@@ -18,6 +18,19 @@ const std::string* document_id(const rpc_message::RPCMessage& message) {
     return &it->get_ref<const std::string&>();
 }
 
+// The failure response to a request whose id is already taken, named in its data.
+std::string duplicate_id_failure(const rpc_message::RPCMessage& message) {
+    std::string reason = "request id `" + message.id + "` is already awaiting an answer for another connection";
+    std::string out = "{\"id\":";
+    json_text::write_string(out, message.id);
+    out += ",\"action\":";
+    json_text::write_string(out, message.action);
+    out += ",\"type\":\"response\",\"data\":{\"status\":\"failure\",\"data\":";
+    json_text::write_string(out, reason);
+    out += "}}";
+    return out;
+}
+
 void log_send_failure(std::string err) { support::log::error(kServerTarget, "Failed to send message", {{"err", err}}); }
 
 }  // namespace
@@ -73,16 +86,20 @@ void ConnectionRouter::cleanup() {
     }
 }
 
-support::Expected<void, std::string> ConnectionRouter::note_message(const std::string& text,
-                                                                   const std::string& route_id) {
+support::Expected<ConnectionRouter::Noted, std::string> ConnectionRouter::note_message(const std::string& text,
+                                                                                      const std::string& route_id) {
     auto message = rpc_message::read_message(text);
     if (!message) return support::unexpected(std::move(message).error());
-    if (routes_.count(route_id) == 0) return {};
+    auto route = routes_.find(route_id);
+    if (route == routes_.end()) return Noted::forward;
     connection_map_.connections.insert(route_id);
-    if (!message->is_request()) return {};
+    if (!message->is_request()) return Noted::forward;
     auto [it, inserted] = connection_map_.requests.emplace(message->id, route_id);
-    if (!inserted && it->second != route_id)
-        return support::unexpected(std::string("Request id already in use by another connection"));
+    if (!inserted && it->second != route_id) {
+        // The page's answer could only reach one of the two; the first keeps its routing.
+        (void)route->second.send(SendAction{duplicate_id_failure(*message)});  // a gone client needs none
+        return Noted::duplicate;
+    }
     if (const std::string* document = document_id(*message)) {
         if (message->action == "documentDidDestroy") {
             connection_map_.documents.erase(*document);
@@ -90,7 +107,7 @@ support::Expected<void, std::string> ConnectionRouter::note_message(const std::s
             connection_map_.documents.emplace(*document, route_id);
         }
     }
-    return {};
+    return Noted::forward;
 }
 
 std::optional<std::string> ConnectionRouter::route_for_message(const rpc_message::RPCMessage& message) {
@@ -135,11 +152,23 @@ void ConnectionRouter::send_to_client(std::string text) {
 void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Sender<std::string>& client_texts) {
     cleanup();
     auto& [text, route_id] = message;
-    if (auto noted = note_message(text, route_id); !noted)
+    auto noted = note_message(text, route_id);
+    if (!noted) {
         support::log::error(kRouterTarget, "Failed to note a webview message", {{"err", noted.error()}});
-    if (client_texts.send(std::move(text)).failed())
+    } else if (*noted == Noted::duplicate) {
+        support::log::error(kRouterTarget, "Failed to note a webview message",
+                            {{"err", "Request id already in use by another connection"}});
+        if (backlog_) backlog_->dropped(route_id, text.size());
+        return;
+    }
+    const size_t size = text.size();
+    // Noted before the send: the page may take the text at once.
+    if (backlog_) backlog_->forwarded(route_id, size);
+    if (client_texts.send(std::move(text)).failed()) {
+        if (backlog_) backlog_->taken();  // nobody takes texts any more
         support::log::error(kServerTarget, "Failed to emit an incoming message to the main thread",
                             {{"err", "channel closed"}});
+    }
 }
 
 void ConnectionRouter::drop_all_connections() {

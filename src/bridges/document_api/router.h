@@ -14,6 +14,7 @@
 #include <utility>
 #include <variant>
 
+#include "bridges/document_api/backlog.h"
 #include "bridges/document_api/rpc_message.h"
 #include "bridges/document_api/telemetry.h"
 #include "support/channels.h"
@@ -77,6 +78,8 @@ public:
     void recv_from_child(ChildMessage message, const channel::Sender<std::string>& client_texts);
     // Closes every connection.
     void drop_all_connections();
+    // Texts passed on or dropped are reported to it, in the order of the page's queue.
+    void set_backlog(std::shared_ptr<backlog::Backlog> backlog) { backlog_ = std::move(backlog); }
 
     channel::Receiver<ChildMessage>& children_receiver() { return children_receiver_; }
     const ConnectionMap& connection_map() const { return connection_map_; }
@@ -86,7 +89,10 @@ public:
     void set_route_counter_for_testing(uint32_t value) { route_counter_ = value; }
 
 private:
-    support::Expected<void, std::string> note_message(const std::string& text, const std::string& route_id);
+    enum class Noted { forward, duplicate };
+    // Notes who sent a client's text. A request whose id another live connection still awaits
+    // an answer for is answered here with a failure and must not reach the page.
+    support::Expected<Noted, std::string> note_message(const std::string& text, const std::string& route_id);
     std::optional<std::string> route_for_message(const rpc_message::RPCMessage& message);
 
     std::unique_ptr<telemetry::CounterSink> monitoring_;
@@ -97,6 +103,7 @@ private:
     channel::Receiver<std::string> closed_receiver_;
     channel::Sender<std::string> closed_sender_;
     uint32_t route_counter_ = 0;
+    std::shared_ptr<backlog::Backlog> backlog_;
 };
 
 inline constexpr std::string_view kUnableToRoute = "host_connection_unable_to_route";

@@ -9,7 +9,8 @@
 
 namespace pellory_host::stdio_api {
 
-LineReader::LineReader(int fd, size_t buffer_size) : fd_(fd), buffer_(buffer_size == 0 ? 1 : buffer_size) {}
+LineReader::LineReader(int fd, size_t buffer_size, size_t max_line)
+    : fd_(fd), buffer_(buffer_size == 0 ? 1 : buffer_size), max_line_(max_line) {}
 
 LineRead LineReader::next_line() {
     std::string line;
@@ -20,6 +21,8 @@ LineRead LineReader::next_line() {
             size_t available = end_ - begin_;
             const void* feed = std::memchr(start, '\n', available);
             size_t take = feed ? static_cast<size_t>(static_cast<const char*>(feed) - start) : available;
+            // Past the limit (and a carriage return that may end the line) the line can only fail.
+            if (line.size() + take > max_line_ + 1) return {LineRead::Kind::Failed, {}};
             line.append(start, take);
             begin_ += take;
             if (feed) {
@@ -49,6 +52,7 @@ LineRead LineReader::next_line() {
         }
     }
     if (ended_with_feed && !line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > max_line_) return {LineRead::Kind::Failed, {}};
     if (!support::utf8::is_valid(line)) return {LineRead::Kind::Failed, {}};
     return {LineRead::Kind::Line, std::move(line)};
 }

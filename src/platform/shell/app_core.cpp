@@ -144,14 +144,12 @@ void AppCore::clear_resources() {
     states.clear();
 }
 
-void AppCore::on_page_line(const std::string& label, nlohmann::json line) {
-    std::string kind = line.value("kind", "");
-    if (kind == "invoke") {
-        if (!line.contains("id") || !(line["id"].is_number_integer() || line["id"].is_string())) {
-            support::log::warn(kTarget, "Ignoring an invoke without an id", {{"label", label}});
-            return;
-        }
-        nlohmann::json id = line["id"];
+void AppCore::on_page_line(const std::string& label, std::string_view text) {
+    auto read = read_page_line(text, label);
+    if (!read) return;
+    PageLine& line = *read;
+    if (line.kind == PageLineKind::invoke) {
+        nlohmann::json id = line.id;
         std::weak_ptr<AppCore> weak = weak_from_this();
         // The connection is the webview: its label is the invoking webview, whatever the line says.
         Responder responder([weak, label, id](bool ok, nlohmann::json value) {
@@ -162,15 +160,14 @@ void AppCore::on_page_line(const std::string& label, nlohmann::json line) {
             answer[ok ? "data" : "error"] = std::move(value);
             link->send(answer);
         });
-        const auto* command = line.contains("command") ? line["command"].get_ptr<const std::string*>() : nullptr;
-        if (!command) {
+        if (!line.command) {
             responder.reject("invalid invoke: the command name is missing");
             return;
         }
-        Invoke invoke{*command,
-                      line.contains("args") && line["args"].is_object() ? line["args"] : nlohmann::json::object(),
+        Invoke invoke{std::move(*line.command),
+                      std::move(line.args),
                       label,
-                      line.value("origin", ""),
+                      std::move(line.origin),
                       AppHandle(shared_from_this()),
                       responder};
         // Invocations reach the command handler on the main thread, as a webview's messages do.
@@ -182,25 +179,16 @@ void AppCore::on_page_line(const std::string& label, nlohmann::json line) {
         if (!queued) responder.reject("failed to send message to the webview");
         return;
     }
-    if (kind == "emit") {
-        const auto* event = line.contains("event") ? line["event"].get_ptr<const std::string*>() : nullptr;
-        if (!event) {
-            support::log::warn(kTarget, "Ignoring an emit without an event name", {{"label", label}});
-            return;
-        }
-        std::string payload = line.contains("payload") ? line["payload"].dump() : "null";
+    if (line.kind == PageLineKind::emit) {
+        std::string payload = line.payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         std::weak_ptr<AppCore> weak = weak_from_this();
-        post(MainMessage{[weak, name = *event, payload = std::move(payload), label] {
+        post(MainMessage{[weak, name = std::move(line.event), payload = std::move(payload), label] {
                              if (auto self = weak.lock()) self->events.dispatch(name, payload, label);
                          },
                          std::nullopt});
         return;
     }
-    if (kind == "fetch") {
-        fetch_for_page(label, std::move(line));
-        return;
-    }
-    support::log::warn(kTarget, "Ignoring a page line of an unknown kind", {{"label", label}, {"kind", kind}});
+    fetch_for_page(label, std::move(line));
 }
 
 bool AppCore::is_local_origin(std::string_view origin) const {
@@ -209,8 +197,8 @@ bool AppCore::is_local_origin(std::string_view origin) const {
     return false;
 }
 
-void AppCore::fetch_for_page(const std::string& label, nlohmann::json line) {
-    nlohmann::json id = line.contains("id") ? line["id"] : nlohmann::json();
+void AppCore::fetch_for_page(const std::string& label, PageLine line) {
+    nlohmann::json id = line.id;
     std::weak_ptr<AppCore> weak = weak_from_this();
     auto reply = [weak, label, id](SchemeResponse response) {
         auto self = weak.lock();
@@ -225,18 +213,15 @@ void AppCore::fetch_for_page(const std::string& label, nlohmann::json line) {
                     {"body", support::base64::encode(response.body)}});
     };
     SchemeRequest request;
-    request.uri = line.value("uri", "");
-    request.method = line.value("method", "GET");
-    std::optional<std::string> body = support::base64::decode(line.value("body", ""));
+    request.uri = std::move(line.uri);
+    request.method = std::move(line.method);
+    std::optional<std::string> body = support::base64::decode(line.body);
     if (!body) {
         reply(SchemeResponse{400, {{"Content-Type", "text/plain"}}, "the request body is not Base64"});
         return;
     }
     request.body = std::move(*body);
-    if (line.contains("headers") && line["headers"].is_array())
-        for (const auto& h : line["headers"])
-            if (h.is_array() && h.size() == 2 && h[0].is_string() && h[1].is_string())
-                request.headers.emplace_back(h[0].get<std::string>(), h[1].get<std::string>());
+    request.headers = std::move(line.headers);
     auto scheme_end = request.uri.find("://");
     std::string scheme = scheme_end == std::string::npos ? std::string() : request.uri.substr(0, scheme_end);
     AppHandle(shared_from_this()).request_scheme(scheme, label, std::move(request), std::move(reply));

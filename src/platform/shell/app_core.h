@@ -15,6 +15,8 @@
 #include "platform/shell/events.h"
 #include "platform/shell/invoke.h"
 #include "platform/shell/page_endpoint.h"
+#include "platform/shell/page_line.h"
+#include "platform/shell/page_link.h"
 #include "platform/shell/plugin.h"
 #include "platform/shell/scheme.h"
 #include "platform/shell/state.h"
@@ -63,8 +65,9 @@ public:
     // Empties the windows, webviews, listeners and managed state.
     void clear_resources();
 
-    // A line from the page of the webview `label` (called on the page's reader thread).
-    void on_page_line(const std::string& label, nlohmann::json line);
+    // A line from the page of the webview `label` (called on the page's reader thread); a line
+    // that is no page line is logged by its length and dropped.
+    void on_page_line(const std::string& label, std::string_view text);
 
     // Whether a page of this origin is one of the application's own: "<scheme>://localhost" of a
     // registered custom scheme.
@@ -73,7 +76,7 @@ public:
 private:
     // A "fetch" line: the page requests an address of a custom scheme as its webview would; the
     // answer goes back as a "fetched" line with status, headers and the body in Base64.
-    void fetch_for_page(const std::string& label, nlohmann::json line);
+    void fetch_for_page(const std::string& label, PageLine line);
 
     mutable std::mutex mutex_;
     std::function<bool(MainMessage)> poster_;

@@ -55,8 +55,8 @@ Result<WebviewWindow> AppHandle::create_webview_window(WindowAttributes attribut
     }
     if (page) {
         std::weak_ptr<AppCore> weak = core_;
-        page->start(url, [weak, label](nlohmann::json line) {
-            if (auto core = weak.lock()) core->on_page_line(label, std::move(line));
+        page->start(url, [weak, label](std::string_view line) {
+            if (auto core = weak.lock()) core->on_page_line(label, line);
         });
     }
     return WebviewWindow(record, core_);

@@ -1,13 +1,14 @@
 #pragma once
 // One webview's page as the shell reaches it, wherever the page runs (the web engine, or the
 // page channel): lines for the page ("answer", "event") go out through send; the page's own
-// lines ("invoke", "emit") come back through the callback given to start, each carrying the
-// origin of the page that sent it.
+// lines ("invoke", "emit", "fetch") come back as text through the callback given to start, each
+// carrying the origin of the page that sent it; the shell reads them with parse_page_line.
 
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "platform/shell/window.h"
 
@@ -17,7 +18,7 @@ class AppCore;
 
 class PageEndpoint {
 public:
-    using OnLine = std::function<void(nlohmann::json line)>;
+    using OnLine = std::function<void(std::string_view line)>;
 
     virtual ~PageEndpoint() = default;
     // Starts loading the address; the page's lines go to on_line, on a thread of the page's own.

@@ -65,13 +65,7 @@ void PageLink::read_loop(OnLine on_line) {
         buffer.append(chunk.data(), static_cast<size_t>(n));
         size_t start = 0;
         for (size_t nl; (nl = buffer.find('\n', std::max(start, scanned))) != std::string::npos; start = nl + 1) {
-            auto line = nlohmann::json::parse(buffer.begin() + static_cast<std::ptrdiff_t>(start),
-                                              buffer.begin() + static_cast<std::ptrdiff_t>(nl), nullptr, false);
-            if (line.is_discarded() || !line.is_object()) {
-                support::log::warn(kTarget, "Ignoring a page line that is not a JSON object");
-                continue;
-            }
-            on_line(std::move(line));
+            on_line(std::string_view(buffer).substr(start, nl - start));
         }
         buffer.erase(0, start);
         scanned = buffer.size();

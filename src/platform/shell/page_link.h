@@ -1,8 +1,8 @@
 #pragma once
 // One webview's link to its page, hosted outside the process: a Unix socket connection to the
 // path named by PELLORY_PAGE_CHANNEL carrying JSON lines. The host sends "load", "answer",
-// "event" and "fetched" lines; a reader thread hands each line the page sends ("invoke", "emit",
-// "fetch") to a callback.
+// "event" and "fetched" lines; a reader thread hands the text of each line the page sends
+// ("invoke", "emit", "fetch") to a callback, which reads it with parse_page_line.
 
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace shell {
@@ -18,7 +19,7 @@ inline constexpr const char* kPageChannelVariable = "PELLORY_PAGE_CHANNEL";
 
 class PageLink {
 public:
-    using OnLine = std::function<void(nlohmann::json line)>;
+    using OnLine = std::function<void(std::string_view line)>;
 
     // Connects to the socket path; nullptr when it cannot.
     static std::unique_ptr<PageLink> connect(const std::string& path);
@@ -26,7 +27,7 @@ public:
     PageLink(const PageLink&) = delete;
     PageLink& operator=(const PageLink&) = delete;
 
-    // Starts the reader thread; each well-formed JSON object line goes to on_line.
+    // Starts the reader thread; each line (without its newline) goes to on_line.
     void start(OnLine on_line);
     // One line; false once the page is gone.
     bool send(const nlohmann::json& line);

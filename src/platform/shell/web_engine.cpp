@@ -9,6 +9,7 @@
 
 #include "platform/shell/app_core.h"
 #include "platform/shell/gtk_thread.h"
+#include "platform/shell/page_line.h"
 #include "platform/shell/page_scripts.h"
 #include "platform/shell/web_context.h"
 #include "support/log.h"
@@ -75,14 +76,15 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
         return;
     }
     char* text = jsc_value_to_string(value);
-    auto line = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = parse_bounded(text);
     g_free(text);
-    if (!line.is_object()) {
+    if (!parsed || !parsed->is_object()) {
         support::log::warn(kTarget, "Ignoring a page message that is not a JSON object", {{"label", view->label}});
         return;
     }
     // Only the bridge of the main frame knows the key: a frame inside the page that posts on its
     // own gets nothing through.
+    auto& line = *parsed;
     auto key = line.find("key");
     if (key == line.end() || !key->is_string() || !same_text(key->get_ref<const std::string&>(), view->key)) {
         support::log::warn(kTarget, "Ignoring a page message that did not come from the page's bridge",
@@ -92,7 +94,7 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     line.erase("key");
     // The page's origin is the one the web view shows, whatever the message says.
     line["origin"] = origin_of(webkit_web_view_get_uri(view->webview));
-    view->on_line(std::move(line));
+    view->on_line(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 int status_of(WebKitWebView* webview) {

@@ -93,6 +93,8 @@ bool PageConnection::send(const nlohmann::json& line) {
     return support::fd_io::send_all(fd_, line.dump() + "\n");
 }
 
+bool PageConnection::send_text(const std::string& text) { return support::fd_io::send_all(fd_, text + "\n"); }
+
 int64_t PageConnection::invoke(const std::string& command, nlohmann::json args, const std::string& origin) {
     int64_t id = next_id_++;
     send({{"kind", "invoke"}, {"id", id}, {"label", label_}, {"origin", origin}, {"command", command},

@@ -40,6 +40,8 @@ public:
     const std::string& label() const { return label_; }
 
     bool send(const nlohmann::json& line);
+    // One line of any text, as a faulty or hostile page would send it (the newline is added).
+    bool send_text(const std::string& text);
     // Sends an invoke and returns its id.
     int64_t invoke(const std::string& command, nlohmann::json args = nlohmann::json::object(),
                    const std::string& origin = "vellorane://localhost");

@@ -1,0 +1,83 @@
+#include "bridges/document_api/backlog.h"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace pellory_host::document_api::backlog {
+
+void Backlog::open(const std::string& route_id, const asio::any_io_executor& executor) {
+    std::lock_guard lock(mutex_);
+    accounts_[route_id].executor = executor;
+}
+
+void Backlog::close(const std::string& route_id) {
+    std::lock_guard lock(mutex_);
+    accounts_.erase(route_id);  // its queued texts still count in the total until taken
+}
+
+void Backlog::add(const std::string& route_id, size_t bytes) {
+    std::lock_guard lock(mutex_);
+    total_ += bytes;
+    if (auto it = accounts_.find(route_id); it != accounts_.end()) it->second.bytes += bytes;
+}
+
+asio::awaitable<void> Backlog::until_room(const std::string& route_id) {
+    while (true) {
+        std::shared_ptr<asio::steady_timer> wake;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = accounts_.find(route_id);
+            if (it == accounts_.end() || has_room(it->second)) co_return;
+            wake = std::make_shared<asio::steady_timer>(it->second.executor, asio::steady_timer::time_point::max());
+            it->second.wake = wake;
+        }
+        // Woken by a release (the timer is cancelled) or by the connection's own cancellation.
+        auto [ec] = co_await wake->async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        (void)ec;
+        auto cs = co_await asio::this_coro::cancellation_state;
+        if (cs.cancelled() != asio::cancellation_type::none) co_return;
+    }
+}
+
+void Backlog::forwarded(const std::string& route_id, size_t bytes) {
+    std::lock_guard lock(mutex_);
+    queued_.emplace_back(route_id, bytes);
+}
+
+void Backlog::dropped(const std::string& route_id, size_t bytes) {
+    std::lock_guard lock(mutex_);
+    release(route_id, bytes);
+}
+
+void Backlog::taken() {
+    std::lock_guard lock(mutex_);
+    if (queued_.empty()) return;
+    auto [route_id, bytes] = std::move(queued_.front());
+    queued_.pop_front();
+    release(route_id, bytes);
+}
+
+void Backlog::release(const std::string& route_id, size_t bytes) {
+    total_ -= std::min(total_, bytes);
+    if (auto it = accounts_.find(route_id); it != accounts_.end())
+        it->second.bytes -= std::min(it->second.bytes, bytes);
+    // Every waiter may have room now (the total is shared); each checks again.
+    for (auto& [id, account] : accounts_) {
+        if (!account.wake || !has_room(account)) continue;
+        asio::post(account.executor, [wake = std::move(account.wake)] { wake->cancel(); });
+    }
+}
+
+size_t Backlog::total() const {
+    std::lock_guard lock(mutex_);
+    return total_;
+}
+
+size_t Backlog::waiting(const std::string& route_id) const {
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find(route_id);
+    return it == accounts_.end() ? 0 : it->second.bytes;
+}
+
+}  // namespace pellory_host::document_api::backlog

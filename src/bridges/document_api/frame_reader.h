@@ -1,0 +1,20 @@
+#pragma once
+// Reading one frame's body from a client. The body grows as its bytes arrive, never ahead of
+// them by more than kReadChunk, so a length prefix alone makes the host reserve nothing.
+
+#include <asio/awaitable.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+#include "bridges/document_api/byte_stream.h"
+
+namespace pellory_host::document_api::frame_reader {
+
+inline constexpr size_t kReadChunk = 64 * 1024;
+
+// Reads `length` bytes into body (replacing what it held); the stream's error when it ends first.
+asio::awaitable<std::error_code> read_body(byte_stream::ByteStream& stream, uint32_t length, std::string& body);
+
+}  // namespace pellory_host::document_api::frame_reader

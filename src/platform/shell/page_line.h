@@ -1,0 +1,49 @@
+#pragma once
+// A line a page sends on its channel ("invoke", "emit" or "fetch"), read and type-checked in one
+// place so that every way a page reaches the host treats its lines alike. A line that is not
+// JSON, nests deeper than kMaxPageLineDepth, has an unknown kind or a field of the wrong type is
+// no page line: the caller logs its length and drops it.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace shell {
+
+// Arrays and objects nested deeper than this make a line unreadable, as for frames.
+inline constexpr int kMaxPageLineDepth = 128;
+
+enum class PageLineKind { invoke, emit, fetch };
+
+struct PageLine {
+    PageLineKind kind = PageLineKind::invoke;
+    // "invoke" (required) and "fetch" (optional): an integer or a string; null when absent.
+    nlohmann::json id;
+    // "invoke": the command, absent when the page left it out (answered with an error).
+    std::optional<std::string> command;
+    nlohmann::json args = nlohmann::json::object();
+    std::string origin;
+    // "emit".
+    std::string event;
+    nlohmann::json payload;
+    // "fetch".
+    std::string uri;
+    std::string method = "GET";
+    std::string body;  // Base64
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// Parses JSON text with the depth limit enforced while parsing: a container past the limit is
+// neither built nor kept, so nothing later walks a deep tree. nullopt when it does not parse.
+std::optional<nlohmann::json> parse_bounded(std::string_view text);
+
+// Parses one line (without its newline); nullopt when it is no page line.
+std::optional<PageLine> parse_page_line(std::string_view text);
+
+// Parses one line; a line that is no page line is logged by its length only and dropped.
+std::optional<PageLine> read_page_line(std::string_view text, std::string_view label);
+
+}  // namespace shell
