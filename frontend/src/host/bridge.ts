@@ -2,14 +2,15 @@
 // before the page's own scripts run. Everything the page asks of the shell goes through here, so
 // this file is the one place that knows the object's name and shape.
 //
-// Expected shape of the global object:
-//   invoke(command, args)            -> Promise of the command's value; rejects with its error
-//                                       text (or an exception object for a failure of the bridge)
-//   listen(event, handler, target?)  -> Promise of an unlisten function; handler gets the payload
-//   emit(event, payload)             -> Promise, emits to every listener
-//   label                            -> the label of the window that owns the page
+// The injected global:
+//   core.invoke(command, args)        -> Promise of the command's value; rejects with its error text
+//   event.listen(event, handler)      -> Promise of an unlisten function; handler gets
+//                                        { event, id, payload }
+//   event.emit(event, payload)        -> Promise
+//   window.getCurrentWindow()         -> { label } of the window that owns the page
+// The page works with the smaller `PageBridge` below; `adaptInjected` maps one onto the other.
 
-export const BRIDGE_GLOBAL = "__PELLORY_SHELL__";
+export const BRIDGE_GLOBAL = "__PELLORY__";
 
 export type ListenTarget = { kind: "any" } | { kind: "window"; label: string };
 export type Unlisten = () => void;
@@ -21,6 +22,15 @@ export interface PageBridge {
   readonly label: string;
 }
 
+export interface InjectedBridge {
+  core: { invoke(command: string, args?: Record<string, unknown>): Promise<unknown> };
+  event: {
+    listen(event: string, handler: (e: { event: string; id: number; payload: unknown }) => void): Promise<Unlisten>;
+    emit(event: string, payload: unknown): Promise<void>;
+  };
+  window: { getCurrentWindow(): { label: string } };
+}
+
 // Events of the page's own window, as the shell names them.
 export const WindowEvents = {
   resized: "window:resized",
@@ -28,6 +38,19 @@ export const WindowEvents = {
   scaleChanged: "window:scale-changed",
   closeRequested: "window:close-requested",
 } as const;
+
+// The shell delivers to a page only the events meant for its webview, so a listen target needs
+// no filtering on this side.
+export function adaptInjected(api: InjectedBridge): PageBridge {
+  return {
+    invoke: (command, args) => api.core.invoke(command, args ?? {}),
+    listen: (event, handler) => api.event.listen(event, (e) => handler(e?.payload)),
+    emit: async (event, payload) => {
+      await api.event.emit(event, payload);
+    },
+    label: api.window.getCurrentWindow().label,
+  };
+}
 
 let installed: PageBridge | undefined;
 
@@ -38,9 +61,10 @@ export function setBridge(bridge: PageBridge | undefined): void {
 
 export function bridge(): PageBridge {
   if (installed) return installed;
-  const global = (globalThis as Record<string, unknown>)[BRIDGE_GLOBAL] as PageBridge | undefined;
+  const global = (globalThis as Record<string, unknown>)[BRIDGE_GLOBAL] as InjectedBridge | undefined;
   if (!global) throw new Error("The shell's page bridge is missing");
-  return global;
+  installed = adaptInjected(global);
+  return installed;
 }
 
 export function hasBridge(): boolean {
