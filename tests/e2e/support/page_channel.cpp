@@ -17,15 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using reading::remaining_ms;
-
-bool wait_readable(int fd, Clock::time_point deadline) {
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        int r = ::poll(&p, 1, remaining_ms(deadline));
-        if (r > 0) return true;
-        if (r == 0 || errno != EINTR) return false;
-    }
-}
+using reading::wait_readable;
 
 }  // namespace
 

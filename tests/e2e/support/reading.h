@@ -2,7 +2,9 @@
 // Reading what the host writes against a deadline: the time left for poll(2), and whole lines
 // out of what has arrived so far.
 
+#include <cerrno>
 #include <chrono>
+#include <poll.h>
 #include <optional>
 #include <string>
 
@@ -18,6 +20,16 @@ inline int remaining_ms(Clock::time_point deadline) {
 
 // The first whole line in the buffer, taken out of it without its newline. `scanned` holds how
 // far earlier calls found no newline, so a long line arriving in pieces is scanned once.
+// Waits until the descriptor has something to read; false at the deadline or on an error.
+inline bool wait_readable(int fd, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        int r = ::poll(&p, 1, remaining_ms(deadline));
+        if (r > 0) return true;
+        if (r == 0 || errno != EINTR) return false;
+    }
+}
+
 inline std::optional<std::string> take_line(std::string& buffer, size_t& scanned) {
     auto nl = buffer.find('\n', scanned < buffer.size() ? scanned : buffer.size());
     if (nl == std::string::npos) {
