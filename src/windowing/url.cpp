@@ -1,9 +1,7 @@
 #include "windowing/url.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cstdint>
 #include <vector>
 
 #include "windowing/url_host.h"

@@ -68,12 +68,7 @@ WindowBackend native_window_backend() {
         return {};
     };
     backend.set_ignore_cursor_events = [](WindowRecord& record, bool ignore) -> Result<void> {
-        std::shared_ptr<kesh::window::Window> window;
-        {
-            std::lock_guard lock(record.mutex);
-            window = record.native;
-        }
-        if (window) window->set_ignore_cursor_events(ignore);
+        if (auto window = locked_window(record)) window->set_ignore_cursor_events(ignore);
         return {};
     };
     backend.open_devtools = [](WindowRecord& record) {
