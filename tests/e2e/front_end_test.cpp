@@ -27,19 +27,7 @@ HostOptions front_end_host(const std::string& display) {
     return o;
 }
 
-bool stderr_has(HostProcess& host, const std::string& text, std::chrono::milliseconds deadline = 30000ms) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        auto line = host.read_stderr_line(left);
-        if (!line) return false;
-        if (line->find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
-// Disabled until the front end reports its start in the web engine; run with --gtest_also_run_disabled_tests.
-TEST(FrontEnd, DISABLED_TheMainPageStartsAndAnswersACompanionOverTls) {
+TEST(FrontEnd, TheMainPageStartsAndAnswersACompanionOverTls) {
     PELLORY_VIRTUAL_DISPLAY(display);
     HostProcess host(front_end_host(display));
 
@@ -56,16 +44,25 @@ TEST(FrontEnd, DISABLED_TheMainPageStartsAndAnswersACompanionOverTls) {
     ASSERT_TRUE(thumbprint);
     EXPECT_EQ(Json::parse(*thumbprint)["type"], "cert_thumbprint");
 
-    ASSERT_TRUE(stderr_has(host, "Host connected. Pellory is ready.")) << "the front end never finished starting";
-
-    auto client = test_client::FrameClient::connect(test_client::Kind::OpenSsl, port);
+    // The host queues the client's messages until the page polls, so the client may start at once;
+    // the answer comes when the front end has started.
+    auto client = test_client::FrameClient::connect(test_client::Kind::OpenSsl, port, 30000);
     ASSERT_TRUE(client);
-    ASSERT_TRUE(client->send_frame(test_client::handshake_request("hello", kParentNonce)));
+    const Json handshake = {{"id", "hello"},
+                            {"type", "request"},
+                            {"action", "handshake"},
+                            {"data",
+                             {{"client", "extension-safari"},
+                              {"version", "1.0.0"},
+                              {"protocolVersion", 0},
+                              {"containerId", "container-1"},
+                              {"options", {{"nonce", kParentNonce}}}}}};
+    ASSERT_TRUE(client->send_frame(handshake.dump()));
     auto reply = client->read_frame();
     ASSERT_TRUE(reply) << "no answer to the handshake";
     auto answer = Json::parse(*reply);
     EXPECT_EQ(answer["id"], "hello");
-    EXPECT_EQ(answer["action"], "connect");
+    EXPECT_EQ(answer["action"], "handshake");
     EXPECT_EQ(answer["type"], "response");
     EXPECT_EQ(answer["data"]["status"], "success") << *reply;
     EXPECT_EQ(answer["data"]["data"]["client"], "Pellory") << *reply;
