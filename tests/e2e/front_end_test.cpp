@@ -19,9 +19,9 @@ using namespace std::chrono_literals;
 
 const std::string kParentNonce = "Parent0nce!Parent0nce!Parent0nce";
 
-HostOptions front_end_host(const std::string& display, const std::string& desktop) {
+HostOptions front_end_host(const std::string& display, const std::string& desktop, const std::string& mode) {
     HostOptions o;
-    o.args = {"--transport", test_client::kind_name(test_client::Kind::OpenSsl)};
+    o.args = {"--transport", test_client::kind_name(test_client::Kind::OpenSsl), "--background-worker-mode", mode};
     o.unset_env = host_cli_variables();
     for (const char* v : {"PELLORY_LOG", "PELLORY_PAGE_CHANNEL", "PELLORY_SENTRY_DSN", "PELLORY_TELEMETRY_LOG_URL",
                           "PELLORY_TELEMETRY_METRICS_URL", "HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"})
@@ -47,8 +47,9 @@ struct FrontEndHost {
     std::string server_nonce;
     Json handshake_answer;
 
-    void start(const std::string& display) {
-        host = std::make_unique<HostProcess>(front_end_host(display, desktop.path()));
+    // mode: where the background realm runs, "iframe" or "shared-worker".
+    void start(const std::string& display, const std::string& mode = "iframe") {
+        host = std::make_unique<HostProcess>(front_end_host(display, desktop.path(), mode));
         user = desktop.accept();
         ASSERT_TRUE(user) << "the host never connected to the desktop";
 
@@ -139,38 +140,43 @@ TEST(FrontEnd, TheMainPageAnswersACompanionsHandshakeAndRequestsOverTls) {
     ASSERT_NO_FATAL_FAILURE(f.stop());
 }
 
+// In both places the background realm can run.
 TEST(FrontEnd, AClientsRequestMakesTheMainPageCreateAWindow) {
     PELLORY_VIRTUAL_DISPLAY(display);
-    FrontEndHost f;
-    ASSERT_NO_FATAL_FAILURE(f.start(display));
-    ASSERT_EQ(f.handshake_answer["data"]["status"], "success") << f.handshake_answer;
+    for (const std::string mode : {"iframe", "shared-worker"}) {
+        SCOPED_TRACE(mode);
+        FrontEndHost f;
+        ASSERT_NO_FATAL_FAILURE(f.start(display, mode));
+        ASSERT_EQ(f.handshake_answer["data"]["status"], "success") << f.handshake_answer;
 
-    Json opened = f.ask("open", "openAssistant");
-    EXPECT_EQ(opened["data"]["status"], "success") << opened;
+        Json opened = f.ask("open", "openAssistant");
+        EXPECT_EQ(opened["data"]["status"], "success") << opened;
 
-    auto page = f.next_created_page();
-    ASSERT_TRUE(page) << "no window was created";
-    const auto& [label, url] = *page;
-    EXPECT_TRUE(std::regex_match(label, std::regex("w-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
-        << label;
-    // The main window's settings travel in the created window's address; no empty features.
-    EXPECT_EQ(url, "vellorane://localhost/index.html?id=" + label +
-                       "&backgroundWorkerMode=iframe&backendEnvironment=prod&devToolsMode=disable");
+        auto page = f.next_created_page();
+        ASSERT_TRUE(page) << "no window was created";
+        const auto& [label, url] = *page;
+        EXPECT_TRUE(
+            std::regex_match(label, std::regex("w-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")))
+            << label;
+        // The main window's settings travel in the created window's address; no empty features.
+        EXPECT_EQ(url, "vellorane://localhost/index.html?id=" + label + "&backgroundWorkerMode=" + mode +
+                           "&backendEnvironment=prod&devToolsMode=disable");
 
-    // The assistant's app shows the window; as a popup it may become key but never main.
-    Json window;
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end) {
-        auto reply = f.user->call("read_window", {{"label", label}});
-        ASSERT_TRUE(reply);
-        ASSERT_EQ((*reply)["ok"], true) << *reply;
-        window = (*reply)["result"];
-        if (window["visible"] == true) break;
+        // The assistant's app shows the window; as a popup it may become key but never main.
+        Json window;
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < end) {
+            auto reply = f.user->call("read_window", {{"label", label}});
+            ASSERT_TRUE(reply);
+            ASSERT_EQ((*reply)["ok"], true) << *reply;
+            window = (*reply)["result"];
+            if (window["visible"] == true) break;
+        }
+        EXPECT_EQ(window["visible"], true) << window;
+        EXPECT_EQ(window["isMainWindow"], false) << window;
+
+        ASSERT_NO_FATAL_FAILURE(f.stop());
     }
-    EXPECT_EQ(window["visible"], true) << window;
-    EXPECT_EQ(window["isMainWindow"], false) << window;
-
-    ASSERT_NO_FATAL_FAILURE(f.stop());
 }
 
 }  // namespace
