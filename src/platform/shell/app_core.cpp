@@ -91,6 +91,7 @@ void AppCore::close_window(const std::string& label) {
             page = std::move(it->second);
             pages_.erase(it);
         }
+        page_listeners_.erase(label);
     }
     if (record) {
         {
@@ -106,6 +107,36 @@ std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages() const {
     std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<PageEndpoint>> out;
     for (const auto& [label, page] : pages_) out.push_back(page);
+    return out;
+}
+
+uint64_t AppCore::add_page_listener(const std::string& label, std::string event) {
+    std::lock_guard lock(mutex_);
+    const uint64_t id = next_page_listener_++;
+    page_listeners_[label].emplace(id, std::move(event));
+    return id;
+}
+
+void AppCore::remove_page_listener(const std::string& label, uint64_t id) {
+    std::lock_guard lock(mutex_);
+    if (auto it = page_listeners_.find(label); it != page_listeners_.end()) {
+        it->second.erase(id);
+        if (it->second.empty()) page_listeners_.erase(it);
+    }
+}
+
+std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_listening(const std::string& event) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<PageEndpoint>> out;
+    for (const auto& [label, listeners] : page_listeners_) {
+        auto page = pages_.find(label);
+        if (page == pages_.end()) continue;
+        for (const auto& [id, name] : listeners) {
+            if (name != event) continue;
+            out.push_back(page->second);
+            break;
+        }
+    }
     return out;
 }
 
@@ -131,6 +162,7 @@ void AppCore::clear_resources() {
         std::lock_guard lock(mutex_);
         windows.swap(windows_);
         pages.swap(pages_);
+        page_listeners_.clear();
     }
     for (auto& [label, record] : windows) {
         {
@@ -180,10 +212,19 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
         return;
     }
     if (line.kind == PageLineKind::emit) {
+        // Everyone who listens hears it: the host's own listeners and the pages that listen to
+        // the event, the sender among them.
         std::string payload = line.payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         std::weak_ptr<AppCore> weak = weak_from_this();
-        post(MainMessage{[weak, name = std::move(line.event), payload = std::move(payload), label] {
-                             if (auto self = weak.lock()) self->events.dispatch(name, payload, label);
+        post(MainMessage{[weak, name = std::move(line.event), payload = std::move(payload),
+                          value = std::move(line.payload), label] {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->events.dispatch(name, payload, label);
+                             auto listening = self->pages_listening(name);
+                             if (listening.empty()) return;
+                             const auto out = event_line(name, value);
+                             for (const auto& page : listening) page->send(out);
                          },
                          std::nullopt});
         return;
