@@ -106,9 +106,16 @@ TEST(DesktopInput, PointerGoesToTheWindowUnderItAndKeysAreTaken) {
     // Off every display the window has no monitor.
     auto moved_away = h.main->call("plugin:window|set_position", {{"value", {{"Logical", {{"x", -100000}, {"y", -100000}}}}}});
     ASSERT_TRUE(moved_away && (*moved_away)["status"] == "ok");
-    auto none = h.main->call("plugin:window|current_monitor");
-    ASSERT_TRUE(none && (*none)["status"] == "ok") << (none ? none->dump() : "");
-    EXPECT_TRUE((*none)["data"].is_null()) << none->dump();
+    // The move lands on the main queue; read until it shows.
+    json none;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        auto answer = h.main->call("plugin:window|current_monitor");
+        ASSERT_TRUE(answer && (*answer)["status"] == "ok") << (answer ? answer->dump() : "");
+        none = (*answer)["data"];
+        if (none.is_null()) break;
+    }
+    EXPECT_TRUE(none.is_null()) << none.dump();
 
     h.host->close_stdin();
     e2e::expect_exit_zero(*h.host);
