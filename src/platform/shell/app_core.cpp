@@ -170,7 +170,13 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
                       std::move(line.origin),
                       AppHandle(shared_from_this()),
                       responder};
-        // Invocations reach the command handler on the main thread, as a webview's messages do.
+        // Invocations reach the command handler on the main thread, as a webview's messages do,
+        // but for commands that take them on this thread.
+        if (page_thread_commands.count(invoke.command) != 0) {
+            AppHandle app = invoke.app;
+            app.invoke(std::move(invoke));
+            return;
+        }
         bool queued = post(MainMessage{[invoke = std::move(invoke)]() mutable {
                                            AppHandle app = invoke.app;
                                            app.invoke(std::move(invoke));
@@ -181,9 +187,13 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
     }
     if (line.kind == PageLineKind::emit) {
         std::string payload = line.payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        // Listeners that take the event on this thread first: they keep the order of the lines.
+        events.dispatch(line.event, payload, label, Delivery::page_thread);
+        if (!events.has_listeners(line.event, Delivery::main_thread)) return;
         std::weak_ptr<AppCore> weak = weak_from_this();
         post(MainMessage{[weak, name = std::move(line.event), payload = std::move(payload), label] {
-                             if (auto self = weak.lock()) self->events.dispatch(name, payload, label);
+                             if (auto self = weak.lock())
+                                 self->events.dispatch(name, payload, label, Delivery::main_thread);
                          },
                          std::nullopt});
         return;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,7 @@ public:
 
     // Fixed when the application is built.
     InvokeHandler invoke_handler;
+    std::set<std::string> page_thread_commands;  // invoked on the page's reader thread
     std::map<std::string, SchemeHandler> schemes;
     std::thread::id main_thread;
     std::shared_ptr<const Context> context = std::make_shared<const Context>();
