@@ -38,6 +38,21 @@ std::shared_ptr<DocumentServerService> DocumentServerService::start(PageLink pag
 }
 
 void DocumentServerService::get_message_for_webview(std::string worker_id, Answer answer) {
+    // A text that is there already goes back at once from the calling thread (the page's reader),
+    // unless an earlier call is still on its way to the server's thread.
+    if (starting_.load() == 0) {
+        if (auto result = get_message_for_webview::answer_at_once(connection_, server_, worker_id)) {
+            // The worker was the registered one throughout.
+            support::log::Span span(
+                kLongPollTarget, "get_message_for_webview",
+                {{"doc_server_connection_state",
+                  get_message_for_webview::DocumentServerConnectionState::debug_text_of(worker_id)},
+                 {"worker_id", worker_id}});
+            answer(std::move(*result));
+            return;
+        }
+    }
+    ++starting_;
     asio::co_spawn(
         calls_,
         [self = shared_from_this(), worker_id = std::move(worker_id),
@@ -56,7 +71,7 @@ void DocumentServerService::get_message_for_webview(std::string worker_id, Answe
                 span = opened.data();
             }
             answer(co_await get_message_for_webview::get_message_for_webview(
-                self->connection_, self->server_, std::move(worker_id), self->monitoring_, span));
+                self->connection_, self->server_, std::move(worker_id), self->monitoring_, span, &self->starting_));
         },
         asio::detached);
 }

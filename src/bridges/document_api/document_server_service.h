@@ -5,6 +5,7 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/strand.hpp>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,7 @@ private:
     telemetry::Monitoring monitoring_;
     get_message_for_webview::ManagedConnectionState connection_;
     get_message_for_webview::ManagedServerState server_;
+    std::atomic<unsigned> starting_{0};  // calls handed to the thread that do not hold the state yet
     std::optional<webview_listener::WebviewListener> page_listener_;
 };
 

@@ -187,6 +187,7 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
     }
     if (line.kind == PageLineKind::emit) {
         std::string payload = line.payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        line.payload = nullptr;  // only the text travels on: a large payload is not held twice
         // Listeners that take the event on this thread first: they keep the order of the lines.
         events.dispatch(line.event, payload, label, Delivery::page_thread);
         if (!events.has_listeners(line.event, Delivery::main_thread)) return;
