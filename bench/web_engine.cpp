@@ -79,8 +79,10 @@ shell::SetupHook main_window(std::string url) {
     };
 }
 
-// The engine: start time and round trips measured by the page itself.
-void engine_run(double& start_ms, Figures& trips) {
+// The engine: start time and round trips measured by the page itself, and the same round trips
+// timed by the host's steady clock, between one call's arrival and the next (the page's loop
+// makes its next call as soon as the answer arrives).
+void engine_run(double& start_ms, Figures& trips, Figures& host_timed) {
     support::Runtime runtime(2);
     shell::async_runtime::set(runtime.executor());
     char page[4096];
@@ -88,13 +90,27 @@ void engine_run(double& start_ms, Figures& trips) {
     std::string html = page;
 
     auto began = Clock::now();
-    shell::CommandTable table = commands();
+    std::vector<Clock::time_point> arrivals;  // main thread
+    arrivals.reserve(kRoundTrips + 300);
+    shell::CommandTable table;
+    table.add("get_platform_type", [&](shell::Invoke invoke) {
+        arrivals.push_back(Clock::now());
+        invoke.responder.resolve("macos");
+    });
     table.add("first_script", [&](shell::Invoke invoke) {
         start_ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
         invoke.responder.resolve(nullptr);
     });
     table.add("report", [&](shell::Invoke invoke) {
         trips = figures(invoke.args.at("times").get<std::vector<double>>(), invoke.args.at("total").get<double>());
+        // The last kRoundTrips calls; the last one's trip ends with this report's arrival.
+        arrivals.push_back(Clock::now());
+        std::vector<double> gaps;
+        for (size_t i = arrivals.size() - kRoundTrips; i < arrivals.size(); ++i)
+            gaps.push_back(std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
+        host_timed = figures(gaps, std::chrono::duration<double, std::milli>(arrivals.back() -
+                                                                             arrivals[arrivals.size() - 1 - kRoundTrips])
+                                       .count());
         invoke.responder.resolve(nullptr);
         invoke.app.exit(0);
     });
@@ -207,18 +223,21 @@ int main(int argc, char** argv) {
 
     double start_ms = 0;
     Figures engine;
-    engine_run(start_ms, engine);
+    Figures host_timed;
+    engine_run(start_ms, engine, host_timed);
 
     std::printf("host build to the main page's first script: %.1f ms\n", start_ms);
     std::printf("%d command round trips from a page script (web engine): p50 %.3f ms, p99 %.3f ms, %.0f per second\n",
                 kRoundTrips, engine.p50_ms, engine.p99_ms, engine.per_second);
+    std::printf("the same trips timed by the host between calls:         p50 %.3f ms, p99 %.3f ms\n",
+                host_timed.p50_ms, host_timed.p99_ms);
     std::printf("%d command round trips over the page channel:          p50 %.3f ms, p99 %.3f ms, %.0f per second\n",
                 kRoundTrips, channel["p50"].get<double>(), channel["p99"].get<double>(), channel["rate"].get<double>());
-    std::printf("ratio web engine / page channel at p50: %.2f; mean per trip %.3f ms / %.3f ms\n",
-                engine.p50_ms / channel["p50"].get<double>(), 1000.0 / engine.per_second,
+    std::printf("ratio web engine (host-timed) / page channel at p50: %.2f; mean per trip %.3f ms / %.3f ms\n",
+                host_timed.p50_ms / channel["p50"].get<double>(), 1000.0 / engine.per_second,
                 1000.0 / channel["rate"].get<double>());
-    std::printf("(a page's clock counts whole milliseconds at best, so its p50 and p99 are coarse; the mean is not)\n");
-    std::printf("goal, a page round trip under 1 ms at p50: %s\n", engine.p50_ms < 1.0 ? "met" : "not met");
+    std::printf("(a page's clock counts whole milliseconds at best, so its p50 and p99 are coarse; the host's are not)\n");
+    std::printf("goal, a page round trip under 1 ms at p50 (host-timed): %s\n", host_timed.p50_ms < 1.0 ? "met" : "not met");
     std::fflush(stdout);
     ::_exit(0);
 }

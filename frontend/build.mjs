@@ -84,7 +84,9 @@ function page({ title, script, preloads, stylesheet, body, fonts }) {
 await mkdir(out, { recursive: true });
 await rm(assets, { recursive: true, force: true });
 
-const worker = await esbuild.build({ ...common, entryPoints: { start: "src/entries/start.ts" } });
+// The shared worker's graph is one self-contained module: the engine loads a module worker's own
+// script through the custom scheme but not the modules that it imports, so nothing is split off.
+const worker = await esbuild.build({ ...common, splitting: false, entryPoints: { start: "src/entries/start.ts" } });
 const workerScript = entryOutput(worker.metafile, "src/entries/start.ts").file;
 
 const windows = await esbuild.build({

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "context/generated_context.h"
+#include "platform/shell/page_scripts.h"
 
 namespace {
 
@@ -13,6 +14,9 @@ TEST(ConfigurationTest, TheContextCarriesTheFixedSettings) {
     EXPECT_TRUE(c.config["app"]["windows"].empty());
     EXPECT_TRUE(c.config["app"]["macos_private_api"].get<bool>());
     EXPECT_TRUE(c.global_api);
+    // With the global API on, its four scripts go into every main frame.
+    EXPECT_EQ(c.page_scripts, shell::global_api_scripts());
+    EXPECT_EQ(c.page_scripts.size(), 4u);
     EXPECT_EQ(c.security.csp, std::nullopt);
     EXPECT_EQ(c.security.dev_csp, std::nullopt);
     EXPECT_EQ(c.security.headers, std::nullopt);

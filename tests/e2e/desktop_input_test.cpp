@@ -69,6 +69,13 @@ TEST(DesktopInput, PointerGoesToTheWindowUnderItAndKeysAreTaken) {
     const double x = 250;
     const double y = 200;
 
+    // The window's monitor is the display under its middle: the primary one, at the origin.
+    auto monitor = h.main->call("plugin:window|current_monitor");
+    ASSERT_TRUE(monitor && (*monitor)["status"] == "ok") << (monitor ? monitor->dump() : "");
+    EXPECT_EQ((*monitor)["data"]["position"], json({{"x", 0}, {"y", 0}})) << monitor->dump();
+    EXPECT_GT((*monitor)["data"]["size"]["width"].get<double>(), 0) << monitor->dump();
+    EXPECT_GT((*monitor)["data"]["scaleFactor"].get<double>(), 0) << monitor->dump();
+
     json moved = ok_result(c, "window_pointer", {{"type", "mouse_moved"}, {"x", x}, {"y", y}});
     ASSERT_TRUE(moved["window"].is_number_integer()) << moved.dump();
     json wheel = ok_result(c, "window_pointer",
@@ -95,6 +102,13 @@ TEST(DesktopInput, PointerGoesToTheWindowUnderItAndKeysAreTaken) {
         json result = ok_result(c, kind, fields);
         if (kind == "key") EXPECT_TRUE(result.contains("window")) << result.dump();
     }
+
+    // Off every display the window has no monitor.
+    auto moved_away = h.main->call("plugin:window|set_position", {{"value", {{"Logical", {{"x", -100000}, {"y", -100000}}}}}});
+    ASSERT_TRUE(moved_away && (*moved_away)["status"] == "ok");
+    auto none = h.main->call("plugin:window|current_monitor");
+    ASSERT_TRUE(none && (*none)["status"] == "ok") << (none ? none->dump() : "");
+    EXPECT_TRUE((*none)["data"].is_null()) << none->dump();
 
     h.host->close_stdin();
     e2e::expect_exit_zero(*h.host);

@@ -91,6 +91,7 @@ void AppCore::close_window(const std::string& label) {
             page = std::move(it->second);
             pages_.erase(it);
         }
+        page_listeners_.erase(label);
     }
     if (record) {
         {
@@ -106,6 +107,36 @@ std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages() const {
     std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<PageEndpoint>> out;
     for (const auto& [label, page] : pages_) out.push_back(page);
+    return out;
+}
+
+uint64_t AppCore::add_page_listener(const std::string& label, std::string event) {
+    std::lock_guard lock(mutex_);
+    const uint64_t id = next_page_listener_++;
+    page_listeners_[label].emplace(id, std::move(event));
+    return id;
+}
+
+void AppCore::remove_page_listener(const std::string& label, uint64_t id) {
+    std::lock_guard lock(mutex_);
+    if (auto it = page_listeners_.find(label); it != page_listeners_.end()) {
+        it->second.erase(id);
+        if (it->second.empty()) page_listeners_.erase(it);
+    }
+}
+
+std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_listening(const std::string& event) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<PageEndpoint>> out;
+    for (const auto& [label, listeners] : page_listeners_) {
+        auto page = pages_.find(label);
+        if (page == pages_.end()) continue;
+        for (const auto& [id, name] : listeners) {
+            if (name != event) continue;
+            out.push_back(page->second);
+            break;
+        }
+    }
     return out;
 }
 
@@ -131,6 +162,7 @@ void AppCore::clear_resources() {
         std::lock_guard lock(mutex_);
         windows.swap(windows_);
         pages.swap(pages_);
+        page_listeners_.clear();
     }
     for (auto& [label, record] : windows) {
         {
@@ -186,15 +218,24 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
         return;
     }
     if (line.kind == PageLineKind::emit) {
+        // Everyone who listens hears it: the host's own listeners and the pages that listen to
+        // the event, the sender among them. Host listeners that take the event on this thread hear
+        // it here, in the order of the lines; the others, and the pages, from the main thread.
         std::string payload = line.payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         line.payload = nullptr;  // only the text travels on: a large payload is not held twice
-        // Listeners that take the event on this thread first: they keep the order of the lines.
         events.dispatch(line.event, payload, label, Delivery::page_thread);
-        if (!events.has_listeners(line.event, Delivery::main_thread)) return;
         std::weak_ptr<AppCore> weak = weak_from_this();
         post(MainMessage{[weak, name = std::move(line.event), payload = std::move(payload), label] {
-                             if (auto self = weak.lock())
-                                 self->events.dispatch(name, payload, label, Delivery::main_thread);
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->events.dispatch(name, payload, label, Delivery::main_thread);
+                             auto listening = self->pages_listening(name);
+                             if (listening.empty()) return;
+                             // Read back only for pages that listen; the text is our own.
+                             auto value = nlohmann::json::parse(payload, nullptr, false);
+                             if (value.is_discarded()) return;
+                             const auto out = event_line(name, value);
+                             for (const auto& page : listening) page->send(out);
                          },
                          std::nullopt});
         return;

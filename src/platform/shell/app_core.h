@@ -67,6 +67,12 @@ public:
     // Empties the windows, webviews, listeners and managed state.
     void clear_resources();
 
+    // The events a page listens to through "plugin:event|listen": what other pages emit reaches
+    // only the pages that listen to it (the host's own events reach every page).
+    uint64_t add_page_listener(const std::string& label, std::string event);
+    void remove_page_listener(const std::string& label, uint64_t id);
+    std::vector<std::shared_ptr<PageEndpoint>> pages_listening(const std::string& event) const;
+
     // A line from the page of the webview `label` (called on the page's reader thread); a line
     // that is no page line is logged by its length and dropped.
     void on_page_line(const std::string& label, std::string_view text);
@@ -85,6 +91,9 @@ private:
     std::vector<Plugin> plugins_;
     std::map<std::string, std::shared_ptr<WindowRecord>> windows_;
     std::map<std::string, std::shared_ptr<PageEndpoint>> pages_;
+    // label -> listener id -> event name
+    std::map<std::string, std::map<uint64_t, std::string>> page_listeners_;
+    uint64_t next_page_listener_ = 1;
 };
 
 }  // namespace shell

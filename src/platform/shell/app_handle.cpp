@@ -2,16 +2,13 @@
 
 #include "platform/shell/app_core.h"
 #include "platform/shell/builtin_commands.h"
+#include "platform/shell/page_line.h"
 #include "support/log.h"
 
 namespace shell {
 namespace {
 
 constexpr const char* kTarget = "shell::app";
-
-nlohmann::json event_line(const std::string& event, const nlohmann::json& payload) {
-    return {{"kind", "event"}, {"event", event}, {"payload", payload}};
-}
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The event group: pages listen, stop listening, emit to everyone and emit to one webview.
-#include <atomic>
 
 #include "platform/shell/builtin_commands.h"
+#include "platform/shell/app_core.h"
 #include "platform/shell/app_handle.h"
 
 namespace shell {
@@ -23,14 +23,18 @@ std::string target_label(const nlohmann::json& target) {
 }  // namespace
 
 void add_event_commands(CommandTable& table) {
-    static std::atomic<uint64_t> next_listener{1};
+    // Every page receives the host's own events; what pages emit reaches the pages that listen.
     table.add("plugin:event|listen", [](Invoke invoke) {
-        if (event_name(invoke).empty()) return invoke.responder.reject("invalid args `event` for command `listen`");
-        // Every page already receives the events sent to it; the id lets it stop listening.
-        invoke.responder.resolve(next_listener++);
+        std::string event = event_name(invoke);
+        if (event.empty()) return invoke.responder.reject("invalid args `event` for command `listen`");
+        invoke.responder.resolve(invoke.app.core().add_page_listener(invoke.webview_label, std::move(event)));
     });
     table.add("plugin:event|unlisten", [](Invoke invoke) {
         if (event_name(invoke).empty()) return invoke.responder.reject("invalid args `event` for command `unlisten`");
+        const auto& id = invoke.args.contains("eventId") ? invoke.args["eventId"] : nlohmann::json();
+        if (!id.is_number_unsigned())
+            return invoke.responder.reject("invalid args `eventId` for command `unlisten`");
+        invoke.app.core().remove_page_listener(invoke.webview_label, id.get<uint64_t>());
         invoke.responder.resolve(nullptr);
     });
     table.add("plugin:event|emit", [](Invoke invoke) {

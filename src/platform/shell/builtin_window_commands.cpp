@@ -3,6 +3,7 @@
 // window.
 #include "platform/shell/builtin_commands.h"
 #include "platform/shell/app_core.h"
+#include "platform/shell/monitors.h"
 
 namespace shell {
 namespace {
@@ -155,6 +156,20 @@ void add_window_commands(CommandTable& table) {
                       invoke.responder.resolve(geometry_json(record, kind));
                   }));
     }
+    // The display that holds the middle of the window; null when none does.
+    table.add("plugin:window|current_monitor", on_window([](const Invoke& invoke, WindowRecord& record) {
+                  WindowGeometry g;
+                  if (const auto& geometry = window_backend().geometry)
+                      if (auto got = geometry(record)) g = *got;
+                  const double scale = g.scale_factor > 0 ? g.scale_factor : 1;
+                  auto monitor = monitor_containing((g.outer_x + g.outer_width / 2.0) / scale,
+                                                    (g.outer_y + g.outer_height / 2.0) / scale);
+                  if (!monitor) return invoke.responder.resolve(nullptr);
+                  invoke.responder.resolve({{"name", monitor->name ? json(*monitor->name) : json()},
+                                            {"size", {{"width", monitor->size.width}, {"height", monitor->size.height}}},
+                                            {"position", {{"x", monitor->position.x}, {"y", monitor->position.y}}},
+                                            {"scaleFactor", monitor->scale_factor}});
+              }));
     table.add("plugin:webview|webview_position",
               on_window([](const Invoke& invoke, WindowRecord&) { invoke.responder.resolve({{"x", 0}, {"y", 0}}); }));
     table.add("plugin:webview|webview_size", on_window([](const Invoke& invoke, WindowRecord& record) {

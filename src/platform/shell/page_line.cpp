@@ -11,6 +11,10 @@ constexpr const char* kTarget = "shell::page_link";
 
 }  // namespace
 
+json event_line(const std::string& event, const json& payload) {
+    return {{"kind", "event"}, {"event", event}, {"payload", payload}};
+}
+
 std::optional<json> parse_bounded(std::string_view text) {
     bool too_deep = false;
     auto callback = [&](int depth, json::parse_event_t event, json&) {

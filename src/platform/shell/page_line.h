@@ -36,6 +36,9 @@ struct PageLine {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// The line that brings a page an event: {"kind":"event","event":..,"payload":..}.
+nlohmann::json event_line(const std::string& event, const nlohmann::json& payload);
+
 // Parses JSON text with the depth limit enforced while parsing: a container past the limit is
 // neither built nor kept, so nothing later walks a deep tree. nullopt when it does not parse.
 std::optional<nlohmann::json> parse_bounded(std::string_view text);

@@ -95,6 +95,66 @@ TEST(ShellPageChannel, PageEventsReachListenersAndHostEventsReachThePage) {
     ::unsetenv(kPageChannelVariable);
 }
 
+TEST(ShellPageChannel, WhatAPageEmitsReachesThePagesThatListenToIt) {
+    support::Runtime runtime(2);
+    async_runtime::set(runtime.executor());
+    e2e::PageChannel channel;
+    ::setenv(kPageChannelVariable, channel.path().c_str(), 1);
+    ::unsetenv("DISPLAY");
+
+    Context context;
+    context.access_control = AccessControl{};
+    for (const char* key : {"plugin:event|listen", "plugin:event|unlisten"})
+        context.access_control->allowed.push_back({key, {Grant{false, {"*"}, {"*"}, false}}});
+    Builder builder;
+    builder.setup([&](AppHandle& app) -> Result<void> {
+        for (const char* label : {"a", "b"}) {
+            WindowAttributes w;
+            w.label = label;
+            w.url = "vellorane://localhost/index.html";
+            if (auto window = app.create_webview_window(w); !window) return support::unexpected(window.error());
+        }
+        return {};
+    });
+    auto app = builder.build(std::move(context));
+    ASSERT_TRUE(app.has_value());
+    AppHandle handle = app->handle();
+
+    auto play_pages = [&]() -> std::string {
+        auto a = channel.accept_label("a");
+        auto b = channel.accept_label("b");
+        if (!a || !b) return "no connection";
+        a->read_load();
+        b->read_load();
+        auto listening = b->call("plugin:event|listen", {{"event", "note"}, {"handler", 1}});
+        if (!listening || (*listening)["status"] != "ok") return "listen refused";
+        a->emit("note", {{"n", 1}});
+        auto heard = b->read_event("note");
+        if (!heard || (*heard)["payload"] != nlohmann::json{{"n", 1}}) return "the listening page heard nothing";
+        // Lines keep their order, so an event for `a` would come before this answer.
+        if (!a->call("plugin:event|listen", {{"event", "other"}})) return "no answer";
+        if (auto extra = a->read(std::chrono::milliseconds(0))) return "a page that does not listen got " + extra->dump();
+
+        auto stopped = b->call("plugin:event|unlisten", {{"event", "note"}, {"eventId", (*listening)["data"]}});
+        if (!stopped || (*stopped)["status"] != "ok") return "unlisten refused";
+        auto bad = b->call("plugin:event|unlisten", {{"event", "note"}, {"eventId", "one"}});
+        if (!bad || (*bad)["status"] != "error") return "an unlisten without a numeric id was accepted";
+        a->emit("note", {{"n", 2}});
+        if (!a->call("plugin:event|listen", {{"event", "other"}})) return "no answer";
+        if (!b->call("plugin:event|listen", {{"event", "other"}})) return "no answer";
+        if (auto extra = b->read(std::chrono::milliseconds(0))) return "a page that stopped listening got " + extra->dump();
+        return "ok";
+    };
+    auto page_side = std::async(std::launch::async, [&] {
+        std::string outcome = play_pages();
+        handle.exit(0);
+        return outcome;
+    });
+    EXPECT_EQ(app->run_return(nullptr), 0);
+    EXPECT_EQ(page_side.get(), "ok");
+    ::unsetenv(kPageChannelVariable);
+}
+
 // Commands and listeners that take the page's lines on the page's own thread are served while
 // the main thread is busy, in the order the page sent them; a main-thread listener of the same
 // event still hears it on the main thread.

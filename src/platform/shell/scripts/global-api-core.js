@@ -3,18 +3,37 @@
   'use strict';
   var internals = window.__PELLORY_INTERNALS__;
   if (!internals) return;
-  function unlistenFn(id) { return function () { internals.unlisten(id); }; }
+  // The host hears of each listener, so that what other pages emit reaches this one; a page that
+  // may not tell it still hears the host's own events. The promise gives the function that stops.
+  function listen(event, handler, once) {
+    var name = String(event);
+    var hostId = null;
+    var stopped = false;
+    function stop() {
+      if (stopped) return;
+      stopped = true;
+      internals.unlisten(id);
+      if (hostId !== null)
+        internals.invoke('plugin:event|unlisten', { event: name, eventId: hostId }).catch(function () {});
+    }
+    var id = internals.listen(name, once ? function (e) { stop(); handler(e); } : handler);
+    return internals.invoke('plugin:event|listen', { event: name, handler: id }).then(function (answer) {
+      hostId = answer;
+      if (stopped) {
+        stopped = false;
+        stop();
+      }
+      return stop;
+    }, function () { return stop; });
+  }
   function current() { return Object.freeze({ label: internals.label }); }
   var api = {
     core: Object.freeze({
       invoke: function (command, args) { return internals.invoke(command, args); }
     }),
     event: Object.freeze({
-      listen: function (event, handler) { return Promise.resolve(unlistenFn(internals.listen(event, handler))); },
-      once: function (event, handler) {
-        var id = internals.listen(event, function (e) { internals.unlisten(id); handler(e); });
-        return Promise.resolve(unlistenFn(id));
-      },
+      listen: function (event, handler) { return listen(event, handler, false); },
+      once: function (event, handler) { return listen(event, handler, true); },
       emit: function (event, payload) {
         try { internals.emit(event, payload); } catch (e) { return Promise.reject(String(e)); }
         return Promise.resolve();
