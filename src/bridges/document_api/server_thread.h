@@ -1,8 +1,8 @@
 #pragma once
-// The document server's own thread. The listener, every connection and the page's long-poll
-// calls run on one io_context that this one thread runs: a message goes from a client's socket
-// to the page's answer, and from the page back to the client, without changing threads, and
-// the wake-ups stay those of the sockets themselves.
+// The document server's own thread. The listener, every connection and the page's waiting
+// long-poll calls run on one io_context that this one thread runs: a client's frame reaches the
+// waiting call, and a page's text reaches its client's connection, with no hand-off between
+// threads on the way; the only other thread involved is the one that reads the page's lines.
 
 #include <asio/any_io_executor.hpp>
 #include <asio/executor_work_guard.hpp>
