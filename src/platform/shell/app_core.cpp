@@ -202,6 +202,7 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
                       std::move(line.origin),
                       AppHandle(shared_from_this()),
                       responder};
+        if (invoke.command == kPageListenCommand) pages_may_listen_ = true;
         // Invocations reach the command handler on the main thread, as a webview's messages do,
         // but for commands that take them on this thread.
         if (page_thread_commands.count(invoke.command) != 0) {
@@ -224,6 +225,8 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
         std::string payload = line.payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         line.payload = nullptr;  // only the text travels on: a large payload is not held twice
         events.dispatch(line.event, payload, label, Delivery::page_thread);
+        // Nothing to do there before any page has asked to listen, unless a host listener waits.
+        if (!pages_may_listen_ && !events.has_listeners(line.event, Delivery::main_thread)) return;
         std::weak_ptr<AppCore> weak = weak_from_this();
         post(MainMessage{[weak, name = std::move(line.event), payload = std::move(payload), label] {
                              auto self = weak.lock();

@@ -29,6 +29,12 @@ void EventBus::dispatch(const std::string& event, const std::string& payload, co
     dispatch_matching(event, payload, source, delivery);
 }
 
+bool EventBus::has_listeners(const std::string& event, Delivery delivery) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(listeners_.begin(), listeners_.end(),
+                       [&](const Listener& l) { return l.event == event && l.delivery == delivery; });
+}
+
 void EventBus::dispatch_matching(const std::string& event, const std::string& payload, const std::string& source,
                                  std::optional<Delivery> delivery) const {
     std::vector<std::pair<EventId, std::shared_ptr<EventHandler>>> targets;

@@ -36,6 +36,7 @@ public:
     // Calls the event's listeners of one delivery, on the calling thread.
     void dispatch(const std::string& event, const std::string& payload, const std::string& source,
                   Delivery delivery) const;
+    bool has_listeners(const std::string& event, Delivery delivery) const;
     void clear();
 
 private:
