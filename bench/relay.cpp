@@ -4,7 +4,8 @@
 // the same framing and the same TLS. Prints, for both:
 // - round trips per second and p50/p99 latency with 1, 10 and 100 clients (~1 KiB requests);
 // - resident memory per idle connection for each transport, each in a fresh host process;
-// - time and peak memory above the idle level for one 1 MiB and one 32 MiB frame;
+// - time and peak memory above the idle level for one 1 MiB and one 32 MiB frame, with the
+//   played page's own share of the time (its JSON work on the message, not its reading of the line);
 // and the ratios against the goals. Figures are noisy on a shared machine: run it a few times.
 //
 // Usage: bench_relay [seconds per throughput case, default 3] [load|idle|big: only that part]
@@ -181,6 +182,8 @@ public:
         stop_ = true;
         thread_.join();
     }
+    // Seconds the page has spent on its own work: reading each answer, answering it, emitting.
+    double busy_seconds() const { return static_cast<double>(busy_ns_.load()) / 1e9; }
 
 private:
     void run() {
@@ -188,6 +191,7 @@ private:
         while (!stop_) {
             auto answer = page_->await_answer(pending, 100ms);
             if (!answer) continue;
+            Busy busy(busy_ns_);
             pending = page_->invoke("get_message_for_webview", {{"workerId", "w1"}});
             if ((*answer)["status"] != "ok" || !(*answer)["data"].is_string()) continue;
             Json message = Json::parse((*answer)["data"].get<std::string>(), nullptr, false);
@@ -202,7 +206,17 @@ private:
         }
     }
 
+    // Adds the time from its making to its end (the answer's line has been read by then: the
+    // time of reading it in pieces as it arrives is not counted).
+    struct Busy {
+        explicit Busy(std::atomic<int64_t>& total) : total_(total), start_(Clock::now()) {}
+        ~Busy() { total_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count(); }
+        std::atomic<int64_t>& total_;
+        Clock::time_point start_;
+    };
+
     std::unique_ptr<e2e::PageConnection> page_;
+    std::atomic<int64_t> busy_ns_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -234,6 +248,7 @@ public:
 
     uint16_t port() const { return port_; }
     pid_t pid() const { return process_->pid(); }
+    double page_busy_seconds() const { return page_->busy_seconds(); }
 
 private:
     e2e::PageChannel channel_;
@@ -314,20 +329,23 @@ LoadFigures run_load(Kind kind, uint16_t port, bool handshake, int clients, doub
 
 struct BigFrame {
     double seconds = 0;
-    double peak_mib = 0;  // above the resident size before the frame
+    double page_seconds = 0;  // of which the played page spent on its own work
+    double peak_mib = 0;      // above the resident size before the frame
     bool ok = false;
 };
 
-BigFrame big_frame(Kind kind, uint16_t port, pid_t server, bool handshake, size_t size) {
+BigFrame big_frame(Kind kind, uint16_t port, pid_t server, bool handshake, size_t size, const Host* host) {
     BigFrame f;
     auto client = open_client(kind, port, handshake, "big-hello");
     if (!client) return f;
     std::string body = request("big", std::string(size, 'x'));
     reset_peak(server);
     long before = rss_kib(server);
+    double page_before = host ? host->page_busy_seconds() : 0;
     auto start = Clock::now();
     f.ok = client->send_frame(body) && client->read_frame().has_value();
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.page_seconds = host ? host->page_busy_seconds() - page_before : 0;
     f.peak_mib = static_cast<double>(peak_kib(server) - before) / 1024.0;
     return f;
 }
@@ -402,21 +420,21 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
 
-    std::printf("%-4s %8s | %9s %9s | %9s %9s | %10s %10s\n", "big", "frame", "relay s", "peak MiB", "echo s",
-                "peak MiB", "time ratio", "peak/frame");
+    std::printf("%-4s %8s | %9s %9s %9s | %9s %9s | %10s %10s\n", "big", "frame", "relay s", "(page s)",
+                "peak MiB", "echo s", "peak MiB", "time ratio", "peak/frame");
     bool big_goal = true;
     for (Kind kind : {Kind::Tcp, Kind::OpenSsl}) {
         if (!runs("big")) break;
         Host host(kind);
         uint16_t echo_port = kind == Kind::Tcp ? echo.ports.tcp : echo.ports.tls;
         for (size_t mib : {size_t{1}, size_t{32}}) {
-            auto relay = big_frame(kind, host.port(), host.pid(), true, mib << 20);
-            auto base = big_frame(kind, echo_port, echo.pid, false, mib << 20);
+            auto relay = big_frame(kind, host.port(), host.pid(), true, mib << 20, &host);
+            auto base = big_frame(kind, echo_port, echo.pid, false, mib << 20, nullptr);
             double ratio = base.seconds > 0 ? relay.seconds / base.seconds : 0;
             double peak = relay.peak_mib / static_cast<double>(mib);
-            std::printf("%-4s %5zu MiB | %9.3f %9.1f | %9.3f %9.1f | %10.2f %10.2f%s\n", test_client::kind_name(kind),
-                        mib, relay.seconds, relay.peak_mib, base.seconds, base.peak_mib, ratio, peak,
-                        relay.ok && base.ok ? "" : "  (failed)");
+            std::printf("%-4s %5zu MiB | %9.3f %9.3f %9.1f | %9.3f %9.1f | %10.2f %10.2f%s\n",
+                        test_client::kind_name(kind), mib, relay.seconds, relay.page_seconds, relay.peak_mib,
+                        base.seconds, base.peak_mib, ratio, peak, relay.ok && base.ok ? "" : "  (failed)");
             if (mib == 32) big_goal = big_goal && relay.ok && ratio <= 3 && peak < 3;
         }
     }

@@ -42,7 +42,7 @@ shell::Builder assemble_application(std::vector<shell::Plugin> plugins, shell::C
             handle_asset_protocol_request(std::move(context), std::move(request), std::move(responder));
         });
     for (auto& plugin : plugins) builder.plugin(std::move(plugin));
-    builder.invoke_handler(commands.handler());
+    builder.invoke_handler(commands.handler(), commands.page_thread_commands());
     builder.setup(std::move(setup_hook));
     return builder;
 }

@@ -278,7 +278,8 @@ CommandResult webview_window_apply_additional_configuration_by_label(const Invok
 shell::CommandTable command_table() {
     shell::CommandTable table;
     table.add("write_log", task(write_log));
-    table.add("get_message_for_webview", get_message_for_webview);
+    // The long poll only hands the call to the document server's thread.
+    table.add("get_message_for_webview", get_message_for_webview, shell::Delivery::page_thread);
     table.add("open_devtools", task(open_devtools));
     table.add("open_devtools_by_label", task(open_devtools_by_label));
     table.add("set_ignore_cursor_events", task(set_ignore_cursor_events));

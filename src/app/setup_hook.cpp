@@ -99,7 +99,7 @@ shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission
         config.enable_transport_optimizations = args.enable_transport_optimizations;
         config.transport = args.transport;
         app.manage_shared(document_api::DocumentServerService::start(
-            executor, {app, event_name(*registry, "MessageForTcpSocket"), kMainLabel}, config, std::move(nonce_rx),
+            {app, event_name(*registry, "MessageForTcpSocket"), kMainLabel}, config, std::move(nonce_rx),
             doc::Services{stdio_api::output_to_parent, monitoring::document_server_monitoring(executor)}));
 
         // 8. The rest is the monitored operation "app_setup".

@@ -1,12 +1,26 @@
 #include "bridges/webview_listener.h"
 
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
 
+#include "bridges/document_api/json_text.h"
 #include "support/log.h"
 
 namespace pellory_host::webview_listener {
 namespace {
+
+// The text of a payload that is one JSON string, read in one pass without building a document.
+std::optional<std::string> string_payload(std::string_view payload) {
+    pellory_host::document_api::json_text::Reader reader(payload);
+    reader.skip_whitespace();
+    if (reader.at_end() || reader.peek() != '"') return std::nullopt;
+    std::string text;
+    if (!reader.read_string(text)) return std::nullopt;
+    reader.skip_whitespace();
+    if (!reader.at_end()) return std::nullopt;
+    return text;
+}
 
 void forward_failed(std::string err) {
     support::log::error(kTarget, "Failed to forward webview's message ", {{"err", std::move(err)}});
@@ -25,17 +39,18 @@ WebviewListener WebviewListener::create(shell::AppHandle app, std::string event,
                                {{"event", event}, {"label", e.source}});
             return;
         }
-        auto payload = nlohmann::json::parse(e.payload, nullptr, false);
-        if (!payload.is_string()) {
+        auto text = string_payload(e.payload);
+        if (!text) {
             // The page's payload may hold anything; only its length is logged.
             forward_failed("the payload is not a JSON string (" + std::to_string(e.payload.size()) + " bytes)");
             return;
         }
-        if (sender.send(std::move(payload.get_ref<std::string&>())).failed()) {
+        if (sender.send(std::move(*text)).failed()) {
             forward_failed("SendError { .. }: the receiving end is closed");
         }
     };
-    shell::EventId id = app.listen(event, std::move(handler));
+    // The handler only hands the text on: it takes it on the thread that reads the page's lines.
+    shell::EventId id = app.listen(event, std::move(handler), shell::Delivery::page_thread);
     return WebviewListener(std::move(app), id);
 }
 

@@ -18,8 +18,8 @@ inline constexpr std::string_view kTarget = "pellory_host::webview_listener";
 class WebviewListener {
 public:
     // Registers a handler for `event` on the application. Each payload that is a JSON string is
-    // sent into `sender` at once, on the thread that delivers the event, so payloads enter the
-    // queue in the order of emission. A payload that is no string, or that the queue no longer
+    // sent into `sender` at once, on the thread that reads the page's lines (not the main
+    // thread), so payloads enter the queue in the order of emission. A payload that is no string, or that the queue no longer
     // takes, is dropped with the error record "Failed to forward webview's message ".
     // With `only_from` set, only events emitted by the webview of that label are taken; the
     // others are dropped with a warning.

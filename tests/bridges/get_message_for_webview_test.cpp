@@ -149,5 +149,40 @@ TEST_F(LongPollTest, ATextArrivingWhileTheCallIsReplacedGoesToTheNewCall) {
     EXPECT_EQ(text_of(new_call), "racing");
 }
 
+// The call answered on the calling thread: only with the registered worker, no call holding a
+// state and a text already there; in every other case it changes nothing and the call goes the
+// usual way.
+TEST_F(LongPollTest, ACallIsAnsweredAtOnceOnlyWhenNothingStandsInItsWay) {
+    auto at_once = [&](const std::string& worker) {
+        auto r = answer_at_once(connection, server, worker);
+        if (!r) return std::string("<usual way>");
+        return r->has_value() ? r->value() : "error: " + r->error();
+    };
+    EXPECT_TRUE(client_texts.send("t1").sent());
+    EXPECT_EQ(at_once("w1"), "<usual way>");  // no worker yet: registering logs and counts
+    EXPECT_EQ(text_of(call(ctx, "w1")), "t1");
+
+    EXPECT_EQ(at_once("w1"), "<usual way>");  // nothing queued
+    EXPECT_TRUE(client_texts.send("t2").sent());
+    EXPECT_EQ(at_once("w2"), "<usual way>");  // another worker: the connections are dropped the usual way
+    EXPECT_EQ(at_once("w1"), "t2");
+
+    auto waiting = call(ctx, "w1");
+    EXPECT_TRUE(client_texts.send("t3").sent());  // handed to the waiting call, which has not resumed
+    EXPECT_EQ(at_once("w1"), "<usual way>");      // a call waits: it must be replaced the usual way
+    turn(ctx);
+    EXPECT_EQ(text_of(waiting), "t3");
+
+    // Answered at once, with the call's token replaced as a new call replaces it.
+    auto token = connection.value.cancellation_token;
+    EXPECT_TRUE(client_texts.send("t4").sent());
+    EXPECT_EQ(at_once("w1"), "t4");
+    EXPECT_TRUE(token->is_cancelled());
+    EXPECT_NE(connection.value.cancellation_token, token);
+
+    EXPECT_EQ(counted(), std::vector<std::string>{"register_new_worker"});
+    EXPECT_EQ(logs->records().size(), 1u);
+}
+
 }  // namespace
 }  // namespace pellory_host::document_api::get_message_for_webview

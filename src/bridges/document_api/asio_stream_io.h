@@ -18,10 +18,10 @@ asio::awaitable<std::error_code> read_exact(Stream& stream, asio::mutable_buffer
     co_return ec;
 }
 
-template <class Stream>
-asio::awaitable<std::error_code> write_all(Stream& stream, asio::const_buffer buffer) {
-    auto [ec, n] = co_await asio::async_write(stream, buffer, asio::experimental::as_tuple(asio::use_awaitable));
-    if (!ec && n != buffer.size()) ec = asio::error::eof;
+template <class Stream, class Buffers = asio::const_buffer>
+asio::awaitable<std::error_code> write_all(Stream& stream, Buffers buffers) {
+    auto [ec, n] = co_await asio::async_write(stream, buffers, asio::experimental::as_tuple(asio::use_awaitable));
+    if (!ec && n != asio::buffer_size(buffers)) ec = asio::error::eof;
     co_return ec;
 }
 

@@ -5,17 +5,33 @@
 #include <asio/awaitable.hpp>
 #include <asio/buffer.hpp>
 #include <asio/ip/tcp.hpp>
+#include <cstddef>
+#include <string>
 #include <system_error>
 
 namespace pellory_host::document_api::byte_stream {
 
 class ByteStream {
 public:
+    // Bodies up to this size are joined to their prefix before they are written.
+    static constexpr size_t kJoinedFrame = 16 * 1024;
+
     virtual ~ByteStream() = default;
     // Reads exactly buffer.size() bytes.
     virtual asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) = 0;
     // Writes every byte of buffer; a write that accepts nothing is an error.
     virtual asio::awaitable<std::error_code> write_all(asio::const_buffer buffer) = 0;
+    // Writes a frame's prefix and body, neither copied into a new buffer unless it is small: a
+    // small frame leaves in one write (one record), a large one as its prefix and its body.
+    virtual asio::awaitable<std::error_code> write_frame(asio::const_buffer prefix, asio::const_buffer body) {
+        if (body.size() <= kJoinedFrame) {
+            std::string joined(static_cast<const char*>(prefix.data()), prefix.size());
+            joined.append(static_cast<const char*>(body.data()), body.size());
+            co_return co_await write_all(asio::buffer(joined));
+        }
+        if (auto ec = co_await write_all(prefix); ec) co_return ec;
+        co_return co_await write_all(body);
+    }
     // The TCP socket underneath, for cancelling and socket options.
     virtual asio::ip::tcp::socket& socket() = 0;
 };

@@ -124,8 +124,10 @@ asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
                                     {{"err", augmented.error()}});
             }
         }
-        std::string frame = framing::encode_frame(text);
-        if (auto ec = co_await s->conn.stream->write_all(asio::buffer(frame)); ec) co_return ec.message();
+        unsigned char prefix[4];
+        framing::encode_length(text.size(), prefix);
+        if (auto ec = co_await s->conn.stream->write_frame(asio::buffer(prefix), asio::buffer(text)); ec)
+            co_return ec.message();
     }
 }
 

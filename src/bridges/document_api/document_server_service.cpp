@@ -12,15 +12,14 @@ constexpr std::string_view kLongPollTarget = "pellory_host::document_api::get_me
 
 }  // namespace
 
-DocumentServerService::DocumentServerService(const asio::any_io_executor& executor, telemetry::Monitoring monitoring)
-    : calls_(asio::make_strand(executor)), monitoring_(std::move(monitoring)) {}
+DocumentServerService::DocumentServerService(telemetry::Monitoring monitoring)
+    : calls_(asio::make_strand(thread_.executor())), monitoring_(std::move(monitoring)) {}
 
-std::shared_ptr<DocumentServerService> DocumentServerService::start(const asio::any_io_executor& executor,
-                                                                    PageLink page,
+std::shared_ptr<DocumentServerService> DocumentServerService::start(PageLink page,
                                                                     document_server::DocumentServer config,
                                                                     stdio_api::ParentNonceReceiver parent_nonce,
                                                                     document_server::Services services) {
-    auto service = std::make_shared<DocumentServerService>(executor, services.monitoring);
+    auto service = std::make_shared<DocumentServerService>(services.monitoring);
     auto [socket_tx, socket_rx] = support::channel::unbounded<std::string>();
     auto [client_tx, client_rx] = support::channel::unbounded<std::string>();
     auto [drop_tx, drop_rx] = support::channel::unbounded<document_server::DropAllSignal>();
@@ -31,7 +30,7 @@ std::shared_ptr<DocumentServerService> DocumentServerService::start(const asio::
     auto backlog = std::make_shared<backlog::Backlog>();
     service->server_.value.backlog = backlog;
     document_server::start(
-        executor, config,
+        service->thread_.executor(), config,
         document_server::Links{std::move(parent_nonce), std::move(socket_rx), std::move(client_tx), std::move(drop_rx),
                                  std::move(backlog)},
         std::move(services));
@@ -39,6 +38,21 @@ std::shared_ptr<DocumentServerService> DocumentServerService::start(const asio::
 }
 
 void DocumentServerService::get_message_for_webview(std::string worker_id, Answer answer) {
+    // A text that is there already goes back at once from the calling thread (the page's reader),
+    // unless an earlier call is still on its way to the server's thread.
+    if (starting_.load() == 0) {
+        if (auto result = get_message_for_webview::answer_at_once(connection_, server_, worker_id)) {
+            // The worker was the registered one throughout.
+            support::log::Span span(
+                kLongPollTarget, "get_message_for_webview",
+                {{"doc_server_connection_state",
+                  get_message_for_webview::DocumentServerConnectionState::debug_text_of(worker_id)},
+                 {"worker_id", worker_id}});
+            answer(std::move(*result));
+            return;
+        }
+    }
+    ++starting_;
     asio::co_spawn(
         calls_,
         [self = shared_from_this(), worker_id = std::move(worker_id),
@@ -57,7 +71,7 @@ void DocumentServerService::get_message_for_webview(std::string worker_id, Answe
                 span = opened.data();
             }
             answer(co_await get_message_for_webview::get_message_for_webview(
-                self->connection_, self->server_, std::move(worker_id), self->monitoring_, span));
+                self->connection_, self->server_, std::move(worker_id), self->monitoring_, span, &self->starting_));
         },
         asio::detached);
 }

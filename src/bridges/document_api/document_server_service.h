@@ -5,12 +5,14 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/strand.hpp>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "bridges/document_api/document_server.h"
 #include "bridges/document_api/get_message_for_webview.h"
+#include "bridges/document_api/server_thread.h"
 #include "bridges/stdio_api/parent_nonce.h"
 #include "bridges/webview_listener.h"
 #include "platform/shell/app_handle.h"
@@ -28,25 +30,29 @@ public:
         std::string label;  // the only webview whose texts are taken
     };
 
-    // Starts the listener on `executor` and returns at once. The listener waits for the
-    // parent's nonce on `parent_nonce` before it accepts connections.
-    static std::shared_ptr<DocumentServerService> start(const asio::any_io_executor& executor, PageLink page,
+    // Starts the listener on the server's own thread and returns at once. The listener waits
+    // for the parent's nonce on `parent_nonce` before it accepts connections.
+    static std::shared_ptr<DocumentServerService> start(PageLink page,
                                                         document_server::DocumentServer config,
                                                         stdio_api::ParentNonceReceiver parent_nonce,
                                                         document_server::Services services);
 
     // One long-poll call of the page's worker: `answer` gets the next client text or the
-    // call's error. Calls start one after the other in the order they were made, so a later
-    // call replaces an earlier one and never the other way round.
+    // call's error, on the server's thread. Calls start one after the other in the order they
+    // were made, so a later call replaces an earlier one and never the other way round. Any
+    // thread may call it.
     void get_message_for_webview(std::string worker_id, Answer answer);
 
-    explicit DocumentServerService(const asio::any_io_executor& executor, telemetry::Monitoring monitoring);
+    explicit DocumentServerService(telemetry::Monitoring monitoring);
 
 private:
+    // First, so that it stops (and its tasks end) after everything below is gone.
+    server_thread::ServerThread thread_;
     asio::strand<asio::any_io_executor> calls_;
     telemetry::Monitoring monitoring_;
     get_message_for_webview::ManagedConnectionState connection_;
     get_message_for_webview::ManagedServerState server_;
+    std::atomic<unsigned> starting_{0};  // calls handed to the thread that do not hold the state yet
     std::optional<webview_listener::WebviewListener> page_listener_;
 };
 

@@ -4,12 +4,18 @@
 
 namespace pellory_host::document_api::framing {
 
+void encode_length(size_t body_size, unsigned char prefix[4]) {
+    PELLORY_CHECK(body_size <= UINT32_MAX, "a frame body fits its length field");
+    auto n = static_cast<uint32_t>(body_size);
+    for (int i = 0; i < 4; ++i) prefix[i] = static_cast<unsigned char>((n >> (8 * i)) & 0xFF);
+}
+
 std::string encode_frame(std::string_view body) {
-    PELLORY_CHECK(body.size() <= UINT32_MAX, "a frame body fits its length field");
-    auto n = static_cast<uint32_t>(body.size());
+    unsigned char prefix[4];
+    encode_length(body.size(), prefix);
     std::string frame;
     frame.reserve(4 + body.size());
-    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<char>((n >> shift) & 0xFF));
+    frame.append(reinterpret_cast<const char*>(prefix), 4);
     frame.append(body);
     return frame;
 }

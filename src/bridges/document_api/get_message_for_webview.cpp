@@ -55,15 +55,40 @@ bool CancellationToken::is_cancelled() const {
     return cancelled_;
 }
 
-std::string DocumentServerConnectionState::debug_text() const {
+std::string DocumentServerConnectionState::debug_text_of(const std::optional<std::string>& shared_worker_id) {
     std::string worker = "None";
     if (shared_worker_id) worker = "Some(" + json_text::to_text(*shared_worker_id) + ")";
     return "DocumentServerConnectionState { shared_worker_id: " + worker + " }";
 }
 
-asio::awaitable<support::Expected<std::string, std::string>> get_message_for_webview(
-    ManagedConnectionState& connection_state, ManagedServerState& server_state, std::string worker_id,
-    const telemetry::Monitoring& monitoring, std::shared_ptr<const support::log::SpanData> span) {
+std::optional<Result> answer_at_once(ManagedConnectionState& connection_state, ManagedServerState& server_state,
+                                     const std::string& worker_id) {
+    if (!connection_state.mutex.try_lock()) return std::nullopt;
+    async_mutex::AsyncMutex::Guard connection_guard(&connection_state.mutex);
+    auto& state = connection_state.value;
+    if (state.shared_worker_id != worker_id) return std::nullopt;  // registering logs and counts
+    // Taken: no call waits for a text, so none is pending, and none logs or counts anything.
+    if (!server_state.mutex.try_lock()) return std::nullopt;
+    async_mutex::AsyncMutex::Guard server_guard(&server_state.mutex);
+    auto& server = server_state.value;
+    std::optional<std::string> text = std::move(server.held_back);
+    server.held_back.reset();
+    if (!text) {
+        text = server.incoming_messages.try_recv();
+        if (text && server.backlog) server.backlog->taken();
+    }
+    if (!text) return std::nullopt;
+    // A call that has registered but not yet reached the server state is replaced by this one.
+    state.cancellation_token->cancel();
+    state.cancellation_token = std::make_shared<CancellationToken>();
+    return Result(std::move(*text));
+}
+
+asio::awaitable<Result> get_message_for_webview(ManagedConnectionState& connection_state,
+                                                ManagedServerState& server_state, std::string worker_id,
+                                                const telemetry::Monitoring& monitoring,
+                                                std::shared_ptr<const support::log::SpanData> span,
+                                                std::atomic<unsigned>* starting) {
     auto log = [&](support::log::Level level, std::string message) {
         std::optional<support::log::Span::Enter> entered;
         if (span) entered.emplace(span);
@@ -74,6 +99,7 @@ asio::awaitable<support::Expected<std::string, std::string>> get_message_for_web
     std::shared_ptr<CancellationToken> token;
     {
         auto connection_guard = co_await connection_state.mutex.lock();
+        if (starting) --*starting;
         auto& state = connection_state.value;
         bool pending = !server_state.mutex.try_lock();
         if (!pending) server_state.mutex.unlock();

@@ -5,6 +5,7 @@
 
 #include <asio/awaitable.hpp>
 #include <asio/cancellation_signal.hpp>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,7 +38,8 @@ struct DocumentServerConnectionState {
     std::shared_ptr<CancellationToken> cancellation_token = std::make_shared<CancellationToken>();
 
     // DocumentServerConnectionState { shared_worker_id: Some("w") } (or None); the token is not shown.
-    std::string debug_text() const;
+    std::string debug_text() const { return debug_text_of(shared_worker_id); }
+    static std::string debug_text_of(const std::optional<std::string>& shared_worker_id);
 };
 
 struct DocumentServerState {
@@ -56,9 +58,22 @@ inline constexpr std::string_view kCancelledError = "Operation was cancelled by 
 inline constexpr std::string_view kClosedError = "Received 'None' over incoming messages channel";
 inline constexpr std::string_view kWorkerCounter = "host_bg_worker_connector_channel_count";
 
-// span: the command's span, entered around this call's log records (may be null).
-asio::awaitable<support::Expected<std::string, std::string>> get_message_for_webview(
-    ManagedConnectionState& connection_state, ManagedServerState& server_state, std::string worker_id,
-    const telemetry::Monitoring& monitoring, std::shared_ptr<const support::log::SpanData> span = nullptr);
+using Result = support::Expected<std::string, std::string>;
+
+// span: the command's span, entered around this call's log records (may be null). starting:
+// counts calls made but not yet holding the connection state; the call takes itself off once it
+// holds it (may be null).
+asio::awaitable<Result> get_message_for_webview(ManagedConnectionState& connection_state,
+                                                ManagedServerState& server_state, std::string worker_id,
+                                                const telemetry::Monitoring& monitoring,
+                                                std::shared_ptr<const support::log::SpanData> span = nullptr,
+                                                std::atomic<unsigned>* starting = nullptr);
+
+// The same call done at once, on the calling thread, when nothing stands in its way: the worker
+// is the registered one, no other call holds either state, and a text is there already. It then
+// replaces the call's token and returns the text. Otherwise nullopt, and nothing has changed: the
+// call goes the usual way. The caller makes sure that no call made before it is still starting.
+std::optional<Result> answer_at_once(ManagedConnectionState& connection_state, ManagedServerState& server_state,
+                                     const std::string& worker_id);
 
 }  // namespace pellory_host::document_api::get_message_for_webview

@@ -221,6 +221,18 @@ bool Reader::read_string(std::string& out) {
             advance();
             return true;
         }
+        if (c >= 0x20 && c < 0x80 && c != '\\') {
+            // A run of plain ASCII characters is copied at once.
+            size_t end = pos_ + 1;
+            while (end < text_.size()) {
+                unsigned char d = static_cast<unsigned char>(text_[end]);
+                if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
+                ++end;
+            }
+            out.append(text_.substr(pos_, end - pos_));
+            pos_ = end;
+            continue;
+        }
         if (c < 0x20) return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
         if (c == '\\') {
             advance();

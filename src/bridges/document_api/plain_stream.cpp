@@ -2,6 +2,8 @@
 
 #include "bridges/document_api/asio_stream_io.h"
 
+#include <array>
+
 namespace pellory_host::document_api::plain_stream {
 namespace {
 
@@ -14,6 +16,10 @@ public:
     }
     asio::awaitable<std::error_code> write_all(asio::const_buffer buffer) override {
         return asio_stream_io::write_all(socket_, buffer);
+    }
+    // Prefix and body in one gathering write: one system call for a frame the socket takes whole.
+    asio::awaitable<std::error_code> write_frame(asio::const_buffer prefix, asio::const_buffer body) override {
+        return asio_stream_io::write_all(socket_, std::array<asio::const_buffer, 2>{prefix, body});
     }
     asio::ip::tcp::socket& socket() override { return socket_; }
 

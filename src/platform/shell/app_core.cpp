@@ -202,7 +202,14 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
                       std::move(line.origin),
                       AppHandle(shared_from_this()),
                       responder};
-        // Invocations reach the command handler on the main thread, as a webview's messages do.
+        if (invoke.command == kPageListenCommand) pages_may_listen_ = true;
+        // Invocations reach the command handler on the main thread, as a webview's messages do,
+        // but for commands that take them on this thread.
+        if (page_thread_commands.count(invoke.command) != 0) {
+            AppHandle app = invoke.app;
+            app.invoke(std::move(invoke));
+            return;
+        }
         bool queued = post(MainMessage{[invoke = std::move(invoke)]() mutable {
                                            AppHandle app = invoke.app;
                                            app.invoke(std::move(invoke));
@@ -213,16 +220,23 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
     }
     if (line.kind == PageLineKind::emit) {
         // Everyone who listens hears it: the host's own listeners and the pages that listen to
-        // the event, the sender among them.
+        // the event, the sender among them. Host listeners that take the event on this thread hear
+        // it here, in the order of the lines; the others, and the pages, from the main thread.
         std::string payload = line.payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        line.payload = nullptr;  // only the text travels on: a large payload is not held twice
+        events.dispatch(line.event, payload, label, Delivery::page_thread);
+        // Nothing to do there before any page has asked to listen, unless a host listener waits.
+        if (!pages_may_listen_ && !events.has_listeners(line.event, Delivery::main_thread)) return;
         std::weak_ptr<AppCore> weak = weak_from_this();
-        post(MainMessage{[weak, name = std::move(line.event), payload = std::move(payload),
-                          value = std::move(line.payload), label] {
+        post(MainMessage{[weak, name = std::move(line.event), payload = std::move(payload), label] {
                              auto self = weak.lock();
                              if (!self) return;
-                             self->events.dispatch(name, payload, label);
+                             self->events.dispatch(name, payload, label, Delivery::main_thread);
                              auto listening = self->pages_listening(name);
                              if (listening.empty()) return;
+                             // Read back only for pages that listen; the text is our own.
+                             auto value = nlohmann::json::parse(payload, nullptr, false);
+                             if (value.is_discarded()) return;
                              const auto out = event_line(name, value);
                              for (const auto& page : listening) page->send(out);
                          },

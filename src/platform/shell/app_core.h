@@ -1,13 +1,16 @@
 #pragma once
 // The shared inside of the application, behind every AppHandle.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,6 +27,8 @@
 
 namespace shell {
 
+inline constexpr std::string_view kPageListenCommand = "plugin:event|listen";
+
 // What other threads queue for the main thread: a closure, or the exit request.
 struct MainMessage {
     std::function<void()> run;
@@ -37,6 +42,7 @@ public:
 
     // Fixed when the application is built.
     InvokeHandler invoke_handler;
+    std::set<std::string> page_thread_commands;  // invoked on the page's reader thread
     std::map<std::string, SchemeHandler> schemes;
     std::thread::id main_thread;
     std::shared_ptr<const Context> context = std::make_shared<const Context>();
@@ -65,8 +71,8 @@ public:
     // Empties the windows, webviews, listeners and managed state.
     void clear_resources();
 
-    // The events a page listens to through "plugin:event|listen": what other pages emit reaches
-    // only the pages that listen to it (the host's own events reach every page).
+    // The events a page listens to through "plugin:event|listen" (kPageListenCommand): what other
+    // pages emit reaches only the pages that listen to it (the host's own events reach every page).
     uint64_t add_page_listener(const std::string& label, std::string event);
     void remove_page_listener(const std::string& label, uint64_t id);
     std::vector<std::shared_ptr<PageEndpoint>> pages_listening(const std::string& event) const;
@@ -92,6 +98,9 @@ private:
     // label -> listener id -> event name
     std::map<std::string, std::map<uint64_t, std::string>> page_listeners_;
     uint64_t next_page_listener_ = 1;
+    // Set, on a page's reader thread, before the first page's listen request is queued: from then
+    // on every page emit goes through the main thread, where page listeners are served.
+    std::atomic<bool> pages_may_listen_{false};
 };
 
 }  // namespace shell

@@ -16,8 +16,8 @@ StateMap& AppHandle::states() const { return core_->states; }
 
 const Context& AppHandle::context() const { return *core_->context; }
 
-EventId AppHandle::listen(std::string event, EventHandler handler) const {
-    return core_->events.listen(std::move(event), std::move(handler));
+EventId AppHandle::listen(std::string event, EventHandler handler, Delivery delivery) const {
+    return core_->events.listen(std::move(event), std::move(handler), delivery);
 }
 
 void AppHandle::unlisten(EventId id) const { core_->events.unlisten(id); }

@@ -42,7 +42,7 @@ public:
     }
 
     // Host-side listeners of page events (and of the host's own emits).
-    EventId listen(std::string event, EventHandler handler) const;
+    EventId listen(std::string event, EventHandler handler, Delivery delivery = Delivery::main_thread) const;
     void unlisten(EventId id) const;
     // To the host's listeners and every page.
     void emit(const std::string& event, const nlohmann::json& payload) const;

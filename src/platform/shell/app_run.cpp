@@ -67,6 +67,7 @@ Result<App> Builder::build(Context context) {
     auto core = std::make_shared<AppCore>();
     core->main_thread = std::this_thread::get_id();
     core->invoke_handler = std::move(invoke_handler_);
+    core->page_thread_commands = std::move(page_thread_commands_);
     core->context = std::make_shared<const Context>(std::move(context));
     if (core->context->assets) core->context->assets->setup();
     core->page_scripts = core->context->page_scripts;

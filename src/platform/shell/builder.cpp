@@ -12,8 +12,9 @@ Builder& Builder::plugin(Plugin plugin) {
     return *this;
 }
 
-Builder& Builder::invoke_handler(InvokeHandler handler) {
+Builder& Builder::invoke_handler(InvokeHandler handler, std::set<std::string> page_thread_commands) {
     invoke_handler_ = std::move(handler);
+    page_thread_commands_ = std::move(page_thread_commands);
     return *this;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ class Builder {
 public:
     Builder& register_asynchronous_uri_scheme_protocol(std::string scheme, SchemeHandler handler);
     Builder& plugin(Plugin plugin);
-    Builder& invoke_handler(InvokeHandler handler);
+    // `page_thread_commands` take their invocations on the thread that reads the page's lines;
+    // the others on the main thread.
+    Builder& invoke_handler(InvokeHandler handler, std::set<std::string> page_thread_commands = {});
     Builder& setup(SetupHook hook);
 
     // Main thread only. Creates the event loop, adds the built-in plugins, then runs every
@@ -40,6 +43,7 @@ private:
     std::vector<std::pair<std::string, SchemeHandler>> schemes_;
     std::vector<Plugin> plugins_;
     InvokeHandler invoke_handler_;
+    std::set<std::string> page_thread_commands_;
     SetupHook setup_;
 };
 

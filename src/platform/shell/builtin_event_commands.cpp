@@ -24,7 +24,7 @@ std::string target_label(const nlohmann::json& target) {
 
 void add_event_commands(CommandTable& table) {
     // Every page receives the host's own events; what pages emit reaches the pages that listen.
-    table.add("plugin:event|listen", [](Invoke invoke) {
+    table.add(std::string(kPageListenCommand), [](Invoke invoke) {
         std::string event = event_name(invoke);
         if (event.empty()) return invoke.responder.reject("invalid args `event` for command `listen`");
         invoke.responder.resolve(invoke.app.core().add_page_listener(invoke.webview_label, std::move(event)));

@@ -4,10 +4,10 @@
 
 namespace shell {
 
-EventId EventBus::listen(std::string event, EventHandler handler) {
+EventId EventBus::listen(std::string event, EventHandler handler, Delivery delivery) {
     std::lock_guard lock(mutex_);
     EventId id = next_id_++;
-    listeners_.push_back({id, std::move(event), std::make_shared<EventHandler>(std::move(handler))});
+    listeners_.push_back({id, std::move(event), std::make_shared<EventHandler>(std::move(handler)), delivery});
     return id;
 }
 
@@ -21,11 +21,27 @@ void EventBus::unlisten(EventId id) {
 }
 
 void EventBus::dispatch(const std::string& event, const std::string& payload, const std::string& source) const {
+    dispatch_matching(event, payload, source, std::nullopt);
+}
+
+void EventBus::dispatch(const std::string& event, const std::string& payload, const std::string& source,
+                        Delivery delivery) const {
+    dispatch_matching(event, payload, source, delivery);
+}
+
+bool EventBus::has_listeners(const std::string& event, Delivery delivery) const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(listeners_.begin(), listeners_.end(),
+                       [&](const Listener& l) { return l.event == event && l.delivery == delivery; });
+}
+
+void EventBus::dispatch_matching(const std::string& event, const std::string& payload, const std::string& source,
+                                 std::optional<Delivery> delivery) const {
     std::vector<std::pair<EventId, std::shared_ptr<EventHandler>>> targets;
     {
         std::lock_guard lock(mutex_);
         for (const auto& l : listeners_)
-            if (l.event == event) targets.emplace_back(l.id, l.handler);
+            if (l.event == event && (!delivery || l.delivery == *delivery)) targets.emplace_back(l.id, l.handler);
     }
     // Called without the lock, so a handler may listen or unlisten.
     for (const auto& [id, handler] : targets) (*handler)(Event{id, payload, source});

@@ -6,12 +6,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace shell {
 
 using EventId = uint32_t;
+
+// Where a page's event or invocation reaches its host-side handler: on the main thread, as a
+// webview's messages do, or at once on the thread that reads the page's lines, for handlers
+// that only hand the payload on and touch no window.
+enum class Delivery { main_thread, page_thread };
 
 struct Event {
     EventId id = 0;        // the listener's id
@@ -23,10 +29,14 @@ using EventHandler = std::function<void(const Event&)>;
 
 class EventBus {
 public:
-    EventId listen(std::string event, EventHandler handler);
+    EventId listen(std::string event, EventHandler handler, Delivery delivery = Delivery::main_thread);
     void unlisten(EventId id);
     // Calls every listener of the event, on the calling thread.
     void dispatch(const std::string& event, const std::string& payload, const std::string& source = {}) const;
+    // Calls the event's listeners of one delivery, on the calling thread.
+    void dispatch(const std::string& event, const std::string& payload, const std::string& source,
+                  Delivery delivery) const;
+    bool has_listeners(const std::string& event, Delivery delivery) const;
     void clear();
 
 private:
@@ -34,7 +44,11 @@ private:
         EventId id;
         std::string event;
         std::shared_ptr<EventHandler> handler;
+        Delivery delivery;
     };
+    void dispatch_matching(const std::string& event, const std::string& payload, const std::string& source,
+                           std::optional<Delivery> delivery) const;
+
     mutable std::mutex mutex_;
     std::vector<Listener> listeners_;
     EventId next_id_ = 1;

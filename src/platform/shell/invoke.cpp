@@ -16,7 +16,12 @@ void Responder::reject(nlohmann::json error) const {
 
 bool Responder::answered() const { return state_ && state_->done.load(); }
 
-void CommandTable::add(std::string name, Command command) {
+void CommandTable::add(std::string name, Command command, Delivery delivery) {
+    if (delivery == Delivery::page_thread) {
+        page_thread_.insert(name);
+    } else {
+        page_thread_.erase(name);
+    }
     auto it = std::find_if(commands_.begin(), commands_.end(), [&](const auto& c) { return c.first == name; });
     if (it != commands_.end()) {
         it->second = std::move(command);
@@ -34,6 +39,8 @@ std::vector<std::string> CommandTable::names() const {
     for (const auto& c : commands_) out.push_back(c.first);
     return out;
 }
+
+std::set<std::string> CommandTable::page_thread_commands() const { return page_thread_; }
 
 InvokeHandler CommandTable::handler() const {
     auto table = std::make_shared<const std::map<std::string, Command>>(commands_.begin(), commands_.end());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,12 @@ class CommandTable {
 public:
     using Command = std::function<void(Invoke)>;
 
-    // Registration order is kept; a name registered again replaces its command.
-    void add(std::string name, Command command);
+    // Registration order is kept; a name registered again replaces its command (and its delivery).
+    void add(std::string name, Command command, Delivery delivery = Delivery::main_thread);
     bool contains(const std::string& name) const;
     std::vector<std::string> names() const;
+    // The commands that take their invocations on the thread that reads the page's lines.
+    std::set<std::string> page_thread_commands() const;
 
     InvokeHandler handler() const;
 
@@ -64,6 +67,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, Command>> commands_;
+    std::set<std::string> page_thread_;
 };
 
 }  // namespace shell

@@ -58,11 +58,11 @@ bool read_invoke(const json& line, PageLine& out) {
     return optional_string(line, "origin", out.origin);
 }
 
-bool read_emit(const json& line, PageLine& out) {
+bool read_emit(json& line, PageLine& out) {
     auto event = line.find("event");
     if (event == line.end() || !event->is_string()) return false;
     out.event = event->get<std::string>();
-    if (auto payload = line.find("payload"); payload != line.end()) out.payload = *payload;
+    if (auto payload = line.find("payload"); payload != line.end()) out.payload = std::move(*payload);
     return true;
 }
 
@@ -89,7 +89,7 @@ bool read_fetch(const json& line, PageLine& out) {
 std::optional<PageLine> parse_page_line(std::string_view text) {
     auto doc = parse_bounded(text);
     if (!doc || !doc->is_object()) return std::nullopt;
-    const json& line = *doc;
+    json& line = *doc;
     // Every webview's connection is its own label; a label the line names is only checked.
     if (auto label = line.find("label"); label != line.end() && !label->is_string()) return std::nullopt;
     auto kind = line.find("kind");

@@ -78,7 +78,8 @@ void PageLink::read_loop(OnLine on_line) {
 }
 
 bool PageLink::send(const nlohmann::json& line) {
-    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    text.push_back('\n');  // in place: a large answer is not copied once more
     std::lock_guard lock(write_mutex_);
     return support::fd_io::send_all(fd_, text);
 }

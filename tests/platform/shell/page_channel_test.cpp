@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "platform/shell/page_link.h"
 #include "platform/shell/runtime.h"
 #include "support/runtime.h"
+#include "windowing/testing.h"
 
 // The test-side page of the black-box tests, compiled into this program as well.
 #include "e2e/support/page_channel.cpp"
@@ -150,6 +152,99 @@ TEST(ShellPageChannel, WhatAPageEmitsReachesThePagesThatListenToIt) {
     });
     EXPECT_EQ(app->run_return(nullptr), 0);
     EXPECT_EQ(page_side.get(), "ok");
+    ::unsetenv(kPageChannelVariable);
+}
+
+// Commands and listeners that take the page's lines on the page's own thread are served while
+// the main thread is busy, in the order the page sent them; a main-thread listener of the same
+// event still hears it on the main thread.
+TEST(ShellPageChannel, PageThreadCommandsAndListenersAreServedWhileTheMainThreadIsBusy) {
+    kesh::testing::reset();  // a fresh event loop for this test's application
+    support::Runtime runtime(2);
+    async_runtime::set(runtime.executor());
+    e2e::PageChannel channel;
+    ::setenv(kPageChannelVariable, channel.path().c_str(), 1);
+    ::unsetenv("DISPLAY");
+
+    std::promise<void> release_main;
+    std::shared_future<void> main_released = release_main.get_future().share();
+    std::mutex mutex;
+    std::vector<std::string> order;  // what the page-thread handlers saw, in their order
+    std::vector<std::string> main_heard;
+    std::thread::id main_thread;
+    bool page_thread_off_main = true;
+
+    CommandTable commands;
+    commands.add("hold_main", [main_released](Invoke invoke) {
+        // Bounded, so that a failing page side cannot hang the test.
+        bool released = main_released.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        invoke.responder.resolve(released);
+    });
+    commands.add(
+        "note",
+        [&](Invoke invoke) {
+            std::lock_guard lock(mutex);
+            page_thread_off_main = page_thread_off_main && std::this_thread::get_id() != main_thread;
+            order.push_back("invoke " + invoke.args.at("n").dump());
+            invoke.responder.resolve(invoke.args.at("n"));
+        },
+        Delivery::page_thread);
+    commands.add("quit", [](Invoke invoke) {
+        invoke.responder.resolve(nullptr);
+        EXPECT_TRUE(invoke.app.exit(0).has_value());
+    });
+
+    Builder builder;
+    builder.invoke_handler(commands.handler(), commands.page_thread_commands());
+    builder.setup([&](AppHandle& app) -> Result<void> {
+        main_thread = std::this_thread::get_id();
+        app.listen(
+            "ping",
+            [&](const Event& e) {
+                std::lock_guard lock(mutex);
+                page_thread_off_main = page_thread_off_main && std::this_thread::get_id() != main_thread;
+                order.push_back("emit " + e.payload);
+            },
+            Delivery::page_thread);
+        app.listen("ping", [&](const Event& e) {
+            EXPECT_EQ(std::this_thread::get_id(), main_thread);
+            main_heard.push_back(e.payload);
+        });
+        WindowAttributes w;
+        w.label = "w1";
+        w.url = "vellorane://localhost/index.html";
+        if (auto window = app.create_webview_window(w); !window) return support::unexpected(window.error());
+        return {};
+    });
+    auto app = builder.build(Context{});
+    ASSERT_TRUE(app.has_value());
+    AppHandle handle = app->handle();
+
+    auto play_page = [&] {
+        auto page = channel.accept();
+        if (!page || !page->read_load()) return std::string("no connection");
+        int64_t held = page->invoke("hold_main");
+        page->emit("ping", 1);
+        int64_t noted = page->invoke("note", {{"n", 2}});
+        page->emit("ping", 3);
+        auto answer = page->await_answer(noted);
+        if (!answer || (*answer)["data"] != 2) return std::string("the page-thread command was not answered");
+        release_main.set_value();
+        if (!page->await_answer(held)) return std::string("the main thread was not released");
+        if (!page->call("quit")) return std::string("quit unanswered");
+        return std::string("ok");
+    };
+    auto page_side = std::async(std::launch::async, [&] {
+        std::string outcome = play_page();
+        handle.exit(0);
+        return outcome;
+    });
+    app->run_return(nullptr);
+    ASSERT_EQ(page_side.get(), "ok");
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(page_thread_off_main);
+    EXPECT_EQ(order, (std::vector<std::string>{"emit 1", "invoke 2", "emit 3"}));
+    EXPECT_EQ(main_heard, (std::vector<std::string>{"1", "3"}));
     ::unsetenv(kPageChannelVariable);
 }
 

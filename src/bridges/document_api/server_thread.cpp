@@ -1,0 +1,26 @@
+#include "bridges/document_api/server_thread.h"
+
+#include "support/thread_name.h"
+
+namespace pellory_host::document_api::server_thread {
+
+// Concurrency hint 1: one thread runs the context, and asio takes its one-thread path.
+ServerThread::ServerThread()
+    : context_(std::make_shared<asio::io_context>(1)), guard_(asio::make_work_guard(*context_)) {
+    thread_ = std::thread([context = context_] {
+        support::name_this_thread(kThreadName);
+        context->run();
+    });
+}
+
+ServerThread::~ServerThread() {
+    guard_.reset();
+    context_->stop();
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();  // the thread holds the context until its run returns
+    } else if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+}  // namespace pellory_host::document_api::server_thread
