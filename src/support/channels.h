@@ -10,9 +10,9 @@
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
+#include <asio/execution_context.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
-#include <asio/execution_context.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
