@@ -3,12 +3,14 @@
 // a one-shot and a broadcast with one slot. A send never blocks and fails (giving the value
 // back) only when the receiver is gone (or, bounded, full); its result must be looked at. A
 // receive completes with nullopt once every sender is gone and nothing is left, or when its
-// wait is cancelled. A closed or moved-from receiver receives nothing.
+// wait is cancelled. A closed or moved-from receiver receives nothing. A wait still parked when
+// its execution context shuts down is dropped with the context's queued handlers.
 
 #include <asio/associated_cancellation_slot.hpp>
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
+#include <asio/execution_context.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <chrono>
@@ -17,6 +19,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
+
+#include "support/wait_registry.h"
 
 namespace support::channel {
 
@@ -72,7 +77,7 @@ private:
 
 // Shared state of the FIFO channels. capacity 0 means unbounded.
 template <class T>
-class QueueState : public std::enable_shared_from_this<QueueState<T>> {
+class QueueState final : public WaitHolder, public std::enable_shared_from_this<QueueState<T>> {
 public:
     explicit QueueState(size_t capacity) : capacity_(capacity) {}
 
@@ -126,10 +131,24 @@ public:
                 if (auto self = weak.lock()) self->cancel_wait();
             });
         }
+        auto& context = context_of(asio::get_associated_executor(handler));
         waiter_ = std::make_unique<HandlerWaiter<T, Handler>>(std::move(handler));
+        if (&context != registered_with_) {
+            registered_with_ = &context;
+            asio::use_service<WaitRegistry>(context).add(this->weak_from_this());
+        }
     }
 
     void cancel_wait() { finish_wait(); }
+
+    void abandon_waits(asio::execution_context& context) override {
+        std::unique_ptr<Waiter<T>> waiter;
+        std::lock_guard lock(mutex_);
+        if (registered_with_ != &context) return;
+        registered_with_ = nullptr;
+        waiter = std::move(waiter_);
+        // The lock is released before the waiter (and whatever its handler owns) goes.
+    }
 
     void add_sender() {
         std::lock_guard lock(mutex_);
@@ -181,6 +200,8 @@ private:
     std::condition_variable cv_;
     std::deque<T> items_;
     std::unique_ptr<Waiter<T>> waiter_;
+    // The execution context whose shutdown drops the waiter (see wait_registry.h).
+    asio::execution_context* registered_with_ = nullptr;
     size_t capacity_;
     size_t senders_ = 1;
     bool receiver_alive_ = true;
@@ -301,11 +322,13 @@ std::pair<OneshotSender<T>, Receiver<T>> oneshot() {
 // Broadcast with one slot: every subscriber sees the newest value sent after it subscribed
 // (older unread values are replaced), and nullopt once every sender is gone.
 template <class T>
-class BroadcastState : public std::enable_shared_from_this<BroadcastState<T>> {
+class BroadcastState final : public detail::WaitHolder, public std::enable_shared_from_this<BroadcastState<T>> {
 public:
     struct Sub {
         std::optional<T> slot;
         std::unique_ptr<detail::Waiter<T>> waiter;
+        // The execution context whose shutdown drops the waiter (see wait_registry.h).
+        asio::execution_context* registered_with = nullptr;
         bool alive = true;
     };
 
@@ -355,7 +378,23 @@ public:
                 if (self && s) self->finish(*s);
             });
         }
+        auto& context = detail::context_of(asio::get_associated_executor(handler));
         sub->waiter = std::make_unique<detail::HandlerWaiter<T, Handler>>(std::move(handler));
+        if (&context != sub->registered_with) {
+            sub->registered_with = &context;
+            asio::use_service<detail::WaitRegistry>(context).add(this->weak_from_this());
+        }
+    }
+
+    void abandon_waits(asio::execution_context& context) override {
+        std::vector<std::unique_ptr<detail::Waiter<T>>> waiters;
+        std::lock_guard lock(mutex_);
+        for (auto& sub : subs_) {
+            if (sub->registered_with != &context) continue;
+            sub->registered_with = nullptr;
+            if (sub->waiter) waiters.push_back(std::move(sub->waiter));
+        }
+        // The lock is released before the waiters (and whatever their handlers own) go.
     }
 
     void finish(Sub& sub) {

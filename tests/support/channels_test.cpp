@@ -90,3 +90,31 @@ TEST(Channels, ClosedReceiverReceivesNothingAndSendersSeeItClosed) {
     EXPECT_TRUE(tx.is_closed());
     EXPECT_EQ(tx.send(2).error().reason, SendError::Closed);
 }
+
+// A coroutine parked on a receive when its context goes away is freed with the context, though
+// the channel it waits on is held by that very coroutine: channel -> waiter -> frame -> receiver.
+TEST(Channels, WaitParkedAtContextShutdownIsFreedWithTheContext) {
+    auto [tx, rx] = unbounded<int>();
+    auto [btx, brx] = broadcast<int>();
+    std::weak_ptr<int> queue_frame, broadcast_frame;
+    {
+        asio::io_context io;
+        auto spawn_parked = [&](std::weak_ptr<int>& frame, auto wait) {
+            auto alive = std::make_shared<int>(0);
+            frame = alive;
+            asio::co_spawn(io, [alive, wait = std::move(wait)]() mutable -> asio::awaitable<void> {
+                co_await wait();
+            }, asio::detached);
+        };
+        spawn_parked(queue_frame, [rx = std::move(rx)]() mutable { return rx.recv(); });
+        spawn_parked(broadcast_frame, [brx = std::move(brx)]() mutable { return brx.recv(); });
+        io.poll();
+        EXPECT_FALSE(queue_frame.expired());
+        EXPECT_FALSE(broadcast_frame.expired());
+        EXPECT_FALSE(tx.is_closed());
+    }
+    EXPECT_TRUE(queue_frame.expired());
+    EXPECT_TRUE(broadcast_frame.expired());
+    EXPECT_TRUE(tx.is_closed());
+    EXPECT_TRUE(btx.send(1).failed());
+}

@@ -121,8 +121,9 @@ TEST_F(FullscreenTest, TheUsersOwnControlEntersBorderlessOnTheWindowsMonitor) {
     UnownedWindow& w = open();
     w.ns_window->toggleFullScreen(nullptr);
     macos::testing::drain_main_queue();
-    ASSERT_TRUE(is_borderless(w.fullscreen()));
-    auto& monitor = std::get<Fullscreen::Borderless>(w.fullscreen()->value).monitor;
+    auto fullscreen = w.fullscreen();
+    ASSERT_TRUE(is_borderless(fullscreen));
+    auto& monitor = std::get<Fullscreen::Borderless>(fullscreen->value).monitor;
     ASSERT_TRUE(monitor.has_value());
     EXPECT_EQ(monitor->display_id(), 1u);
 }

@@ -41,6 +41,25 @@ struct State {
     asio::steady_timer first_frame_timer;
 };
 
+// A connection's account in the backlog, closed when the connection ends, also when the
+// runtime drops the connection's task at shutdown (the account holds the connection's executor).
+class BacklogAccount {
+public:
+    BacklogAccount(std::shared_ptr<backlog::Backlog> backlog, std::string route_id, const asio::any_io_executor& executor)
+        : backlog_(std::move(backlog)), route_id_(std::move(route_id)) {
+        if (backlog_) backlog_->open(route_id_, executor);
+    }
+    BacklogAccount(const BacklogAccount&) = delete;
+    BacklogAccount& operator=(const BacklogAccount&) = delete;
+    ~BacklogAccount() {
+        if (backlog_) backlog_->close(route_id_);
+    }
+
+private:
+    std::shared_ptr<backlog::Backlog> backlog_;
+    std::string route_id_;
+};
+
 using support::cancelled;
 
 constexpr const char* kCrowdedOut = "closed to make room: too many connections waiting in the handshake";
@@ -137,7 +156,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
     auto executor = co_await asio::this_coro::executor;
     auto s = std::make_shared<State>(std::move(connection), executor);
     const std::string conn_id = s->conn.route->id();
-    if (s->conn.backlog) s->conn.backlog->open(conn_id, executor);
+    std::optional<BacklogAccount> account(std::in_place, s->conn.backlog, conn_id, executor);
     const std::string label = s->conn.label;
     support::log::info(kTarget, label + " connection opened.", {{"conn_id", conn_id}});
 
@@ -166,7 +185,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
     Outcome outcome = std::visit([](auto& o) { return std::move(o); }, ended);
 
     s->first_frame_timer.cancel();
-    if (s->conn.backlog) s->conn.backlog->close(conn_id);
+    account.reset();
     s->conn.handshake_slot.reset();
     s->conn.server_nonce.clear();
     s->conn.parent_nonce.clear();

@@ -29,7 +29,12 @@ public:
     CFIndex order = 0;
     CFRunLoopObserverCallBack callout = nullptr;
     void* info = nullptr;
+    void (*release_info)(const void* info) = nullptr;
     std::atomic<bool> valid{true};
+
+    ~CFRunLoopObserver() override {
+        if (release_info) release_info(info);
+    }
 };
 
 class CFRunLoopSource final : public CFObject {
@@ -263,7 +268,10 @@ CFRunLoopObserverRef CFRunLoopObserverCreate(CFAllocatorRef, CFOptionFlags activ
     o->repeats = repeats;
     o->order = order;
     o->callout = callout;
-    if (context) o->info = context->retain ? const_cast<void*>(context->retain(context->info)) : context->info;
+    if (context) {
+        o->info = context->retain ? const_cast<void*>(context->retain(context->info)) : context->info;
+        o->release_info = context->release;
+    }
     return o;
 }
 

@@ -18,9 +18,11 @@ namespace {
 
 void event_loop_proxy_handler(void*) {}
 
+// The observer's context: a weak reference to the panic info, released with the observer.
 void add_observer(macos::CFOptionFlags activities, macos::CFIndex order, macos::CFRunLoopObserverCallBack callout,
-                  void* info) {
-    macos::CFRunLoopObserverContext context{0, info, nullptr, nullptr, nullptr};
+                  const std::shared_ptr<PanicInfo>& panic_info) {
+    auto release = [](const void* info) { delete static_cast<const std::weak_ptr<PanicInfo>*>(info); };
+    macos::CFRunLoopObserverContext context{0, new std::weak_ptr<PanicInfo>(panic_info), nullptr, release, nullptr};
     auto* observer = macos::CFRunLoopObserverCreate(macos::kCFAllocatorDefault, activities, true, order, callout, &context);
     macos::CFRunLoopAddObserver(macos::CFRunLoopGetMain(), observer, macos::kCFRunLoopCommonModes);
     macos::CFRelease(observer);  // the run loop keeps it
@@ -29,12 +31,10 @@ void add_observer(macos::CFOptionFlags activities, macos::CFIndex order, macos::
 }  // namespace
 
 std::shared_ptr<void> create_event_loop_parts(const std::shared_ptr<PanicInfo>& panic_info) {
-    // The observers' context: one weak reference, never released.
-    auto* weak = new std::weak_ptr<PanicInfo>(panic_info);
     add_observer(macos::kCFRunLoopAfterWaiting, std::numeric_limits<macos::CFIndex>::min(), control_flow_begin_handler,
-                 weak);
+                 panic_info);
     add_observer(macos::kCFRunLoopBeforeWaiting | macos::kCFRunLoopExit, std::numeric_limits<macos::CFIndex>::max(),
-                 control_flow_end_handler, weak);
+                 control_flow_end_handler, panic_info);
 
     if (!macos::NSThread::isMainThread()) support::fatal("On macOS, `EventLoop` must be created on the main thread!");
 
