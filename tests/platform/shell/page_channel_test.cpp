@@ -20,6 +20,15 @@
 namespace shell {
 namespace {
 
+// A webview window showing the application's page under `label`.
+Result<void> open_page_window(AppHandle& app, const std::string& label) {
+    WindowAttributes w;
+    w.label = label;
+    w.url = "vellorane://localhost/index.html";
+    if (auto window = app.create_webview_window(w); !window) return support::unexpected(window.error());
+    return {};
+}
+
 TEST(ShellPageChannel, PageEventsReachListenersAndHostEventsReachThePage) {
     support::Runtime runtime(2);
     async_runtime::set(runtime.executor());
@@ -48,12 +57,8 @@ TEST(ShellPageChannel, PageEventsReachListenersAndHostEventsReachThePage) {
             app.emit_to("w1", "pong", nlohmann::json::parse(e.payload));
         });
         app.manage(id);
-        WindowAttributes w;
-        w.label = "w1";
-        w.url = "vellorane://localhost/index.html";
-        auto window = app.create_webview_window(w);
-        if (!window) return support::unexpected(window.error());
-        EXPECT_FALSE(app.create_webview_window(w).has_value());  // labels are unique
+        if (auto opened = open_page_window(app, "w1"); !opened) return opened;
+        EXPECT_FALSE(open_page_window(app, "w1").has_value());  // labels are unique
         return {};
     });
     auto app = builder.build(Context{});
@@ -109,10 +114,7 @@ TEST(ShellPageChannel, WhatAPageEmitsReachesThePagesThatListenToIt) {
     Builder builder;
     builder.setup([&](AppHandle& app) -> Result<void> {
         for (const char* label : {"a", "b"}) {
-            WindowAttributes w;
-            w.label = label;
-            w.url = "vellorane://localhost/index.html";
-            if (auto window = app.create_webview_window(w); !window) return support::unexpected(window.error());
+            if (auto opened = open_page_window(app, label); !opened) return opened;
         }
         return {};
     });
@@ -210,11 +212,7 @@ TEST(ShellPageChannel, PageThreadCommandsAndListenersAreServedWhileTheMainThread
             EXPECT_EQ(std::this_thread::get_id(), main_thread);
             main_heard.push_back(e.payload);
         });
-        WindowAttributes w;
-        w.label = "w1";
-        w.url = "vellorane://localhost/index.html";
-        if (auto window = app.create_webview_window(w); !window) return support::unexpected(window.error());
-        return {};
+        return open_page_window(app, "w1");
     });
     auto app = builder.build(Context{});
     ASSERT_TRUE(app.has_value());
