@@ -20,23 +20,14 @@ void EventBus::unlisten(EventId id) {
     listeners_.erase(it);
 }
 
-void EventBus::dispatch(const std::string& event, const std::string& payload, const std::string& source) const {
-    dispatch_matching(event, payload, source, std::nullopt);
-}
-
-void EventBus::dispatch(const std::string& event, const std::string& payload, const std::string& source,
-                        Delivery delivery) const {
-    dispatch_matching(event, payload, source, delivery);
-}
-
 bool EventBus::has_listeners(const std::string& event, Delivery delivery) const {
     std::lock_guard lock(mutex_);
     return std::any_of(listeners_.begin(), listeners_.end(),
                        [&](const Listener& l) { return l.event == event && l.delivery == delivery; });
 }
 
-void EventBus::dispatch_matching(const std::string& event, const std::string& payload, const std::string& source,
-                                 std::optional<Delivery> delivery) const {
+void EventBus::dispatch(const std::string& event, const std::string& payload, const std::string& source,
+                        std::optional<Delivery> delivery) const {
     std::vector<std::pair<EventId, std::shared_ptr<EventHandler>>> targets;
     {
         std::lock_guard lock(mutex_);

@@ -31,11 +31,9 @@ class EventBus {
 public:
     EventId listen(std::string event, EventHandler handler, Delivery delivery = Delivery::main_thread);
     void unlisten(EventId id);
-    // Calls every listener of the event, on the calling thread.
-    void dispatch(const std::string& event, const std::string& payload, const std::string& source = {}) const;
-    // Calls the event's listeners of one delivery, on the calling thread.
-    void dispatch(const std::string& event, const std::string& payload, const std::string& source,
-                  Delivery delivery) const;
+    // Calls the event's listeners (only those of `delivery` when it is given), on the calling thread.
+    void dispatch(const std::string& event, const std::string& payload, const std::string& source = {},
+                  std::optional<Delivery> delivery = std::nullopt) const;
     bool has_listeners(const std::string& event, Delivery delivery) const;
     void clear();
 
@@ -46,9 +44,6 @@ private:
         std::shared_ptr<EventHandler> handler;
         Delivery delivery;
     };
-    void dispatch_matching(const std::string& event, const std::string& payload, const std::string& source,
-                           std::optional<Delivery> delivery) const;
-
     mutable std::mutex mutex_;
     std::vector<Listener> listeners_;
     EventId next_id_ = 1;
