@@ -41,10 +41,11 @@ std::optional<std::pair<double, double>> unit_pair(const Invoke& invoke, const c
     return std::pair{(*inner)[a].get<double>() * factor, (*inner)[b].get<double>() * factor};
 }
 
-double scale_of(WindowRecord& record) {
+// What the native window reports of its place; the defaults (scale 1, all zero) without an answer.
+WindowGeometry geometry_of(WindowRecord& record) {
     if (const auto& geometry = window_backend().geometry)
-        if (auto g = geometry(record)) return g->scale_factor;
-    return 1;
+        if (auto g = geometry(record)) return *g;
+    return {};
 }
 
 using Body = std::function<void(const Invoke&, WindowRecord&)>;
@@ -82,9 +83,7 @@ CommandTable::Command flag_getter(bool WindowAttributes::*field) {
 }
 
 json geometry_json(WindowRecord& record, const char* kind) {
-    WindowGeometry g;
-    if (const auto& geometry = window_backend().geometry)
-        if (auto got = geometry(record)) g = *got;
+    const WindowGeometry g = geometry_of(record);
     std::string_view k = kind;
     if (k == "inner_position") return {{"x", g.inner_x}, {"y", g.inner_y}};
     if (k == "outer_position") return {{"x", g.outer_x}, {"y", g.outer_y}};
@@ -158,9 +157,7 @@ void add_window_commands(CommandTable& table) {
     }
     // The display that holds the middle of the window; null when none does.
     table.add("plugin:window|current_monitor", on_window([](const Invoke& invoke, WindowRecord& record) {
-                  WindowGeometry g;
-                  if (const auto& geometry = window_backend().geometry)
-                      if (auto got = geometry(record)) g = *got;
+                  const WindowGeometry g = geometry_of(record);
                   const double scale = g.scale_factor > 0 ? g.scale_factor : 1;
                   auto monitor = monitor_containing((g.outer_x + g.outer_width / 2.0) / scale,
                                                     (g.outer_y + g.outer_height / 2.0) / scale);
@@ -222,7 +219,7 @@ void add_window_commands(CommandTable& table) {
                   invoke.responder.resolve(nullptr);
               }));
     table.add("plugin:window|set_size", on_window([](const Invoke& invoke, WindowRecord& record) {
-                  auto size = unit_pair(invoke, "width", "height", scale_of(record));
+                  auto size = unit_pair(invoke, "width", "height", geometry_of(record).scale_factor);
                   if (!size) return invoke.responder.reject("invalid args `value` for command `set_size`");
                   {
                       std::lock_guard lock(record.mutex);
@@ -233,7 +230,7 @@ void add_window_commands(CommandTable& table) {
                   invoke.responder.resolve(nullptr);
               }));
     table.add("plugin:window|set_position", on_window([](const Invoke& invoke, WindowRecord& record) {
-                  auto position = unit_pair(invoke, "x", "y", scale_of(record));
+                  auto position = unit_pair(invoke, "x", "y", geometry_of(record).scale_factor);
                   if (!position) return invoke.responder.reject("invalid args `value` for command `set_position`");
                   {
                       std::lock_guard lock(record.mutex);
