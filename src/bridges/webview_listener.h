@@ -19,8 +19,9 @@ class WebviewListener {
 public:
     // Registers a handler for `event` on the application. Each payload that is a JSON string is
     // sent into `sender` at once, on the thread that reads the page's lines (not the main
-    // thread), so payloads enter the queue in the order of emission. A payload that is no string, or that the queue no longer
-    // takes, is dropped with the error record "Failed to forward webview's message ".
+    // thread), so payloads enter the queue in the order of emission. A payload that is no
+    // string, or that the queue no longer takes, is dropped with the error record "Failed to
+    // forward webview's message ".
     // With `only_from` set, only events emitted by the webview of that label are taken; the
     // others are dropped with a warning.
     static WebviewListener create(shell::AppHandle app, std::string event,

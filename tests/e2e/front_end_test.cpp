@@ -9,6 +9,7 @@
 #include "e2e/support/desktop_channel.h"
 #include "e2e/support/frame_client.h"
 #include "e2e/support/host_process.h"
+#include "e2e/support/page_host.h"
 #include "e2e/support/virtual_display.h"
 
 namespace e2e {
@@ -92,23 +93,19 @@ struct FrontEndHost {
     // The label and address of the next page that a web view other than the main one loaded.
     std::optional<std::pair<std::string, std::string>> next_created_page() {
         static const std::regex loaded(R"(Page loaded label=(\S+) url=(\S+))");
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < end) {
-            auto line = host->read_stderr_line(
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
-            if (!line) return std::nullopt;
+        auto line = host->read_stderr_matching([](const std::string& l) {
             std::smatch m;
-            if (std::regex_search(*line, m, loaded) && m[1] != "main") return std::pair{m[1].str(), m[2].str()};
-        }
-        return std::nullopt;
+            return std::regex_search(l, m, loaded) && m[1] != "main";
+        });
+        if (!line) return std::nullopt;
+        std::smatch m;
+        std::regex_search(*line, m, loaded);
+        return std::pair{m[1].str(), m[2].str()};
     }
 
     void stop() {
         host->close_stdin();
-        auto status = host->wait(10000ms);
-        ASSERT_TRUE(status) << "the host did not end after its standard input";
-        EXPECT_TRUE(status->exited);
-        EXPECT_EQ(status->code, 0);
+        expect_exit_zero(*host, 10000ms);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
+#include "e2e/support/page_host.h"
 #include "e2e/support/virtual_display.h"
 
 namespace e2e {
@@ -22,25 +23,14 @@ HostOptions host_options(std::vector<std::string> args, std::vector<std::pair<st
     return o;
 }
 
-// The first standard-error line holding `text`, or nullopt when none came before the deadline.
-std::optional<std::string> stderr_line_with(HostProcess& host, const std::string& text,
-                                            std::chrono::milliseconds deadline = std::chrono::milliseconds(20000)) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        auto line = host.read_stderr_line(left);
-        if (!line) return std::nullopt;
-        if (line->find(text) != std::string::npos) return line;
-    }
-    return std::nullopt;
+// The first standard-error line holding `text`, or nullopt when none came in 20 s.
+std::optional<std::string> stderr_line_with(HostProcess& host, const std::string& text) {
+    return host.read_stderr_matching([&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 void expect_clean_exit_after_stdin_ends(HostProcess& host) {
     host.close_stdin();
-    auto status = host.wait(std::chrono::milliseconds(10000));
-    ASSERT_TRUE(status.has_value()) << "the host did not end after its standard input";
-    EXPECT_TRUE(status->exited) << "signal " << status->signal;
-    EXPECT_EQ(status->code, 0);
+    expect_exit_zero(host, std::chrono::milliseconds(10000));
 }
 
 TEST(WebEngineHost, TheMainPageIsAskedOfTheCustomSchemeWithTheCommandLinesQuery) {

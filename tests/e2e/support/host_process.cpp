@@ -153,6 +153,16 @@ std::optional<std::string> HostProcess::read_all(Stream& s, Duration timeout) {
 
 std::optional<std::string> HostProcess::read_stdout_line(Duration t) { return read_line(out_, t); }
 std::optional<std::string> HostProcess::read_stderr_line(Duration t) { return read_line(err_, t); }
+std::optional<std::string> HostProcess::read_stderr_matching(const std::function<bool(const std::string&)>& pred,
+                                                             Duration t) {
+    const auto end = std::chrono::steady_clock::now() + t;
+    while (std::chrono::steady_clock::now() < end) {
+        auto line = read_line(err_, std::chrono::duration_cast<Duration>(end - std::chrono::steady_clock::now()));
+        if (!line) return std::nullopt;
+        if (pred(*line)) return line;
+    }
+    return std::nullopt;
+}
 std::optional<std::string> HostProcess::read_stdout_all(Duration t) { return read_all(out_, t); }
 std::optional<std::string> HostProcess::read_stderr_all(Duration t) { return read_all(err_, t); }
 

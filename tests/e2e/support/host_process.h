@@ -4,6 +4,7 @@
 // timeout, and an exit status with a timeout. The process is killed when the object goes.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ public:
     // The next line (without its line feed); nullopt on timeout or at end of stream.
     std::optional<std::string> read_stdout_line(Duration timeout = Duration(5000));
     std::optional<std::string> read_stderr_line(Duration timeout = Duration(5000));
+    // The first standard-error line for which `pred` holds, skipping the others; nullopt when
+    // none came within the timeout or the stream ended.
+    std::optional<std::string> read_stderr_matching(const std::function<bool(const std::string&)>& pred,
+                                                    Duration timeout = Duration(20000));
     // Everything until the stream ends; nullopt if it has not ended within the timeout.
     std::optional<std::string> read_stdout_all(Duration timeout = Duration(5000));
     std::optional<std::string> read_stderr_all(Duration timeout = Duration(5000));

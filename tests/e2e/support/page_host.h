@@ -24,10 +24,10 @@ inline HostOptions page_host_options(const PageChannel& channel, std::vector<std
     return o;
 }
 
-// The host ends by itself within 5 s, with status 0.
-inline void expect_exit_zero(HostProcess& host) {
-    auto status = host.wait(std::chrono::milliseconds(5000));
-    ASSERT_TRUE(status.has_value());
+// The host ends by itself within the timeout, with status 0.
+inline void expect_exit_zero(HostProcess& host, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    auto status = host.wait(timeout);
+    ASSERT_TRUE(status.has_value()) << "the host did not end";
     EXPECT_TRUE(status->exited) << "signal " << status->signal;
     EXPECT_EQ(status->code, 0);
 }
