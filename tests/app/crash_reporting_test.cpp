@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -94,9 +95,13 @@ protected:
     }
 
     SentryOptions options_for(const HttpServer& server, bool accept_invalid_certs = true) {
+        return options_for(std::to_string(server.port()), accept_invalid_certs);
+    }
+
+    SentryOptions options_for(const std::string& port, bool accept_invalid_certs = true) {
         SentryOptions options;
         options.release = release();
-        options.dsn = "https://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(server.port()) + "/42";
+        options.dsn = "https://0123456789abcdef0123456789abcdef@127.0.0.1:" + port + "/42";
         options.accept_invalid_certs = accept_invalid_certs;
         return options;
     }
@@ -179,8 +184,13 @@ TEST_F(CrashReporting, BrokenDsnStopsStartUp) {
 }
 
 TEST_F(CrashReporting, FatalErrorOnAWorkerIsDeliveredBeforeTheProcessAborts) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    auto options = options_for(server);
+    // A forked child of this threaded process can inherit a lock that another thread held at the fork, and
+    // hang. The child is started afresh instead; it runs this test again from its start, with a server of its
+    // own, and reports to this process's server, whose port it inherits.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr const char* kPortVariable = "PELLORY_TEST_FATAL_REPORT_PORT";
+    ::setenv(kPortVariable, std::to_string(server.port()).c_str(), /*overwrite=*/0);
+    auto options = options_for(std::string(std::getenv(kPortVariable)));
     EXPECT_DEATH(
         {
             auto client = setup_sentry(options);
@@ -188,6 +198,7 @@ TEST_F(CrashReporting, FatalErrorOnAWorkerIsDeliveredBeforeTheProcessAborts) {
             std::thread([] { support::fatal("worker invariant broken"); }).join();
         },
         "worker invariant broken");
+    ::unsetenv(kPortVariable);
     auto requests = server.wait_for_requests(1);
     ASSERT_EQ(requests.size(), 1u);
     auto event = event_of(requests[0]);
