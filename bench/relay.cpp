@@ -44,6 +44,9 @@
 #include "e2e/support/frame_client.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
+#include "bridges/document_api/json_text.h"
+#include "support/json_reader.h"
+#include "support/json_write.h"
 
 namespace {
 
@@ -186,23 +189,47 @@ public:
     double busy_seconds() const { return static_cast<double>(busy_ns_.load()) / 1e9; }
 
 private:
+    // Works as a page's script would, with the engine's own JSON reading and writing: the lines'
+    // texts are read and written in one pass each, not through a general document library.
     void run() {
-        int64_t pending = page_->invoke("get_message_for_webview", {{"workerId", "w1"}});
+        int64_t next_id = 1;
+        auto poll = [&] {
+            page_->send_text(R"({"kind":"invoke","label":"main","origin":"vellorane://localhost",)"
+                             R"("command":"get_message_for_webview","args":{"workerId":"w1"},"id":)" +
+                             std::to_string(next_id) + "}");
+            return next_id++;
+        };
+        int64_t pending = poll();
         while (!stop_) {
-            auto answer = page_->await_answer(pending, 100ms);
-            if (!answer) continue;
+            auto line = page_->read_text(100ms);
+            if (!line) continue;
             Busy busy(busy_ns_);
-            pending = page_->invoke("get_message_for_webview", {{"workerId", "w1"}});
-            if ((*answer)["status"] != "ok" || !(*answer)["data"].is_string()) continue;
-            Json message = Json::parse((*answer)["data"].get<std::string>(), nullptr, false);
-            if (message.is_discarded() || message.value("type", "") != "request") continue;
+            Json answer;
+            if (!support::json_reader::Reader(*line).read_value(answer, 0) || !answer.is_object() ||
+                answer.value("kind", "") != "answer" || answer.value("id", int64_t{-1}) != pending)
+                continue;
+            pending = poll();
+            if (answer["status"] != "ok" || !answer["data"].is_string()) continue;
+            Json message;
+            if (!support::json_reader::Reader(answer["data"].get_ref<const std::string&>()).read_value(message, 0) ||
+                !message.is_object() || message.value("type", "") != "request")
+                continue;
             message["type"] = "response";
             if (message.value("action", "") == "connect") {
                 message["data"] = {{"status", "success"}, {"data", {{"documentID", "d"}}}};
             } else {
                 message["data"]["status"] = "success";
             }
-            page_->emit("message-for-tcp-socket", message.dump());
+            answer = nullptr;  // a large message is not held three times
+            const std::string text = pellory_host::document_api::json_text::to_text(message);
+            message = nullptr;
+            std::string emit;
+            emit.reserve(text.size() + text.size() / 8 + 256);
+            emit = R"({"kind":"emit","label":"main","origin":"vellorane://localhost",)"
+                   R"("event":"message-for-tcp-socket","payload":)";
+            support::json_write::write_string(emit, text);
+            emit += "}";
+            page_->send_text(emit);
         }
     }
 

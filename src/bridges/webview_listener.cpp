@@ -16,6 +16,7 @@ std::optional<std::string> string_payload(std::string_view payload) {
     reader.skip_whitespace();
     if (reader.at_end() || reader.peek() != '"') return std::nullopt;
     std::string text;
+    text.reserve(payload.size());  // never more than its escaped form: one allocation
     if (!reader.read_string(text)) return std::nullopt;
     reader.skip_whitespace();
     if (!reader.at_end()) return std::nullopt;

@@ -63,7 +63,7 @@ TEST(Assembly, PluginsRunInOrderBeforeTheSetupHookWhichWiresEventsCommandsAndThe
         if (auto shortcuts = app.try_state<shell::global_shortcut::GlobalShortcut>()) {
             hotkeys_at_setup = shortcuts->registered().size();
             const shell::global_shortcut::HotKey key{{.alt = true}, "F5"};
-            app.listen("shortcut-event", [&](const shell::Event& e) { shortcut_events.push_back(e.payload); });
+            app.listen("shortcut-event", [&](const shell::Event& e) { shortcut_events.emplace_back(e.payload); });
             EXPECT_TRUE(shortcuts::REGISTRY.register_if_available({"Alt+F5", "reload", key}).has_value());
             EXPECT_TRUE(shortcuts->register_hotkey(key).has_value());
             EXPECT_TRUE(shell::testing::press_shortcut(app, key));

@@ -91,13 +91,34 @@ TEST(RpcMessageReader, RejectsWithTheReadersMessageAndPosition) {
         {"{\"id\":\"a\x01\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 9"},
         {R"({"id":"1","action":"a","type":"request","data":01})", "invalid number at line 1 column 49"},
         {"{\"a\":\n\n  x}", "expected value at line 3 column 3"},
+        {R"({"id":"1","action":"a","type":"request","data":{"x":[1,]}})", "trailing comma at line 1 column 56"},
+        {R"({"id":"1","action":"a","type":"request","data":{"x":{"y":tru}}})", "expected ident at line 1 column 61"},
+        {R"({"id":"1","action":"a","type":"request","meta":[1 2]})", "expected `,` or `]` at line 1 column 51"},
     };
-    for (const auto& [text, expected] : cases) {
-        SCOPED_TRACE(text);
-        auto message = read_message(text);
-        ASSERT_FALSE(message);
-        EXPECT_EQ(message.error(), expected);
+    // Reading for routing keeps less but refuses exactly what a full read refuses.
+    for (Keep keep : {Keep::all, Keep::routing}) {
+        for (const auto& [text, expected] : cases) {
+            SCOPED_TRACE(text);
+            auto message = read_message(text, keep);
+            ASSERT_FALSE(message);
+            EXPECT_EQ(message.error(), expected);
+        }
     }
+}
+
+std::string nested(int levels);
+
+TEST(RpcMessageReader, ReadingForRoutingKeepsTheDocumentAndTheStatus) {
+    auto request = read_message(R"({"id":"1","action":"a","type":"request","data":{"documentID":"d","big":"xyz"}})",
+                                Keep::routing);
+    ASSERT_TRUE(request) << request.error();
+    EXPECT_EQ(json_text::to_text(*std::get<Request>(request->data).data), R"({"big":null,"documentID":"d"})");
+    auto failure = read_message(R"({"id":"2","action":"a","type":"response","data":{"status":"failure","data":[1]}})",
+                                Keep::routing);
+    ASSERT_TRUE(failure) << failure.error();
+    EXPECT_EQ(failure->id, "2");
+    EXPECT_TRUE(std::holds_alternative<Failure>(failure->data));
+    EXPECT_FALSE(read_message(nested(128), Keep::routing));
 }
 
 std::string nested(int levels) {

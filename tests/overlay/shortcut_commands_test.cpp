@@ -72,7 +72,7 @@ class ShortcutCommands : public ::testing::Test {
 protected:
     ShortcutCommands() : app(std::make_shared<shell::AppCore>()) {
         app.plugin(shell::global_shortcut::Builder().with_handler(shortcut_handler("shortcut-event")).build());
-        app.listen("shortcut-event", [this](const shell::Event& e) { emitted.push_back(e.payload); });
+        app.listen("shortcut-event", [this](const shell::Event& e) { emitted.emplace_back(e.payload); });
     }
     ~ShortcutCommands() override {
         for (const char* name : {"open", "close", "other"}) (void)unregister_shortcut(app, name);

@@ -15,7 +15,7 @@ using shell::global_shortcut::ShortcutState;
 TEST(ShortcutHandler, PressOfARegisteredHotKeyEmitsItsEventNameOnce) {
     shell::AppHandle app(std::make_shared<shell::AppCore>());
     std::vector<std::string> emitted;
-    app.listen("shortcut-event", [&emitted](const shell::Event& e) { emitted.push_back(e.payload); });
+    app.listen("shortcut-event", [&emitted](const shell::Event& e) { emitted.emplace_back(e.payload); });
 
     const HotKey open_key{{.shift = true, .command = true}, "KeyO"};
     const HotKey other_key{{.control = true}, "KeyO"};

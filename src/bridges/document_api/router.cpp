@@ -88,7 +88,7 @@ void ConnectionRouter::cleanup() {
 
 support::Expected<ConnectionRouter::Noted, std::string> ConnectionRouter::note_message(const std::string& text,
                                                                                       const std::string& route_id) {
-    auto message = rpc_message::read_message(text);
+    auto message = rpc_message::read_message(text, rpc_message::Keep::routing);
     if (!message) return support::unexpected(std::move(message).error());
     auto route = routes_.find(route_id);
     if (route == routes_.end()) return Noted::forward;
@@ -128,7 +128,7 @@ std::optional<std::string> ConnectionRouter::route_for_message(const rpc_message
 
 void ConnectionRouter::send_to_client(std::string text) {
     cleanup();
-    auto message = rpc_message::read_message(text);
+    auto message = rpc_message::read_message(text, rpc_message::Keep::routing);
     if (!message) {
         monitoring_->increment_counter(std::string(support::kMetricPrefix) + std::string(kUnableToRoute), 1.0,
                                        {{"action", "unknown"}});

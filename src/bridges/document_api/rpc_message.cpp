@@ -119,7 +119,7 @@ support::Expected<DataVariant, std::string> read_kind(std::vector<SetAside>& ite
 
 }  // namespace
 
-support::Expected<RPCMessage, std::string> read_message(std::string_view text) {
+support::Expected<RPCMessage, std::string> read_message(std::string_view text, Keep keep) {
     Reader reader(text);
     auto failed = [&]() { return support::unexpected(json_text::describe_error(text, reader.error())); };
     auto fail_now = [&](std::string message) {
@@ -155,16 +155,27 @@ support::Expected<RPCMessage, std::string> read_message(std::string_view text) {
             SetAside item{false, Value(), std::nullopt};
             if (!reader.at_end() && reader.peek() == '{') {
                 Members members;
-                if (!reader.read_object_members(members, 1)) return false;
+                bool read = keep == Keep::all
+                                ? reader.read_object_members(members, 1)
+                                : reader.read_object(1, [&](std::string member) {
+                                      Value value;
+                                      bool kept = member == "documentID" || member == "status";
+                                      if (!(kept ? reader.read_value(value, 2) : reader.skip_value(2))) return false;
+                                      members.emplace_back(std::move(member), std::move(value));
+                                      return true;
+                                  });
+                if (!read) return false;
                 item.members = std::move(members);
             } else if (!reader.read_value(item.value, 1)) {
                 return false;
             }
             set_aside.push_back(std::move(item));
-        } else {
+        } else if (name == "type") {
             Value value;
             if (!reader.read_value(value, 1)) return false;
-            if (name == "type") set_aside.push_back(SetAside{true, std::move(value), std::nullopt});
+            set_aside.push_back(SetAside{true, std::move(value), std::nullopt});
+        } else if (!reader.skip_value(1)) {
+            return false;
         }
         return true;
     };

@@ -39,8 +39,13 @@ struct RPCMessage {
     bool is_response() const { return !is_request(); }
 };
 
+// How much of a message is kept: all of it, or what routing needs. For routing, every value is
+// still checked as for all, but of an object "data" only the members "documentID" and "status"
+// keep their values; its other members are there as null.
+enum class Keep { all, routing };
+
 // Reads one message; the error text ends with " at line L column C".
-support::Expected<RPCMessage, std::string> read_message(std::string_view text);
+support::Expected<RPCMessage, std::string> read_message(std::string_view text, Keep keep = Keep::all);
 
 // Writes a success response as compact JSON: "id", "action", "type", "data" in that order,
 // "status" first inside "data", every other object's members sorted by name. Fails for

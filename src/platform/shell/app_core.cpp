@@ -188,9 +188,9 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
             auto self = weak.lock();
             auto link = self ? self->page(label) : nullptr;
             if (!link) return;
-            nlohmann::json answer{{"kind", "answer"}, {"id", id}, {"status", ok ? "ok" : "error"}};
-            answer[ok ? "data" : "error"] = std::move(value);
-            link->send(answer);
+            std::string line = answer_line(id, ok, value);
+            value = nullptr;  // a large answer is not held twice while the page reads it
+            link->send_text(std::move(line));
         });
         if (!line.command) {
             responder.reject("invalid invoke: the command name is missing");
@@ -222,13 +222,11 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
         // Everyone who listens hears it: the host's own listeners and the pages that listen to
         // the event, the sender among them. Host listeners that take the event on this thread hear
         // it here, in the order of the lines; the others, and the pages, from the main thread.
-        std::string payload = line.payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        line.payload = nullptr;  // only the text travels on: a large payload is not held twice
-        events.dispatch(line.event, payload, label, Delivery::page_thread);
+        events.dispatch(line.event, line.payload, label, Delivery::page_thread);
         // Nothing to do there before any page has asked to listen, unless a host listener waits.
         if (!pages_may_listen_ && !events.has_listeners(line.event, Delivery::main_thread)) return;
         std::weak_ptr<AppCore> weak = weak_from_this();
-        post(MainMessage{[weak, name = std::move(line.event), payload = std::move(payload), label] {
+        post(MainMessage{[weak, name = std::move(line.event), payload = std::string(line.payload), label] {
                              auto self = weak.lock();
                              if (!self) return;
                              self->events.dispatch(name, payload, label, Delivery::main_thread);

@@ -26,7 +26,7 @@ bool EventBus::has_listeners(const std::string& event, Delivery delivery) const 
                        [&](const Listener& l) { return l.event == event && l.delivery == delivery; });
 }
 
-void EventBus::dispatch(const std::string& event, const std::string& payload, const std::string& source,
+void EventBus::dispatch(const std::string& event, std::string_view payload, const std::string& source,
                         std::optional<Delivery> delivery) const {
     std::vector<std::pair<EventId, std::shared_ptr<EventHandler>>> targets;
     {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace shell {
@@ -21,7 +22,7 @@ enum class Delivery { main_thread, page_thread };
 
 struct Event {
     EventId id = 0;        // the listener's id
-    std::string payload;   // JSON text
+    std::string_view payload;  // JSON text, valid during the call: a listener that keeps it copies it
     std::string source;    // the label of the emitting webview; empty for the host's own emits
 };
 
@@ -32,7 +33,7 @@ public:
     EventId listen(std::string event, EventHandler handler, Delivery delivery = Delivery::main_thread);
     void unlisten(EventId id);
     // Calls the event's listeners (only those of `delivery` when it is given), on the calling thread.
-    void dispatch(const std::string& event, const std::string& payload, const std::string& source = {},
+    void dispatch(const std::string& event, std::string_view payload, const std::string& source = {},
                   std::optional<Delivery> delivery = std::nullopt) const;
     bool has_listeners(const std::string& event, Delivery delivery) const;
     void clear();

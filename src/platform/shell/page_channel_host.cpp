@@ -18,6 +18,7 @@ public:
         link_->start(std::move(on_line));
     }
     bool send(const nlohmann::json& line) override { return link_->send(line); }
+    bool send_text(std::string line) override { return link_->send_text(std::move(line)); }
     void close() override { link_->close(); }
 
 private:

@@ -25,6 +25,8 @@ public:
     virtual void start(const std::string& url, OnLine on_line) = 0;
     // One line for the page; false once the page is gone.
     virtual bool send(const nlohmann::json& line) = 0;
+    // One line already written as compact JSON text (without its newline).
+    virtual bool send_text(std::string line) = 0;
     virtual void close() = 0;
     // The webview follows its window's visibility and size. Main thread.
     virtual void follow(const ViewGeometry&) {}

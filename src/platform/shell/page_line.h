@@ -26,9 +26,10 @@ struct PageLine {
     std::optional<std::string> command;
     nlohmann::json args = nlohmann::json::object();
     std::string origin;
-    // "emit".
+    // "emit": the payload's JSON text as the line holds it ("null" when absent). It points into
+    // the line's text, so it lives as long as that text.
     std::string event;
-    nlohmann::json payload;
+    std::string_view payload = "null";
     // "fetch".
     std::string uri;
     std::string method = "GET";
@@ -39,11 +40,17 @@ struct PageLine {
 // The line that brings a page an event: {"kind":"event","event":..,"payload":..}.
 nlohmann::json event_line(const std::string& event, const nlohmann::json& payload);
 
+// The line that answers an invocation, as compact JSON text:
+// {"data"|"error":..,"id":..,"kind":"answer","status":"ok"|"error"}. A text value is escaped
+// once, straight into the line.
+std::string answer_line(const nlohmann::json& id, bool ok, const nlohmann::json& value);
+
 // Parses JSON text with the depth limit enforced while parsing: a container past the limit is
 // neither built nor kept, so nothing later walks a deep tree. nullopt when it does not parse.
 std::optional<nlohmann::json> parse_bounded(std::string_view text);
 
-// Parses one line (without its newline); nullopt when it is no page line.
+// Parses one line (without its newline) in one pass, building no document for an emit's
+// payload; nullopt when it is no page line.
 std::optional<PageLine> parse_page_line(std::string_view text);
 
 // Parses one line; a line that is no page line is logged by its length only and dropped.

@@ -1,6 +1,7 @@
 #include "platform/shell/page_link.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,6 +19,9 @@ namespace {
 constexpr const char* kTarget = "shell::page_link";
 // A page line longer than this is dropped with its connection: no page sends one.
 constexpr size_t kMaxLine = 64 * 1024 * 1024;
+// Room the reader keeps between lines.
+constexpr size_t kKeptRoom = 1024 * 1024;
+constexpr auto kBriefWait = std::chrono::microseconds(50);
 
 }  // namespace
 
@@ -59,7 +63,14 @@ void PageLink::read_loop(OnLine on_line) {
     size_t scanned = 0;  // bytes at the buffer's start already known to hold no line end
     std::vector<char> chunk(64 * 1024);
     for (;;) {
-        ssize_t n = ::read(fd_, chunk.data(), chunk.size());
+        ssize_t n = -1;
+        // A page that answers quickly is waited for briefly before the thread sleeps: under load,
+        // waking up again costs more than the wait.
+        auto until = std::chrono::steady_clock::now() + kBriefWait;
+        do {
+            n = ::recv(fd_, chunk.data(), chunk.size(), MSG_DONTWAIT);
+        } while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && std::chrono::steady_clock::now() < until);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) n = ::read(fd_, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         buffer.append(chunk.data(), static_cast<size_t>(n));
@@ -69,6 +80,8 @@ void PageLink::read_loop(OnLine on_line) {
         }
         buffer.erase(0, start);
         scanned = buffer.size();
+        // A large line's room goes back once the line is handled.
+        if (buffer.capacity() > kKeptRoom && buffer.size() < kKeptRoom) std::string(buffer).swap(buffer);
         if (buffer.size() > kMaxLine) {
             support::log::error(kTarget, "Page line too long; closing the page's connection");
             ::shutdown(fd_, SHUT_RDWR);
@@ -78,10 +91,13 @@ void PageLink::read_loop(OnLine on_line) {
 }
 
 bool PageLink::send(const nlohmann::json& line) {
-    std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    text.push_back('\n');  // in place: a large answer is not copied once more
+    return send_text(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool PageLink::send_text(std::string line) {
+    line.push_back('\n');  // in place: a large answer is not copied once more
     std::lock_guard lock(write_mutex_);
-    return support::fd_io::send_all(fd_, text);
+    return support::fd_io::send_all(fd_, line);
 }
 
 void PageLink::close() { ::shutdown(fd_, SHUT_RDWR); }

@@ -31,6 +31,8 @@ public:
     void start(OnLine on_line);
     // One line; false once the page is gone.
     bool send(const nlohmann::json& line);
+    // One line already written as compact JSON text (without its newline).
+    bool send_text(std::string line);
     // Closes the connection and stops the reader.
     void close();
 

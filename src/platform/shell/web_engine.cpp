@@ -210,6 +210,12 @@ public:
         return true;
     }
 
+    // The script wants the line's characters outside ASCII escaped: the text is read back.
+    bool send_text(std::string line) override {
+        auto value = nlohmann::json::parse(line, nullptr, false);
+        return !value.is_discarded() && send(value);
+    }
+
     void close() override {
         if (closed_.exchange(true)) return;
         post_to_gtk([view = view_] { destroy_view(*view); });

@@ -39,6 +39,10 @@ std::optional<std::string> PageConnection::read_raw_line(Clock::time_point deadl
     }
 }
 
+std::optional<std::string> PageConnection::read_text(Duration timeout) {
+    return read_raw_line(Clock::now() + timeout);
+}
+
 std::optional<nlohmann::json> PageConnection::read(Duration timeout) {
     return read_matching([](const nlohmann::json&) { return true; }, timeout);
 }
@@ -85,7 +89,10 @@ bool PageConnection::send(const nlohmann::json& line) {
     return support::fd_io::send_all(fd_, line.dump() + "\n");
 }
 
-bool PageConnection::send_text(const std::string& text) { return support::fd_io::send_all(fd_, text + "\n"); }
+bool PageConnection::send_text(std::string text) {
+    text.push_back('\n');
+    return support::fd_io::send_all(fd_, text);
+}
 
 int64_t PageConnection::invoke(const std::string& command, nlohmann::json args, const std::string& origin) {
     int64_t id = next_id_++;

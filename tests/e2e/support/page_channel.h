@@ -28,6 +28,9 @@ public:
 
     // The next line from the host (skipping none); nullopt on timeout or when the host closed.
     std::optional<nlohmann::json> read(Duration timeout = Duration(5000));
+    // The next line's text as the host wrote it, for a page that reads lines its own way (lines
+    // kept by read_matching are not among them).
+    std::optional<std::string> read_text(Duration timeout = Duration(5000));
     // The next line matching `pred`; lines that don't match are kept for later reads.
     std::optional<nlohmann::json> read_matching(const std::function<bool(const nlohmann::json&)>& pred,
                                                 Duration timeout = Duration(5000));
@@ -41,7 +44,7 @@ public:
 
     bool send(const nlohmann::json& line);
     // One line of any text, as a faulty or hostile page would send it (the newline is added).
-    bool send_text(const std::string& text);
+    bool send_text(std::string text);
     // Sends an invoke and returns its id.
     int64_t invoke(const std::string& command, nlohmann::json args = nlohmann::json::object(),
                    const std::string& origin = "vellorane://localhost");

@@ -53,7 +53,7 @@ TEST(ShellPageChannel, PageEventsReachListenersAndHostEventsReachThePage) {
     builder.invoke_handler(commands.handler());
     builder.setup([&](AppHandle& app) -> Result<void> {
         EventId id = app.listen("ping", [app, &heard](const Event& e) {
-            heard.push_back(e.payload);
+            heard.emplace_back(e.payload);
             app.emit_to("w1", "pong", nlohmann::json::parse(e.payload));
         });
         app.manage(id);
@@ -205,12 +205,12 @@ TEST(ShellPageChannel, PageThreadCommandsAndListenersAreServedWhileTheMainThread
             [&](const Event& e) {
                 std::lock_guard lock(mutex);
                 page_thread_off_main = page_thread_off_main && std::this_thread::get_id() != main_thread;
-                order.push_back("emit " + e.payload);
+                order.push_back("emit " + std::string(e.payload));
             },
             Delivery::page_thread);
         app.listen("ping", [&](const Event& e) {
             EXPECT_EQ(std::this_thread::get_id(), main_thread);
-            main_heard.push_back(e.payload);
+            main_heard.emplace_back(e.payload);
         });
         return open_page_window(app, "w1");
     });

@@ -25,7 +25,14 @@ TEST(PageLine, ReadsEachKindWithItsFields) {
     auto emit = parse_page_line(R"({"kind":"emit","event":"e","payload":[1,{"a":null}]})");
     ASSERT_TRUE(emit);
     EXPECT_EQ(emit->event, "e");
-    EXPECT_EQ(emit->payload, nlohmann::json::parse(R"([1,{"a":null}])"));
+    EXPECT_EQ(emit->payload, R"([1,{"a":null}])");
+
+    // The payload's text as the page wrote it; a repeated member counts once, the last one.
+    auto spaced = parse_page_line(R"({"kind":"emit","event":"a","event":"b","payload": { "x" : "\u00e9" } })");
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(spaced->event, "b");
+    EXPECT_EQ(spaced->payload, R"({ "x" : "\u00e9" })");
+    EXPECT_EQ(parse_page_line(R"({"kind":"emit","event":"e"})")->payload, "null");
 
     auto fetch = parse_page_line(R"({"kind":"fetch","uri":"s://localhost/a","method":"POST","body":"eA==",)"
                                  R"("headers":[["A","1"]]})");
@@ -61,12 +68,24 @@ TEST(PageLine, AFieldOfTheWrongTypeMakesNoLine) {
         R"({"kind":"fetch","headers":[["A"]]})",
         R"({"kind":"fetch","headers":[["A",1]]})",
         R"({"kind":"emit","event":"e"} trailing)",
+        "{\"kind\":\"emit\",\"event\":\"e\",\"payload\":\"\xff\"}",
+        R"({"kind":"emit","event":"e","payload":[1,]})",
         "",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(parse_page_line(line));
     }
+}
+
+TEST(PageLine, AnswersAreCompactJsonWithTheValueOrTheError) {
+    EXPECT_EQ(answer_line(7, true, "a \"b\"\n\x01 é"),
+              R"({"data":"a \"b\"\n\u0001 é","id":7,"kind":"answer","status":"ok"})");
+    EXPECT_EQ(answer_line("x", false, "no"), R"({"error":"no","id":"x","kind":"answer","status":"error"})");
+    EXPECT_EQ(answer_line(1, true, nlohmann::json({{"b", 1}, {"a", nullptr}})),
+              R"({"data":{"a":null,"b":1},"id":1,"kind":"answer","status":"ok"})");
+    // Text that is not UTF-8 is mended, as every line the host writes is.
+    EXPECT_EQ(nlohmann::json::parse(answer_line(1, true, "\xff"))["data"], "\xef\xbf\xbd");
 }
 
 TEST(PageLine, NestingIsLimitedWhileParsing) {

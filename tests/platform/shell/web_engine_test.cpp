@@ -145,7 +145,7 @@ TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
         invoke.responder.reject("it failed: " + invoke.args.value("why", std::string()));
     });
     run.commands.add("emit_to_me", [&](Invoke invoke) {
-        invoke.app.listen("page-said", [&](const Event& e) { heard.push_back(e.source + " " + e.payload); });
+        invoke.app.listen("page-said", [&](const Event& e) { heard.push_back(e.source + " " + std::string(e.payload)); });
         EXPECT_TRUE(invoke.app.emit_to(invoke.webview_label, "host-said", {{"n", 7}}).has_value());
         invoke.responder.resolve(nullptr);
     });
