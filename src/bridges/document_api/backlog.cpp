@@ -13,7 +13,10 @@ void Backlog::open(const std::string& route_id, const asio::any_io_executor& exe
 
 void Backlog::close(const std::string& route_id) {
     std::lock_guard lock(mutex_);
-    accounts_.erase(route_id);  // its queued texts still count in the total until taken
+    auto it = accounts_.find(route_id);
+    if (it == accounts_.end()) return;
+    if (it->second.wake) --waiters_;
+    accounts_.erase(it);  // its queued texts still count in the total until taken
 }
 
 void Backlog::add(const std::string& route_id, size_t bytes) {
@@ -30,6 +33,7 @@ asio::awaitable<void> Backlog::until_room(const std::string& route_id) {
             auto it = accounts_.find(route_id);
             if (it == accounts_.end() || has_room(it->second)) co_return;
             wake = std::make_shared<asio::steady_timer>(it->second.executor, asio::steady_timer::time_point::max());
+            if (!it->second.wake) ++waiters_;
             it->second.wake = wake;
         }
         // Woken by a release (the timer is cancelled) or by the connection's own cancellation.
@@ -62,9 +66,12 @@ void Backlog::release(const std::string& route_id, size_t bytes) {
     total_ -= std::min(total_, bytes);
     if (auto it = accounts_.find(route_id); it != accounts_.end())
         it->second.bytes -= std::min(it->second.bytes, bytes);
-    // Every waiter may have room now (the total is shared); each checks again.
+    // Every waiter may have room now (the total is shared); each checks again. Without waiters
+    // (the usual case) nothing is looked at.
+    if (waiters_ == 0) return;
     for (auto& [id, account] : accounts_) {
         if (!account.wake || !has_room(account)) continue;
+        --waiters_;
         asio::post(account.executor, [wake = std::move(account.wake)] { wake->cancel(); });
     }
 }

@@ -58,6 +58,7 @@ private:
     const size_t total_cap_;
     mutable std::mutex mutex_;
     size_t total_ = 0;
+    size_t waiters_ = 0;  // accounts whose connection waits for room
     std::map<std::string, Account> accounts_;
     std::deque<std::pair<std::string, size_t>> queued_;
 };
