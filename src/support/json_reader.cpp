@@ -234,10 +234,10 @@ bool Reader::scan_string(std::string* out) {
     }
 }
 
-bool Reader::read_array(Value& out, int depth) {
+template <class ReadElement>
+bool Reader::read_elements(int depth, ReadElement&& read_element) {
     if (depth + 1 > kMaxDepth) return fail_here("recursion limit exceeded");
     advance();
-    out = Value::array();
     skip_whitespace();
     if (at_end()) return fail_at_end("EOF while parsing a list");
     if (peek() == ']') {
@@ -245,9 +245,7 @@ bool Reader::read_array(Value& out, int depth) {
         return true;
     }
     while (true) {
-        Value element;
-        if (!read_value(element, depth + 1)) return false;
-        out.push_back(std::move(element));
+        if (!read_element()) return false;
         skip_whitespace();
         if (at_end()) return fail_at_end("EOF while parsing a list");
         if (peek() == ']') {
@@ -259,6 +257,16 @@ bool Reader::read_array(Value& out, int depth) {
         skip_whitespace();
         if (!at_end() && peek() == ']') return fail_here("trailing comma");
     }
+}
+
+bool Reader::read_array(Value& out, int depth) {
+    out = Value::array();
+    return read_elements(depth, [&] {
+        Value element;
+        if (!read_value(element, depth + 1)) return false;
+        out.push_back(std::move(element));
+        return true;
+    });
 }
 
 bool Reader::read_object_members(Members& out, int depth) {
@@ -278,29 +286,7 @@ bool Reader::skip_value(int depth) {
         case 't': return read_literal("true");
         case 'f': return read_literal("false");
         case '"': return scan_string(nullptr);
-        case '[': {
-            if (depth + 1 > kMaxDepth) return fail_here("recursion limit exceeded");
-            advance();
-            skip_whitespace();
-            if (at_end()) return fail_at_end("EOF while parsing a list");
-            if (peek() == ']') {
-                advance();
-                return true;
-            }
-            while (true) {
-                if (!skip_value(depth + 1)) return false;
-                skip_whitespace();
-                if (at_end()) return fail_at_end("EOF while parsing a list");
-                if (peek() == ']') {
-                    advance();
-                    return true;
-                }
-                if (peek() != ',') return fail_here("expected `,` or `]`");
-                advance();
-                skip_whitespace();
-                if (!at_end() && peek() == ']') return fail_here("trailing comma");
-            }
-        }
+        case '[': return read_elements(depth, [&] { return skip_value(depth + 1); });
         case '{': return read_object(depth, [&](std::string) { return skip_value(depth + 1); });
         default: {
             if (peek() != '-' && !is_digit(peek())) return fail_here("expected value");

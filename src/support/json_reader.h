@@ -58,6 +58,10 @@ private:
     bool read_number(Value& out);
     bool read_literal(std::string_view word);
     bool read_array(Value& out, int depth);
+    // An array whose opening bracket is next, depth as for read_value; read_element() reads
+    // each element (at depth + 1) and returns false once it has set an error.
+    template <class ReadElement>
+    bool read_elements(int depth, ReadElement&& read_element);
     bool read_hex4(unsigned& out);
     // Reads a string whose opening quote is next, appending its decoded text to *out when out
     // is given and only checking it otherwise.
