@@ -100,7 +100,8 @@ shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission
         config.transport = args.transport;
         app.manage_shared(document_api::DocumentServerService::start(
             {app, event_name(*registry, "MessageForTcpSocket"), kMainLabel}, config, std::move(nonce_rx),
-            doc::Services{stdio_api::output_to_parent, monitoring::document_server_monitoring(executor)}));
+            doc::Services{stdio_api::output_to_parent, monitoring::document_server_monitoring(executor),
+                          /*connection_threads: the service starts its own*/ nullptr}));
 
         // 8. The rest is the monitored operation "app_setup".
         monitoring::MonitoringGuard guard(executor, "app_setup");

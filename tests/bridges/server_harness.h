@@ -1,6 +1,6 @@
 #pragma once
-// Runs the document server in-process on its own runtime, with the parent, the page and the
-// telemetry played by the test.
+// Runs the document server in-process on its own runtime, with connection threads beside it as
+// the host runs it, and with the parent, the page and the telemetry played by the test.
 
 #include <chrono>
 #include <memory>
@@ -40,6 +40,8 @@ public:
             cv_.notify_all();
         };
         services.monitoring = counters.monitoring();
+        services.connection_threads =
+            std::make_shared<pellory_host::document_api::connection_threads::ConnectionThreads>(runtime_.executor(), 2);
         ds::start(runtime_.executor(), config,
                   ds::Links{std::move(nonce_rx), std::move(page_rx), std::move(text_tx), std::move(drop_rx), std::move(backlog)},
                   std::move(services));

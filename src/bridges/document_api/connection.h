@@ -11,6 +11,7 @@
 
 #include "bridges/document_api/backlog.h"
 #include "bridges/document_api/byte_stream.h"
+#include "bridges/document_api/connection_threads.h"
 #include "bridges/document_api/handshake_slots.h"
 #include "bridges/document_api/router.h"
 
@@ -28,9 +29,12 @@ struct Connection {
     std::shared_ptr<backlog::Backlog> backlog;
     // Held until the first frame has passed; closing it closes the connection.
     std::shared_ptr<handshake_slots::Slot> handshake_slot;
+    // Its place among the connection threads, if it has one; held while the connection lives.
+    std::shared_ptr<connection_threads::Seat> seat;
 };
 
-// Starts the connection's task on a strand of its own; the task ends by itself.
+// Starts the connection's task on a strand of its own on the executor (that of the connection's
+// socket); the task ends by itself.
 void start_connection(const asio::any_io_executor& executor, Connection connection);
 
 asio::awaitable<void> handle_new_stream(Connection connection);

@@ -38,6 +38,7 @@ struct HandshakeResult {
     std::unique_ptr<byte_stream::ByteStream> stream;
     Clock::time_point deadline;
     std::shared_ptr<handshake_slots::Slot> slot;
+    std::shared_ptr<connection_threads::Seat> seat;
 };
 
 struct Listener {
@@ -66,16 +67,43 @@ struct Listener {
 using support::cancelled;
 
 void start_connection(Listener& l, std::unique_ptr<byte_stream::ByteStream> stream, Clock::time_point deadline,
-                      std::shared_ptr<handshake_slots::Slot> slot) {
-    connection::start_connection(l.base_executor,
+                      std::shared_ptr<handshake_slots::Slot> slot, std::shared_ptr<connection_threads::Seat> seat) {
+    auto executor = stream->socket().get_executor();
+    connection::start_connection(executor,
                                  connection::Connection{std::move(stream), l.router->create_route(), l.server_nonce,
                                                         l.parent_nonce, l.label, deadline, l.links.backlog,
-                                                        std::move(slot)});
+                                                        std::move(slot), std::move(seat)});
+}
+
+// Moves an accepted socket to the connection thread that serves the fewest connections. A socket
+// that cannot be moved stays where it was accepted, without a seat.
+tcp::socket place(Listener& l, tcp::socket socket, std::shared_ptr<connection_threads::Seat>& seat) {
+    if (!l.services.connection_threads) return socket;
+    auto place = l.services.connection_threads->take();
+    if (place.executor == socket.get_executor()) {
+        seat = std::move(place.seat);
+        return socket;
+    }
+    // The listener is bound to an IPv4 loopback address.
+    tcp::socket placed(place.executor);
+    std::error_code ec;
+    auto handle = socket.release(ec);
+    if (!ec) placed.assign(tcp::v4(), handle, ec);
+    if (ec) {
+        support::log::error(kTarget, "An accepted connection could not be moved to a connection thread",
+                            {{"err", ec.message()}});
+        std::error_code ignored;
+        if (!socket.is_open() && !placed.is_open()) socket.assign(tcp::v4(), handle, ignored);
+        return socket;
+    }
+    seat = std::move(place.seat);
+    return placed;
 }
 
 template <class Accept>
 asio::awaitable<void> handshake_task(Accept accept, std::string failure_text, channel::Sender<HandshakeResult> results,
-                                     Clock::time_point deadline, std::shared_ptr<handshake_slots::Slot> slot) {
+                                     Clock::time_point deadline, std::shared_ptr<handshake_slots::Slot> slot,
+                                     std::shared_ptr<connection_threads::Seat> seat) {
     auto executor = co_await asio::this_coro::executor;
     auto timer = std::make_shared<asio::steady_timer>(executor, deadline);
     auto crowded_out = std::make_shared<bool>(false);
@@ -98,10 +126,13 @@ asio::awaitable<void> handshake_task(Accept accept, std::string failure_text, ch
         support::log::error(kTarget, failure_text, {{"err", established.error()}});
         co_return;
     }
-    (void)results.send(HandshakeResult{std::move(*established), deadline, std::move(slot)});  // the listener has ended
+    // Fails only when the listener has ended.
+    (void)results.send(HandshakeResult{std::move(*established), deadline, std::move(slot), std::move(seat)});
 }
 
-void handle_new_connection(Listener& l, tcp::socket socket) {
+void handle_new_connection(Listener& l, tcp::socket accepted) {
+    std::shared_ptr<connection_threads::Seat> seat;
+    tcp::socket socket = place(l, std::move(accepted), seat);
     std::error_code ec;
     // Frames leave in one write each; without the option, small frames wait for delayed ACKs.
     socket.set_option(tcp::no_delay(true), ec);
@@ -110,19 +141,20 @@ void handle_new_connection(Listener& l, tcp::socket socket) {
                             {{"err", ec.message()}});
     auto deadline = Clock::now() + l.config.first_frame_timeout;
     auto slot = l.handshake_slots->take();
-    auto strand = asio::make_strand(l.base_executor);
+    auto strand = asio::make_strand(socket.get_executor());
     std::visit(
         [&](auto& acceptor) {
             using Kind = std::decay_t<decltype(acceptor)>;
             if constexpr (std::is_same_v<Kind, PlainAcceptor>) {
-                start_connection(l, plain_stream::make_plain_stream(std::move(socket)), deadline, std::move(slot));
+                start_connection(l, plain_stream::make_plain_stream(std::move(socket)), deadline, std::move(slot),
+                                 std::move(seat));
             } else if constexpr (std::is_same_v<Kind, system_tls::Acceptor>) {
                 auto accept = [acceptor, s = std::make_shared<tcp::socket>(std::move(socket))]() {
                     return system_tls::accept(acceptor, std::move(*s));
                 };
                 asio::co_spawn(strand,
                                handshake_task(std::move(accept), "Failed to accept " + l.label + " connection",
-                                              l.handshake_sender, deadline, std::move(slot)),
+                                              l.handshake_sender, deadline, std::move(slot), std::move(seat)),
                                asio::detached);
             } else {
                 auto accept = [config = acceptor.config, s = std::make_shared<tcp::socket>(std::move(socket))]() {
@@ -131,7 +163,7 @@ void handle_new_connection(Listener& l, tcp::socket socket) {
                 asio::co_spawn(strand,
                                handshake_task(std::move(accept),
                                               "Failed to accept " + l.label + " connection (TLS handshake failed)",
-                                              l.handshake_sender, deadline, std::move(slot)),
+                                              l.handshake_sender, deadline, std::move(slot), std::move(seat)),
                                asio::detached);
             }
         },
@@ -174,7 +206,8 @@ asio::awaitable<void> drop_all_loop(Listener& l) {
 
 asio::awaitable<void> handshake_loop(Listener& l) {
     while (auto result = co_await l.handshake_receiver.recv())
-        start_connection(l, std::move(result->stream), result->deadline, std::move(result->slot));
+        start_connection(l, std::move(result->stream), result->deadline, std::move(result->slot),
+                         std::move(result->seat));
 }
 
 // Runs until an error ends it; returns that error.

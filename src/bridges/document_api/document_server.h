@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "bridges/document_api/backlog.h"
+#include "bridges/document_api/connection_threads.h"
 #include "bridges/document_api/telemetry.h"
 #include "bridges/document_api/transport.h"
 #include "bridges/stdio_api/stdio_message.h"
@@ -56,6 +57,8 @@ struct Links {
 struct Services {
     RecordWriter write_record;
     telemetry::Monitoring monitoring;
+    // Where connections run; when absent, every connection runs on the listener's executor.
+    std::shared_ptr<connection_threads::ConnectionThreads> connection_threads;
 };
 
 // Starts the listener task on the executor and returns at once. The task logs

@@ -29,6 +29,8 @@ std::shared_ptr<DocumentServerService> DocumentServerService::start(PageLink pag
     service->server_.value.drop_all_tcp = std::move(drop_tx);
     auto backlog = std::make_shared<backlog::Backlog>();
     service->server_.value.backlog = backlog;
+    services.connection_threads = std::make_shared<connection_threads::ConnectionThreads>(
+        service->thread_.executor(), connection_threads::ConnectionThreads::default_extra());
     document_server::start(
         service->thread_.executor(), config,
         document_server::Links{std::move(parent_nonce), std::move(socket_rx), std::move(client_tx), std::move(drop_rx),

@@ -5,10 +5,10 @@
 namespace pellory_host::document_api::server_thread {
 
 // Concurrency hint 1: one thread runs the context, and asio takes its one-thread path.
-ServerThread::ServerThread()
+ServerThread::ServerThread(const char* name)
     : context_(std::make_shared<asio::io_context>(1)), guard_(asio::make_work_guard(*context_)) {
-    thread_ = std::thread([context = context_] {
-        support::name_this_thread(kThreadName);
+    thread_ = std::thread([context = context_, name] {
+        support::name_this_thread(name);
         context->run();
     });
 }

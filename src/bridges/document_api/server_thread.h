@@ -1,8 +1,9 @@
 #pragma once
-// The document server's own thread. The listener, every connection and the page's waiting
-// long-poll calls run on one io_context that this one thread runs: a client's frame reaches the
-// waiting call, and a page's text reaches its client's connection, with no hand-off between
-// threads on the way; the only other thread involved is the one that reads the page's lines.
+// The document server's own thread. The listener, the routes and the page's waiting long-poll
+// calls run on one io_context that this one thread runs, with the connections placed on it (see
+// connection_threads.h): a client's frame reaches the waiting call, and a page's text reaches
+// its client's connection, with no hand-off between threads on the way. A connection thread is
+// the same kind of thread under another name.
 
 #include <asio/any_io_executor.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -17,8 +18,8 @@ inline constexpr const char* kThreadName = "doc-server";
 
 class ServerThread {
 public:
-    // Starts the thread; it runs until the object is destroyed.
-    ServerThread();
+    // Starts the thread under that name; it runs until the object is destroyed.
+    explicit ServerThread(const char* name = kThreadName);
     // Stops the io_context and joins the thread (from the thread itself: lets it finish alone).
     ~ServerThread();
     ServerThread(const ServerThread&) = delete;
