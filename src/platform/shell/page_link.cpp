@@ -7,9 +7,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <vector>
-
 #include "support/fd_io.h"
+#include "support/grow_buffer.h"
 #include "support/log.h"
 #include "support/thread_name.h"
 
@@ -22,6 +21,8 @@ constexpr size_t kMaxLine = 64 * 1024 * 1024;
 // Room the reader keeps between lines.
 constexpr size_t kKeptRoom = 1024 * 1024;
 constexpr auto kBriefWait = std::chrono::microseconds(50);
+// Free room the reader asks for before each read; a large line's reads take all the room there is.
+constexpr size_t kReadChunk = 64 * 1024;
 
 }  // namespace
 
@@ -59,29 +60,35 @@ void PageLink::start(OnLine on_line) {
 }
 
 void PageLink::read_loop(OnLine on_line) {
-    std::string buffer;
+    support::GrowBuffer buffer;
     size_t scanned = 0;  // bytes at the buffer's start already known to hold no line end
-    std::vector<char> chunk(64 * 1024);
     for (;;) {
+        auto room = buffer.room(kReadChunk);
+        if (room.empty()) {
+            support::log::error(kTarget, "No memory for the page's line; closing the page's connection");
+            ::shutdown(fd_, SHUT_RDWR);
+            return;
+        }
         ssize_t n = -1;
         // A page that answers quickly is waited for briefly before the thread sleeps: under load,
         // waking up again costs more than the wait.
         auto until = std::chrono::steady_clock::now() + kBriefWait;
         do {
-            n = ::recv(fd_, chunk.data(), chunk.size(), MSG_DONTWAIT);
+            n = ::recv(fd_, room.data(), room.size(), MSG_DONTWAIT);
         } while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && std::chrono::steady_clock::now() < until);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) n = ::read(fd_, chunk.data(), chunk.size());
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) n = ::read(fd_, room.data(), room.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        buffer.append(chunk.data(), static_cast<size_t>(n));
+        buffer.grew(static_cast<size_t>(n));
+        const std::string_view bytes = buffer.view();
         size_t start = 0;
-        for (size_t nl; (nl = buffer.find('\n', std::max(start, scanned))) != std::string::npos; start = nl + 1) {
-            on_line(std::string_view(buffer).substr(start, nl - start));
+        for (size_t nl; (nl = bytes.find('\n', std::max(start, scanned))) != std::string_view::npos; start = nl + 1) {
+            on_line(bytes.substr(start, nl - start));
         }
-        buffer.erase(0, start);
+        buffer.consume(start);
         scanned = buffer.size();
         // A large line's room goes back once the line is handled.
-        if (buffer.capacity() > kKeptRoom && buffer.size() < kKeptRoom) std::string(buffer).swap(buffer);
+        buffer.shrink_to(kKeptRoom);
         if (buffer.size() > kMaxLine) {
             support::log::error(kTarget, "Page line too long; closing the page's connection");
             ::shutdown(fd_, SHUT_RDWR);
