@@ -178,6 +178,8 @@ TEST(HostStart, ThreadsAreNamedByTheirJob) {
     EXPECT_EQ(names.count("pellory-worker"), 2u);
     EXPECT_EQ(names.count("page-channel"), 1u);
     EXPECT_EQ(names.count("stdin-reader"), 1u);
+    EXPECT_EQ(names.count("doc-server"), 1u);
+    EXPECT_GE(names.count("doc-connection"), 1u);
 }
 
 TEST(HostStart, MainPageLoadsItsAddressAndItsInvokesAreAnswered) {
