@@ -93,7 +93,7 @@ tcp::socket place(Listener& l, tcp::socket socket, std::shared_ptr<connection_th
         support::log::error(kTarget, "An accepted connection could not be moved to a connection thread",
                             {{"err", ec.message()}});
         std::error_code ignored;
-        if (!socket.is_open() && !placed.is_open()) socket.assign(tcp::v4(), handle, ignored);
+        if (!socket.is_open()) socket.assign(tcp::v4(), handle, ignored);  // released, then not taken
         return socket;
     }
     seat = std::move(place.seat);
