@@ -229,7 +229,7 @@ private:
                    R"("event":"message-for-tcp-socket","payload":)";
             support::json_write::write_string(emit, text);
             emit += "}";
-            page_->send_text(emit);
+            page_->send_text(std::move(emit));
         }
     }
 
