@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "support/text_scan.h"
 #include "support/utf8.h"
 
 namespace support::json_reader {
@@ -178,12 +179,7 @@ bool Reader::scan_string(std::string* out) {
         }
         if (c >= 0x20 && c < 0x80 && c != '\\') {
             // A run of plain ASCII characters is copied at once.
-            size_t end = pos_ + 1;
-            while (end < text_.size()) {
-                unsigned char d = static_cast<unsigned char>(text_[end]);
-                if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
-                ++end;
-            }
+            const size_t end = text_scan::json_plain_end(text_, pos_ + 1, true);
             if (out) out->append(text_.substr(pos_, end - pos_));
             pos_ = end;
             continue;

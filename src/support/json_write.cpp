@@ -1,11 +1,8 @@
 #include "support/json_write.h"
 
+#include "support/text_scan.h"
+
 namespace support::json_write {
-namespace {
-
-bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
-
-}  // namespace
 
 void write_string(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -14,8 +11,7 @@ void write_string(std::string& out, std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         // A run of characters that need no escape is copied at once.
-        size_t end = i;
-        while (end < text.size() && !needs_escape(static_cast<unsigned char>(text[end]))) ++end;
+        const size_t end = text_scan::json_plain_end(text, i, false);
         out.append(text, i, end - i);
         if (end == text.size()) break;
         unsigned char c = static_cast<unsigned char>(text[end]);

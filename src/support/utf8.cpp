@@ -1,5 +1,7 @@
 #include "support/utf8.h"
 
+#include "support/text_scan.h"
+
 namespace support::utf8 {
 
 size_t sequence_length(std::string_view text, size_t i) {
@@ -32,7 +34,7 @@ size_t sequence_length(std::string_view text, size_t i) {
 
 bool is_valid(std::string_view text) {
     size_t i = 0;
-    while (i < text.size()) {
+    while ((i = text_scan::ascii_end(text, i)) < text.size()) {
         size_t len = sequence_length(text, i);
         if (len == 0) return false;
         i += len;
