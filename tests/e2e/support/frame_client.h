@@ -36,6 +36,8 @@ inline const char* kind_name(Kind kind) {
 
 class FrameClient {
 public:
+    static constexpr size_t kOneWrite = 64 * 1024;
+
     ~FrameClient() {
         if (ssl_) SSL_free(ssl_);
         if (ssl_ctx_) SSL_CTX_free(ssl_ctx_);
@@ -73,8 +75,12 @@ public:
         for (int i = 0; i < 4; ++i) p[static_cast<size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
         return p;
     }
+    // A small frame leaves in one write; a large body is sent as it is, after its prefix, so
+    // that the client copies none of it.
     bool send_frame(std::string_view body) {
-        return send_raw(prefix(static_cast<uint32_t>(body.size())) + std::string(body));
+        const std::string p = prefix(static_cast<uint32_t>(body.size()));
+        if (body.size() > kOneWrite) return send_raw(p) && send_raw(body);
+        return send_raw(p + std::string(body));
     }
 
     // The next frame's body; nullopt when the server closed the connection or nothing came in time.

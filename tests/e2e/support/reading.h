@@ -18,8 +18,6 @@ inline int remaining_ms(Clock::time_point deadline) {
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// The first whole line in the buffer, taken out of it without its newline. `scanned` holds how
-// far earlier calls found no newline, so a long line arriving in pieces is scanned once.
 // Waits until the descriptor has something to read; false at the deadline or on an error.
 inline bool wait_readable(int fd, Clock::time_point deadline) {
     for (;;) {
@@ -30,15 +28,24 @@ inline bool wait_readable(int fd, Clock::time_point deadline) {
     }
 }
 
+// The first whole line in the buffer, taken out of it without its newline. `scanned` holds how
+// far earlier calls found no newline, so a long line arriving in pieces is scanned once.
 inline std::optional<std::string> take_line(std::string& buffer, size_t& scanned) {
     auto nl = buffer.find('\n', scanned < buffer.size() ? scanned : buffer.size());
     if (nl == std::string::npos) {
         scanned = buffer.size();
         return std::nullopt;
     }
+    scanned = 0;
+    if (nl + 1 == buffer.size()) {
+        // The buffer holds just this line, as it does for a large one: it is handed on whole.
+        std::string line = std::move(buffer);
+        buffer.clear();
+        line.pop_back();
+        return line;
+    }
     std::string line = buffer.substr(0, nl);
     buffer.erase(0, nl + 1);
-    scanned = 0;
     return line;
 }
 inline std::optional<std::string> take_line(std::string& buffer) {
