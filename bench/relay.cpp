@@ -5,7 +5,8 @@
 // - round trips per second and p50/p99 latency with 1, 10 and 100 clients (~1 KiB requests);
 // - resident memory per idle connection for each transport, each in a fresh host process;
 // - time and peak memory above the idle level for one 1 MiB and one 32 MiB frame, with the
-//   played page's own share of the time (its JSON work on the message, not its reading of the line);
+//   played page's own share of the time (its JSON work on the message, not its reading of the
+//   line), also as a ratio to the echo's whole time;
 // and the ratios against the goals. Figures are noisy on a shared machine: run it a few times.
 //
 // Usage: bench_relay [seconds per throughput case, default 3] [load|idle|big: only that part]
@@ -447,8 +448,8 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
 
-    std::printf("%-4s %8s | %9s %9s %9s | %9s %9s | %10s %10s\n", "big", "frame", "relay s", "(page s)",
-                "peak MiB", "echo s", "peak MiB", "time ratio", "peak/frame");
+    std::printf("%-4s %8s | %9s %9s %9s | %9s %9s | %10s %10s %10s\n", "big", "frame", "relay s", "(page s)",
+                "peak MiB", "echo s", "peak MiB", "time ratio", "peak/frame", "page/echo");
     bool big_goal = true;
     for (Kind kind : {Kind::Tcp, Kind::OpenSsl}) {
         if (!runs("big")) break;
@@ -459,9 +460,10 @@ int main(int argc, char** argv) {
             auto base = big_frame(kind, echo_port, echo.pid, false, mib << 20, nullptr);
             double ratio = base.seconds > 0 ? relay.seconds / base.seconds : 0;
             double peak = relay.peak_mib / static_cast<double>(mib);
-            std::printf("%-4s %5zu MiB | %9.3f %9.3f %9.1f | %9.3f %9.1f | %10.2f %10.2f%s\n",
+            double page_ratio = base.seconds > 0 ? relay.page_seconds / base.seconds : 0;
+            std::printf("%-4s %5zu MiB | %9.3f %9.3f %9.1f | %9.3f %9.1f | %10.2f %10.2f %10.2f%s\n",
                         test_client::kind_name(kind), mib, relay.seconds, relay.page_seconds, relay.peak_mib,
-                        base.seconds, base.peak_mib, ratio, peak, relay.ok && base.ok ? "" : "  (failed)");
+                        base.seconds, base.peak_mib, ratio, peak, page_ratio, relay.ok && base.ok ? "" : "  (failed)");
             if (mib == 32) big_goal = big_goal && relay.ok && ratio <= 3 && peak < 3;
         }
     }
