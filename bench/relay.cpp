@@ -200,6 +200,11 @@ private:
                              std::to_string(next_id) + "}");
             return next_id++;
         };
+        // As the front end does at its start, it listens to an event of its own, so that the host
+        // serves page listeners while it relays.
+        page_->send_text(R"({"kind":"invoke","label":"main","origin":"vellorane://localhost",)"
+                         R"("command":"plugin:event|listen","args":{"event":"pellory://error","handler":1},"id":)" +
+                         std::to_string(next_id++) + "}");
         int64_t pending = poll();
         while (!stop_) {
             auto line = page_->read_text(100ms);

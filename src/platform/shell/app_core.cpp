@@ -125,6 +125,11 @@ void AppCore::remove_page_listener(const std::string& label, uint64_t id) {
     }
 }
 
+bool AppCore::page_may_listen(std::string_view event) const {
+    std::lock_guard lock(listened_mutex_);
+    return listened_events_.find(event) != listened_events_.end();
+}
+
 std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_listening(const std::string& event) const {
     std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<PageEndpoint>> out;
@@ -202,7 +207,12 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
                       std::move(line.origin),
                       AppHandle(shared_from_this()),
                       responder};
-        if (invoke.command == kPageListenCommand) pages_may_listen_ = true;
+        if (invoke.command == kPageListenCommand) {
+            if (const auto event = invoke.args.find("event"); event != invoke.args.end() && event->is_string()) {
+                std::lock_guard lock(listened_mutex_);
+                listened_events_.insert(event->get<std::string>());
+            }
+        }
         // Invocations reach the command handler on the main thread, as a webview's messages do,
         // but for commands that take them on this thread.
         if (page_thread_commands.count(invoke.command) != 0) {
@@ -223,8 +233,8 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
         // the event, the sender among them. Host listeners that take the event on this thread hear
         // it here, in the order of the lines; the others, and the pages, from the main thread.
         events.dispatch(line.event, line.payload, label, Delivery::page_thread);
-        // Nothing to do there before any page has asked to listen, unless a host listener waits.
-        if (!pages_may_listen_ && !events.has_listeners(line.event, Delivery::main_thread)) return;
+        // Nothing to do there unless a page has asked to listen to the event or a host listener waits.
+        if (!page_may_listen(line.event) && !events.has_listeners(line.event, Delivery::main_thread)) return;
         std::weak_ptr<AppCore> weak = weak_from_this();
         post(MainMessage{[weak, name = std::move(line.event), payload = std::string(line.payload), label] {
                              auto self = weak.lock();

@@ -1,7 +1,6 @@
 #pragma once
 // The shared inside of the application, behind every AppHandle.
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,9 +97,12 @@ private:
     // label -> listener id -> event name
     std::map<std::string, std::map<uint64_t, std::string>> page_listeners_;
     uint64_t next_page_listener_ = 1;
-    // Set, on a page's reader thread, before the first page's listen request is queued: from then
-    // on every page emit goes through the main thread, where page listeners are served.
-    std::atomic<bool> pages_may_listen_{false};
+    // The events pages have asked to listen to, noted on a page's reader thread before the listen
+    // request is queued: a page emit of such an event goes through the main thread, where page
+    // listeners are served; the others need not, and do not.
+    bool page_may_listen(std::string_view event) const;
+    mutable std::mutex listened_mutex_;
+    std::set<std::string, std::less<>> listened_events_;
 };
 
 }  // namespace shell

@@ -145,6 +145,13 @@ TEST(ShellPageChannel, WhatAPageEmitsReachesThePagesThatListenToIt) {
         if (!a->call("plugin:event|listen", {{"event", "other"}})) return "no answer";
         if (!b->call("plugin:event|listen", {{"event", "other"}})) return "no answer";
         if (auto extra = b->read(std::chrono::milliseconds(0))) return "a page that stopped listening got " + extra->dump();
+
+        // A page that emits right after asking to listen, before the answer, hears its own event.
+        const int64_t asked = b->invoke("plugin:event|listen", {{"event", "at-once"}});
+        b->emit("at-once", {{"n", 3}});
+        auto own = b->read_event("at-once");
+        if (!own || (*own)["payload"] != nlohmann::json{{"n", 3}}) return "an emit right after listening was not heard";
+        if (!b->await_answer(asked)) return "no answer";
         return "ok";
     };
     auto page_side = std::async(std::launch::async, [&] {
