@@ -72,6 +72,10 @@ struct BridgeOnPipes {
     std::promise<void> ended;
     std::shared_future<void> ended_future = ended.get_future().share();
     std::atomic<int> end_count{0};
+    // Kept until both halves of the bridge have let go of their end action: the reader thread,
+    // which nothing joins, is then past its last read of the input pipe.
+    std::promise<void> released;
+    std::future<void> released_future = released.get_future();
 
     BridgeOnPipes() {
         std::signal(SIGPIPE, SIG_IGN);  // as the host's entry does
@@ -80,14 +84,17 @@ struct BridgeOnPipes {
         auto [tx, rx] = support::channel::unbounded<std::string>();
         page_tx = std::move(tx);
         start_bridge(runtime.executor(), {input.read, &writer}, std::move(nonce_tx),
-                     std::move(rx), [this] {
+                     std::move(rx), [this, held = std::shared_ptr<void>(nullptr, [this](void*) { released.set_value(); })] {
                          if (end_count++ == 0) ended.set_value();
                      });
     }
     ~BridgeOnPipes() {
-        // The reader ends with its input; wait for that before the end action's state goes.
+        // The reader ends with its input and the writer with its queue; wait for both before the
+        // pipes close under them.
         input.close_write();
+        page_tx = {};
         EXPECT_TRUE(wait_end());
+        EXPECT_EQ(released_future.wait_for(5s), std::future_status::ready);
         runtime.shutdown();
     }
     bool wait_end() { return ended_future.wait_for(5s) == std::future_status::ready; }
