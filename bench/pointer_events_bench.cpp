@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "native/mouse_events_observer.h"
-#include "platform/macos/dispatch.h"
-#include "platform/macos/event_tap.h"
-#include "platform/macos/run_loop.h"
+#include "platform/macos/dispatch/dispatch.h"
+#include "platform/macos/core_graphics/event_tap.h"
+#include "platform/macos/core_foundation/run_loop.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/shell/builder.h"
-#include "platform/shell/page_scripts.h"
-#include "platform/shell/runtime.h"
+#include "shell/builder.h"
+#include "shell/page_scripts.h"
+#include "shell/runtime.h"
 #include "support/runtime.h"
 
 namespace {

@@ -1,6 +1,6 @@
 # cmake -DOUT=<file.cpp> -DSCRIPTS=<a.js|b.js> -P embed_scripts.cmake
 string(REPLACE "|" ";" SCRIPTS "${SCRIPTS}")
-set(text "// Generated from the page scripts; do not edit.\n#include \"platform/shell/script_texts.h\"\n\nnamespace shell::script_texts {\n")
+set(text "// Generated from the page scripts; do not edit.\n#include \"shell/script_texts.h\"\n\nnamespace shell::script_texts {\n")
 foreach(script IN LISTS SCRIPTS)
   get_filename_component(stem ${script} NAME_WE)
   string(REPLACE "-" "_" name ${stem})

@@ -13,7 +13,7 @@
 #include "app/typed_events.h"
 #include "app/typed_interface/export.h"
 #include "app/typed_interface/shared_types.h"
-#include "platform/shell/runtime.h"
+#include "shell/runtime.h"
 #include "support/fatal.h"
 #include "support/fd_io.h"
 #include "support/log.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/cli.h"
-#include "platform/shell/builder.h"
+#include "shell/builder.h"
 #include "support/runtime.h"
 
 namespace pellory_host {

@@ -13,7 +13,7 @@
 #include "overlay/shortcuts/commands.h"
 #include "overlay/window_configuration/additional_window_configuration.h"
 #include "overlay/window_configuration/apply.h"
-#include "platform/shell/runtime.h"
+#include "shell/runtime.h"
 #include "support/log.h"
 
 namespace pellory_host {

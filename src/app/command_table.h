@@ -2,7 +2,7 @@
 // The page commands: one table of eighteen names, handed to the shell as its command handler.
 // A name the table does not hold is answered "Command <name> not found".
 
-#include "platform/shell/invoke.h"
+#include "shell/invoke.h"
 
 namespace pellory_host {
 

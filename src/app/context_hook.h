@@ -4,7 +4,7 @@
 
 #include "context/asset_server.h"
 #include "context/generated_context.h"
-#include "platform/shell/context.h"
+#include "shell/context.h"
 
 namespace pellory_host {
 

@@ -5,9 +5,9 @@
 #include "overlay/dock_position/observer.h"
 #include "overlay/mouse_tracking/pipeline.h"
 #include "overlay/window_configuration/native_plugin.h"
-#include "platform/shell/app_handle.h"
-#include "platform/shell/plugins.h"
-#include "platform/shell/runtime.h"
+#include "shell/app_handle.h"
+#include "shell/plugins.h"
+#include "shell/runtime.h"
 
 namespace pellory_host {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/shell/plugin.h"
+#include "shell/plugin.h"
 
 namespace pellory_host {
 

@@ -12,8 +12,8 @@
 #include "bridges/stdio_api/stdio_webview_bridge.h"
 #include "overlay/shortcuts/handler.h"
 #include "overlay/window_configuration/apply.h"
-#include "platform/shell/global_shortcut.h"
-#include "platform/shell/runtime.h"
+#include "shell/global_shortcut.h"
+#include "shell/runtime.h"
 #include "support/fatal.h"
 
 namespace pellory_host {

@@ -9,7 +9,7 @@
 #include "app/cli.h"
 #include "app/typed_events.h"
 #include "overlay/dev_tools/dev_tools.h"
-#include "platform/shell/builder.h"
+#include "shell/builder.h"
 
 namespace pellory_host {
 

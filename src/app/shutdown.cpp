@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "app/logging_setup.h"
-#include "platform/shell/runtime.h"
+#include "shell/runtime.h"
 #include "support/log.h"
 
 namespace pellory_host {

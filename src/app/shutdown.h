@@ -1,7 +1,7 @@
 #pragma once
 // Shutdown: the one-slot broadcast signal and the task that turns it into the event loop's exit.
 
-#include "platform/shell/app_handle.h"
+#include "shell/app_handle.h"
 #include "support/channels.h"
 
 namespace pellory_host {

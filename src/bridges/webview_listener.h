@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shell/app_handle.h"
+#include "shell/app_handle.h"
 #include "support/channels.h"
 
 namespace pellory_host::webview_listener {

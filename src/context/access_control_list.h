@@ -2,7 +2,7 @@
 // Which built-in commands the application's pages may call: granted to local pages in every
 // window, the opener group limited to four address patterns, everything else refused.
 
-#include "platform/shell/access_control.h"
+#include "shell/access_control.h"
 
 namespace context {
 

@@ -5,7 +5,7 @@
 #include "context/brotli_stream.h"
 #include "context/mime_type.h"
 #include "context/percent_decode.h"
-#include "platform/shell/runtime.h"
+#include "shell/runtime.h"
 #include "support/log.h"
 
 namespace pellory_host {

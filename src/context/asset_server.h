@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shell/app_handle.h"
-#include "platform/shell/context.h"
-#include "platform/shell/scheme.h"
+#include "shell/app_handle.h"
+#include "shell/context.h"
+#include "shell/scheme.h"
 
 namespace pellory_host {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shell/context.h"
+#include "shell/context.h"
 
 namespace context {
 

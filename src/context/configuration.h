@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/shell/context.h"
+#include "shell/context.h"
 
 namespace context {
 

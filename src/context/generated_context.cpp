@@ -5,7 +5,7 @@
 #include "context/access_control_list.h"
 #include "context/asset_store.h"
 #include "context/configuration.h"
-#include "platform/shell/page_scripts.h"
+#include "shell/page_scripts.h"
 
 namespace pellory_host {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The whole application context, assembled from constants once at start-up.
 
-#include "platform/shell/context.h"
+#include "shell/context.h"
 
 namespace pellory_host {
 

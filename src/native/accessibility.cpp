@@ -1,6 +1,6 @@
 #include "native/accessibility.h"
 
-#include "platform/macos/accessibility.h"
+#include "platform/macos/application_services/accessibility.h"
 
 namespace native {
 

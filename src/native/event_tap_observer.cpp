@@ -1,6 +1,6 @@
 #include "native/event_tap_observer.h"
 
-#include "platform/macos/application.h"
+#include "platform/macos/appkit/application.h"
 
 namespace native {
 

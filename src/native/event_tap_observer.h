@@ -11,8 +11,8 @@
 #include "native/accessibility.h"
 #include "native/generic_error.h"
 #include "native/ref_con_map.h"
-#include "platform/macos/cg_event.h"
-#include "platform/macos/event_tap.h"
+#include "platform/macos/core_graphics/cg_event.h"
+#include "platform/macos/core_graphics/event_tap.h"
 #include "support/expected.h"
 
 namespace native {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/macos/foundation_objects.h"
-#include "platform/macos/window.h"
-#include "platform/macos/window_server_calls.h"
+#include "platform/macos/foundation/foundation_objects.h"
+#include "platform/macos/appkit/window.h"
+#include "platform/macos/window_server/window_server_calls.h"
 
 namespace native {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "platform/macos/objc_runtime.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 namespace native {
 

@@ -1,6 +1,6 @@
 #include "native/lock.h"
 
-#include "platform/macos/process_info.h"
+#include "platform/macos/foundation/process_info.h"
 
 namespace native {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <utility>
 
-#include "platform/macos/dispatch_semaphore.h"
-#include "platform/macos/ns_lock.h"
-#include "platform/macos/unfair_lock.h"
+#include "platform/macos/dispatch/dispatch_semaphore.h"
+#include "platform/macos/foundation/ns_lock.h"
+#include "platform/macos/os/unfair_lock.h"
 
 namespace native {
 

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "platform/macos/dispatch.h"
+#include "platform/macos/dispatch/dispatch.h"
 
 namespace native {
 

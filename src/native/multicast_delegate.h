@@ -11,8 +11,8 @@
 
 #include "native/lock.h"
 #include "native/sequence.h"
-#include "platform/macos/dispatch.h"
-#include "platform/macos/ns_hash_table.h"
+#include "platform/macos/dispatch/dispatch.h"
+#include "platform/macos/foundation/ns_hash_table.h"
 
 namespace native {
 

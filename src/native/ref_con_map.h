@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "native/generic_error.h"
-#include "platform/macos/ns_lock.h"
+#include "platform/macos/foundation/ns_lock.h"
 #include "support/expected.h"
 
 namespace native {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/macos/ns_lock.h"
-#include "platform/macos/ns_run_loop.h"
-#include "platform/macos/thread.h"
+#include "platform/macos/foundation/ns_lock.h"
+#include "platform/macos/foundation/ns_run_loop.h"
+#include "platform/macos/foundation/thread.h"
 
 namespace native {
 

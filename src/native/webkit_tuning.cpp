@@ -5,11 +5,11 @@
 #include <string>
 
 #include "native/window_exchange.h"
-#include "platform/macos/foundation_objects.h"
-#include "platform/macos/invocation.h"
-#include "platform/macos/objc_blocks.h"
-#include "platform/macos/os_version.h"
-#include "platform/macos/webkit.h"
+#include "platform/macos/foundation/foundation_objects.h"
+#include "platform/macos/foundation/invocation.h"
+#include "platform/macos/objc/objc_blocks.h"
+#include "platform/macos/foundation/os_version.h"
+#include "platform/macos/webkit/webkit.h"
 
 namespace native {
 namespace {

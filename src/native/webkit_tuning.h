@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "platform/macos/objc_runtime.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 extern "C" {
 // Creates and warms the shared pool and installs the replacement web-view initializer, once per

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "native/focus_policy.h"
-#include "platform/macos/foundation_objects.h"
-#include "platform/macos/objc_blocks.h"
-#include "platform/macos/window.h"
+#include "platform/macos/foundation/foundation_objects.h"
+#include "platform/macos/objc/objc_blocks.h"
+#include "platform/macos/appkit/window.h"
 
 namespace native {
 namespace {

@@ -5,7 +5,7 @@
 // answers (once per class, at the first window of the class) and configures each inspector
 // window (no activation, cursor while inactive, no hiding, policy keyOnly).
 
-#include "platform/macos/objc_runtime.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 extern "C" {
 // Installs the exchanged window initializer, once per process.

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/macos/run_loop.h"
+#include "platform/macos/core_foundation/run_loop.h"
 #include "support/channels.h"
 #include "support/expected.h"
 #include "support/fatal.h"

@@ -1,6 +1,6 @@
 #include "windowing/instant.h"
 
-#include "platform/macos/clock.h"
+#include "platform/macos/core_foundation/clock.h"
 
 namespace kesh {
 

@@ -1,6 +1,6 @@
 #include "windowing/testing.h"
 
-#include "platform/macos/testing.h"
+#include "platform/macos/testing/testing.h"
 
 namespace kesh::platform_impl::platform::testing_detail {
 void reset_handler();

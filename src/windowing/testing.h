@@ -4,7 +4,7 @@
 namespace kesh::testing {
 
 // Puts the platform stand-in into test mode with fresh main-thread state (see
-// platform/macos/testing.h) and forgets the process-wide application state, so that a test
+// platform/macos/testing/testing.h) and forgets the process-wide application state, so that a test
 // can create an event loop of its own.
 void reset();
 // The same in the platform's live mode (real clock, blocking waits).

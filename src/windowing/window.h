@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/macos/objc_runtime.h"
+#include "platform/macos/objc/objc_runtime.h"
 #include "support/expected.h"
 #include "windowing/dpi.h"
 #include "windowing/error.h"

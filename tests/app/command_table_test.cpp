@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "platform/shell/app_core.h"
+#include "shell/app_core.h"
 
 namespace pellory_host {
 namespace {

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "app/text_layer.h"
-#include "platform/shell/app_core.h"
-#include "platform/shell/runtime.h"
+#include "shell/app_core.h"
+#include "shell/runtime.h"
 #include "support/runtime.h"
 
 namespace pellory_host {

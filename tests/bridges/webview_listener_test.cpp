@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/shell/app_core.h"
+#include "shell/app_core.h"
 #include "support/log.h"
 
 using pellory_host::webview_listener::WebviewListener;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "context/brotli_stream.h"
-#include "platform/shell/context.h"
+#include "shell/context.h"
 
 namespace context_test {
 

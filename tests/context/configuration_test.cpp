@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "context/generated_context.h"
-#include "platform/shell/page_scripts.h"
+#include "shell/page_scripts.h"
 
 namespace {
 

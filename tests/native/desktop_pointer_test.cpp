@@ -13,8 +13,8 @@
 
 #include "native/mouse_events_observer.h"
 #include "native_test_waiting.h"
-#include "platform/macos/desktop_channel.h"
-#include "platform/macos/testing.h"
+#include "platform/macos/desktop/desktop_channel.h"
+#include "platform/macos/testing/testing.h"
 #include "support/fd_io.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "native/testing.h"
 #include "native/thread_with_run_loop.h"
 #include "native_test_waiting.h"
-#include "platform/macos/testing_desktop.h"
+#include "platform/macos/testing/testing_desktop.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "native_test_windows.h"
-#include "platform/macos/application.h"
-#include "platform/macos/testing.h"
-#include "platform/macos/testing_objc.h"
-#include "platform/macos/testing_system_log.h"
-#include "platform/macos/window_server_calls.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/testing/testing.h"
+#include "platform/macos/testing/testing_objc.h"
+#include "platform/macos/testing/testing_system_log.h"
+#include "platform/macos/window_server/window_server_calls.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/macos/testing_desktop.h"
+#include "platform/macos/testing/testing_desktop.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <future>
 
-#include "platform/macos/ns_run_loop.h"
+#include "platform/macos/foundation/ns_run_loop.h"
 
 namespace native_test {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/macos/objc_runtime.h"
-#include "platform/macos/window.h"
+#include "platform/macos/objc/objc_runtime.h"
+#include "platform/macos/appkit/window.h"
 
 namespace native_test {
 

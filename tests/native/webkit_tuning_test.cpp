@@ -6,10 +6,10 @@
 
 #include <mutex>
 
-#include "platform/macos/foundation_objects.h"
-#include "platform/macos/testing_objc.h"
-#include "platform/macos/testing_system_log.h"
-#include "platform/macos/webkit.h"
+#include "platform/macos/foundation/foundation_objects.h"
+#include "platform/macos/testing/testing_objc.h"
+#include "platform/macos/testing/testing_system_log.h"
+#include "platform/macos/webkit/webkit.h"
 
 namespace {
 

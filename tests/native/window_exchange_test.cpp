@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "native_test_windows.h"
-#include "platform/macos/objc_blocks.h"
-#include "platform/macos/testing_system_log.h"
+#include "platform/macos/objc/objc_blocks.h"
+#include "platform/macos/testing/testing_system_log.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "overlay/dock_position/dock_position.h"
 #include "overlay/dock_position/observer.h"
-#include "platform/macos/testing.h"
-#include "platform/shell/app_core.h"
-#include "platform/shell/runtime.h"
+#include "platform/macos/testing/testing.h"
+#include "shell/app_core.h"
+#include "shell/runtime.h"
 
 namespace pellory_host::dock_position {
 namespace {

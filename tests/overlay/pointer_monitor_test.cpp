@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "overlay/mouse_tracking/pointer_monitor.h"
-#include "platform/macos/pointer.h"
-#include "platform/macos/testing_pointer.h"
-#include "platform/macos/testing_windows.h"
+#include "platform/macos/core_graphics/pointer.h"
+#include "platform/macos/testing/testing_pointer.h"
+#include "platform/macos/testing/testing_windows.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "overlay/shortcuts/handler.h"
 #include "overlay/shortcuts/parse.h"
 #include "overlay/shortcuts/registry.h"
-#include "platform/shell/app_core.h"
-#include "platform/shell/testing.h"
+#include "shell/app_core.h"
+#include "shell/testing.h"
 
 namespace pellory_host::shortcuts {
 namespace {

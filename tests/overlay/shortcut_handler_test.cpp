@@ -5,7 +5,7 @@
 
 #include "overlay/shortcuts/handler.h"
 #include "overlay/shortcuts/registry.h"
-#include "platform/shell/app_core.h"
+#include "shell/app_core.h"
 
 namespace pellory_host::shortcuts {
 namespace {

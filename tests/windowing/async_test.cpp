@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/macos/testing.h"
+#include "platform/macos/testing/testing.h"
 #include "windowing/testing.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/macos/testing.h"
-#include "platform/macos/testing_dock.h"
-#include "platform/macos/window.h"
+#include "platform/macos/testing/testing.h"
+#include "platform/macos/testing/testing_dock.h"
+#include "platform/macos/appkit/window.h"
 #include "windowing/platform_impl/macos/app_delegate.h"
 #include "windowing/platform_impl/macos/badge.h"
 #include "windowing/platform_impl/macos/dock.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/macos/application.h"
-#include "platform/macos/testing.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/testing/testing.h"
 #include "recorder.h"
 #include "testing/watchdog.h"
 #include "windowing/platform_impl/macos/app_state.h"

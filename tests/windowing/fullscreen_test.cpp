@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "platform/macos/application.h"
-#include "platform/macos/display_capture.h"
-#include "platform/macos/testing.h"
-#include "platform/macos/testing_display_capture.h"
-#include "platform/macos/testing_windows.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/core_graphics/display_capture.h"
+#include "platform/macos/testing/testing.h"
+#include "platform/macos/testing/testing_display_capture.h"
+#include "platform/macos/testing/testing_windows.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/testing.h"

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/macos/application.h"
-#include "platform/macos/carbon_keyboard.h"
-#include "platform/macos/foundation_string.h"
-#include "platform/macos/key_events.h"
-#include "platform/macos/testing.h"
-#include "platform/macos/testing_keyboard.h"
-#include "platform/macos/testing_windows.h"
-#include "platform/macos/view.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/carbon/carbon_keyboard.h"
+#include "platform/macos/foundation/foundation_string.h"
+#include "platform/macos/window_server/key_events.h"
+#include "platform/macos/testing/testing.h"
+#include "platform/macos/testing/testing_keyboard.h"
+#include "platform/macos/testing/testing_windows.h"
+#include "platform/macos/appkit/view.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/event.h"
 #include "windowing/platform_impl/macos/view.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/macos/testing_windows.h"
+#include "platform/macos/testing/testing_windows.h"
 
 using namespace kesh::platform_impl::platform;
 namespace mt = macos::testing;

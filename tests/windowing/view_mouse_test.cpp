@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/macos/application.h"
-#include "platform/macos/pointer.h"
-#include "platform/macos/testing.h"
-#include "platform/macos/testing_windows.h"
-#include "platform/macos/window_server.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/core_graphics/pointer.h"
+#include "platform/macos/testing/testing.h"
+#include "platform/macos/testing/testing_windows.h"
+#include "platform/macos/window_server/window_server.h"
 #include "short_events.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/testing.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/macos/appearance.h"
-#include "platform/macos/notification_center.h"
-#include "platform/macos/pasteboard.h"
-#include "platform/macos/run_loop.h"
-#include "platform/macos/testing.h"
-#include "platform/macos/testing_appearance.h"
-#include "platform/macos/testing_windows.h"
-#include "platform/macos/window_server.h"
+#include "platform/macos/appkit/appearance.h"
+#include "platform/macos/foundation/notification_center.h"
+#include "platform/macos/appkit/pasteboard.h"
+#include "platform/macos/core_foundation/run_loop.h"
+#include "platform/macos/testing/testing.h"
+#include "platform/macos/testing/testing_appearance.h"
+#include "platform/macos/testing/testing_windows.h"
+#include "platform/macos/window_server/window_server.h"
 #include "short_events.h"
 #include "testing/watchdog.h"
 #include "windowing/event_loop.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/macos/testing.h"
-#include "platform/macos/testing_windows.h"
+#include "platform/macos/testing/testing.h"
+#include "platform/macos/testing/testing_windows.h"
 #include "recorder.h"
 #include "testing/watchdog.h"
 #include "windowing/event_loop.h"

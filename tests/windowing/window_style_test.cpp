@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/macos/application.h"
-#include "platform/macos/appearance.h"
-#include "platform/macos/cursor.h"
-#include "platform/macos/pointer.h"
-#include "platform/macos/testing.h"
-#include "platform/macos/testing_cursor.h"
-#include "platform/macos/testing_pointer.h"
-#include "platform/macos/testing_windows.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/appkit/appearance.h"
+#include "platform/macos/appkit/cursor.h"
+#include "platform/macos/core_graphics/pointer.h"
+#include "platform/macos/testing/testing.h"
+#include "platform/macos/testing/testing_cursor.h"
+#include "platform/macos/testing/testing_pointer.h"
+#include "platform/macos/testing/testing_windows.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/testing.h"

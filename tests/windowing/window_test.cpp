@@ -6,9 +6,9 @@
 #include <memory>
 #include <thread>
 
-#include "platform/macos/application.h"
-#include "platform/macos/testing.h"
-#include "platform/macos/testing_windows.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/testing/testing.h"
+#include "platform/macos/testing/testing_windows.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/view.h"
 #include "windowing/testing.h"

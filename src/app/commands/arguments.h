@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/shell/invoke.h"
+#include "shell/invoke.h"
 #include "support/expected.h"
 
 namespace pellory_host::commands {

@@ -15,7 +15,7 @@
 #include "bridges/document_api/server_thread.h"
 #include "bridges/stdio_api/parent_nonce.h"
 #include "bridges/webview_listener.h"
-#include "platform/shell/app_handle.h"
+#include "shell/app_handle.h"
 #include "support/expected.h"
 
 namespace pellory_host::document_api {

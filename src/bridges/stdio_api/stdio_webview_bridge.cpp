@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "bridges/stdio_api/bridge_task.h"
-#include "platform/shell/runtime.h"
+#include "shell/runtime.h"
 
 namespace pellory_host::stdio_api {
 

@@ -8,7 +8,7 @@
 
 #include "bridges/stdio_api/parent_nonce.h"
 #include "bridges/webview_listener.h"
-#include "platform/shell/app_handle.h"
+#include "shell/app_handle.h"
 
 namespace pellory_host::stdio_api {
 

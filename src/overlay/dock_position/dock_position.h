@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "overlay/command_result.h"
-#include "platform/shell/app_handle.h"
+#include "shell/app_handle.h"
 
 namespace pellory_host::dock_position {
 

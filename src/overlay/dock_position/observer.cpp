@@ -5,12 +5,12 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/macos/display.h"
-#include "platform/macos/notification_center.h"
-#include "platform/macos/objc_runtime.h"
-#include "platform/macos/thread.h"
-#include "platform/macos/user_defaults.h"
-#include "platform/shell/runtime.h"
+#include "platform/macos/core_graphics/display.h"
+#include "platform/macos/foundation/notification_center.h"
+#include "platform/macos/objc/objc_runtime.h"
+#include "platform/macos/foundation/thread.h"
+#include "platform/macos/foundation/user_defaults.h"
+#include "shell/runtime.h"
 #include "support/channels.h"
 #include "support/fatal.h"
 #include "support/log.h"

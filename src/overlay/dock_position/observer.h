@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "overlay/dock_position/dock_position.h"
-#include "platform/shell/app_handle.h"
+#include "shell/app_handle.h"
 
 namespace pellory_host::dock_position {
 

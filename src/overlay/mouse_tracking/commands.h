@@ -8,8 +8,8 @@
 #include "overlay/command_result.h"
 #include "overlay/mouse_tracking/tracking_state.h"
 #include "overlay/page_types.h"
-#include "platform/shell/app_handle.h"
-#include "platform/shell/window.h"
+#include "shell/app_handle.h"
+#include "shell/window.h"
 
 namespace pellory_host::mouse_tracking::commands {
 

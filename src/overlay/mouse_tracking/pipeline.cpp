@@ -8,10 +8,10 @@
 #include "native/mouse_events_observer.h"
 #include "overlay/mouse_tracking/pointer_monitor.h"
 #include "overlay/mouse_tracking/shell_windows.h"
-#include "platform/macos/display.h"
-#include "platform/macos/thread.h"
-#include "platform/macos/window.h"
-#include "platform/shell/runtime.h"
+#include "platform/macos/core_graphics/display.h"
+#include "platform/macos/foundation/thread.h"
+#include "platform/macos/appkit/window.h"
+#include "shell/runtime.h"
 #include "support/channels.h"
 
 namespace pellory_host::mouse_tracking {

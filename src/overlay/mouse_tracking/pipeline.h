@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "overlay/mouse_tracking/tracking_state.h"
-#include "platform/macos/ns_event.h"
-#include "platform/shell/app_handle.h"
+#include "platform/macos/appkit/ns_event.h"
+#include "shell/app_handle.h"
 
 namespace pellory_host::mouse_tracking {
 

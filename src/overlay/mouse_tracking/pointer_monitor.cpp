@@ -6,9 +6,9 @@
 #include <asio/use_awaitable.hpp>
 #include <chrono>
 
-#include "platform/macos/pointer.h"
-#include "platform/shell/monitors.h"
-#include "platform/shell/runtime.h"
+#include "platform/macos/core_graphics/pointer.h"
+#include "shell/monitors.h"
+#include "shell/runtime.h"
 
 namespace pellory_host::mouse_tracking {
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "overlay/pointer_events/pointer_events.h"
-#include "platform/macos/geometry.h"
-#include "platform/shell/app_handle.h"
-#include "platform/shell/window.h"
+#include "platform/macos/core_graphics/geometry.h"
+#include "shell/app_handle.h"
+#include "shell/window.h"
 #include "support/channels.h"
 
 namespace pellory_host::mouse_tracking {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "overlay/mouse_tracking/tracking_state.h"
-#include "platform/shell/app_handle.h"
+#include "shell/app_handle.h"
 
 namespace pellory_host::mouse_tracking {
 

@@ -11,8 +11,8 @@
 #include <variant>
 
 #include "overlay/pointer_events/pointer_events.h"
-#include "platform/shell/error.h"
-#include "platform/shell/window.h"
+#include "shell/error.h"
+#include "shell/window.h"
 
 namespace pellory_host::mouse_tracking {
 

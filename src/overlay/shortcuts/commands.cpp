@@ -5,7 +5,7 @@
 
 #include "overlay/shortcuts/parse.h"
 #include "overlay/shortcuts/registry.h"
-#include "platform/shell/global_shortcut.h"
+#include "shell/global_shortcut.h"
 
 namespace pellory_host::shortcuts {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "overlay/command_result.h"
-#include "platform/shell/app_handle.h"
+#include "shell/app_handle.h"
 
 namespace pellory_host::shortcuts {
 

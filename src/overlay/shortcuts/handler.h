@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/shell/app_handle.h"
-#include "platform/shell/global_shortcut.h"
+#include "shell/app_handle.h"
+#include "shell/global_shortcut.h"
 
 namespace pellory_host::shortcuts {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shell/global_shortcut.h"
+#include "shell/global_shortcut.h"
 #include "support/expected.h"
 
 namespace pellory_host::shortcuts {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/shell/global_shortcut.h"
+#include "shell/global_shortcut.h"
 #include "support/expected.h"
 
 namespace pellory_host::shortcuts {

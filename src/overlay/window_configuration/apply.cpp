@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "native/focus_policy.h"
-#include "platform/macos/thread.h"
-#include "platform/macos/view.h"
-#include "platform/macos/window.h"
+#include "platform/macos/foundation/thread.h"
+#include "platform/macos/appkit/view.h"
+#include "platform/macos/appkit/window.h"
 #include "support/fatal.h"
 #include "support/log.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "overlay/window_configuration/additional_window_configuration.h"
-#include "platform/shell/window.h"
+#include "shell/window.h"
 
 namespace pellory_host::window_configuration {
 

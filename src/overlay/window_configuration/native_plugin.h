@@ -2,7 +2,7 @@
 // The set-up hook of the plugin "native-pellory": installs the native method exchanges before
 // any window or web view exists.
 
-#include "platform/shell/app_handle.h"
+#include "shell/app_handle.h"
 
 namespace pellory_host::window_configuration {
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "platform/macos/dispatch.h"
-#include "platform/macos/thread.h"
+#include "platform/macos/dispatch/dispatch.h"
+#include "platform/macos/foundation/thread.h"
 #include "support/fatal.h"
 
 namespace kesh::platform_impl::platform::util {

@@ -17,8 +17,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/macos/application.h"
-#include "platform/macos/geometry.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/core_graphics/geometry.h"
 #include "windowing/dpi.h"
 
 namespace kesh::platform_impl::platform::util {

@@ -2,7 +2,7 @@
 // The cursors a content view shows: which Cursor each icon stands for, and loading a Cursor as an
 // NSCursor (a class method of NSCursor, one of the system's cursor resources, or none).
 
-#include "platform/macos/cursor.h"
+#include "platform/macos/appkit/cursor.h"
 #include "windowing/cursor_icon.h"
 #include "windowing/platform_impl/macos/view.h"
 

@@ -1,11 +1,11 @@
-#include "platform/macos/application.h"
+#include "platform/macos/appkit/application.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/macos/exception_trap.h"
-#include "platform/macos/testing.h"
+#include "platform/macos/foundation/exception_trap.h"
+#include "platform/macos/testing/testing.h"
 
 namespace {
 

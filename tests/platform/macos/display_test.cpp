@@ -1,9 +1,9 @@
-#include "platform/macos/display.h"
+#include "platform/macos/core_graphics/display.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/macos/notification_center.h"
-#include "platform/macos/testing_windows.h"
+#include "platform/macos/foundation/notification_center.h"
+#include "platform/macos/testing/testing_windows.h"
 
 using namespace macos;
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/macos/carbon_keyboard.h"
-#include "platform/macos/foundation_string.h"
-#include "platform/macos/key_events.h"
-#include "platform/macos/testing.h"
-#include "platform/macos/testing_keyboard.h"
+#include "platform/macos/carbon/carbon_keyboard.h"
+#include "platform/macos/foundation/foundation_string.h"
+#include "platform/macos/window_server/key_events.h"
+#include "platform/macos/testing/testing.h"
+#include "platform/macos/testing/testing_keyboard.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/macos/objc_runtime.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/macos/window.h"
+#include "platform/macos/appkit/window.h"
 
 using namespace objc;
 

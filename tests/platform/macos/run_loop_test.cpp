@@ -1,4 +1,4 @@
-#include "platform/macos/run_loop.h"
+#include "platform/macos/core_foundation/run_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/macos/dispatch.h"
-#include "platform/macos/testing.h"
+#include "platform/macos/dispatch/dispatch.h"
+#include "platform/macos/testing/testing.h"
 
 namespace {
 

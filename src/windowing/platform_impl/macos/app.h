@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/macos/application.h"
+#include "platform/macos/appkit/application.h"
 
 namespace kesh::platform_impl::platform {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/macos/application.h"
+#include "platform/macos/appkit/application.h"
 #include "windowing/instant.h"
 
 namespace kesh::platform_impl::platform {

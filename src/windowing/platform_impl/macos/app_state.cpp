@@ -3,9 +3,9 @@
 #include <cfloat>
 #include <chrono>
 
-#include "platform/macos/application.h"
-#include "platform/macos/exception_trap.h"
-#include "platform/macos/thread.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/foundation/exception_trap.h"
+#include "platform/macos/foundation/thread.h"
 #include "support/fatal.h"
 #include "support/log.h"
 #include "windowing/util/debug_layout.h"

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/macos/run_loop.h"
+#include "platform/macos/core_foundation/run_loop.h"
 #include "windowing/control_flow.h"
 #include "windowing/event.h"
 

@@ -1,6 +1,6 @@
 #include "windowing/platform_impl/macos/badge.h"
 
-#include "platform/macos/dock_tile.h"
+#include "platform/macos/appkit/dock_tile.h"
 
 namespace kesh::platform_impl::platform::badge {
 

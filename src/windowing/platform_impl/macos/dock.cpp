@@ -3,8 +3,8 @@
 #include <ctime>
 #include <mutex>
 
-#include "platform/macos/dock_tile.h"
-#include "platform/macos/window.h"
+#include "platform/macos/appkit/dock_tile.h"
+#include "platform/macos/appkit/window.h"
 #include "support/fatal.h"
 
 namespace kesh::platform_impl::platform {

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "platform/macos/carbon_keyboard.h"
-#include "platform/macos/foundation_string.h"
+#include "platform/macos/carbon/carbon_keyboard.h"
+#include "platform/macos/foundation/foundation_string.h"
 #include "support/log.h"
 
 namespace kesh::platform_impl::platform {

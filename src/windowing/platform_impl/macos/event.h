@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/macos/ns_event.h"
+#include "platform/macos/appkit/ns_event.h"
 #include "windowing/event.h"
 #include "windowing/keyboard.h"
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "platform/macos/application.h"
-#include "platform/macos/exception_trap.h"
-#include "platform/macos/thread.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/foundation/exception_trap.h"
+#include "platform/macos/foundation/thread.h"
 #include "support/fatal.h"
 #include "windowing/platform_impl/macos/app.h"
 #include "windowing/platform_impl/macos/app_delegate.h"

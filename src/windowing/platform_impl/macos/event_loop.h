@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/macos/run_loop.h"
+#include "platform/macos/core_foundation/run_loop.h"
 
 namespace kesh::platform_impl::platform {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/macos/window.h"
+#include "platform/macos/appkit/window.h"
 
 namespace kesh::platform_impl::platform {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/macos/display.h"
-#include "platform/macos/objc_runtime.h"
+#include "platform/macos/core_graphics/display.h"
+#include "platform/macos/objc/objc_runtime.h"
 #include "windowing/dpi.h"
 
 namespace macos {

@@ -3,7 +3,7 @@
 // run loop has just woken, the end observer when it is about to wait (and when it exits).
 // Their context is a weak reference to the event loop's PanicInfo.
 
-#include "platform/macos/run_loop.h"
+#include "platform/macos/core_foundation/run_loop.h"
 
 namespace kesh::platform_impl::platform {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/macos/dock_tile.h"
+#include "platform/macos/appkit/dock_tile.h"
 
 namespace kesh::platform_impl::platform::progress_bar {
 

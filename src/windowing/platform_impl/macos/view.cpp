@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "platform/macos/foundation_string.h"
-#include "platform/macos/notification_center.h"
+#include "platform/macos/foundation/foundation_string.h"
+#include "platform/macos/foundation/notification_center.h"
 #include "support/fatal.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/view_mouse.h"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/macos/application.h"
-#include "platform/macos/foundation_string.h"
-#include "platform/macos/window.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/foundation/foundation_string.h"
+#include "platform/macos/appkit/window.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/event.h"
 #include "windowing/platform_impl/macos/view.h"

@@ -3,7 +3,7 @@
 // application as KeyboardInput; key-ups likewise; flags changes report the left and right
 // modifier keys apart and the modifier set; Command-period arrives as a period key press.
 
-#include "platform/macos/objc_runtime.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 namespace kesh::platform_impl::platform {
 

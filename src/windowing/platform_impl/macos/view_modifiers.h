@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/macos/ns_event.h"
+#include "platform/macos/appkit/ns_event.h"
 #include "windowing/platform_impl/macos/view.h"
 #include "windowing/window_id.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/macos/ns_event.h"
+#include "platform/macos/appkit/ns_event.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/event.h"

@@ -2,7 +2,7 @@
 // The content view's pointer side: buttons, motion, enter and leave, the wheel and pressure, and
 // the cursor rectangle that shows the window's cursor.
 
-#include "platform/macos/objc_runtime.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 namespace kesh::platform_impl::platform {
 

@@ -1,7 +1,7 @@
 #include "windowing/platform_impl/macos/view_text_input.h"
 
-#include "platform/macos/view.h"
-#include "platform/macos/window.h"
+#include "platform/macos/appkit/view.h"
+#include "platform/macos/appkit/window.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/view.h"
 #include "windowing/platform_impl/macos/view_modifiers.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/macos/foundation_string.h"
-#include "platform/macos/objc_runtime.h"
+#include "platform/macos/foundation/foundation_string.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 namespace kesh::platform_impl::platform {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/macos/thread.h"
+#include "platform/macos/foundation/thread.h"
 #include "support/fatal.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/view.h"

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/macos/display_geometry.h"
-#include "platform/macos/objc_runtime.h"
-#include "platform/macos/view.h"
-#include "platform/macos/window.h"
+#include "platform/macos/core_graphics/display_geometry.h"
+#include "platform/macos/objc/objc_runtime.h"
+#include "platform/macos/appkit/view.h"
+#include "platform/macos/appkit/window.h"
 #include "support/expected.h"
 #include "windowing/cursor_icon.h"
 #include "windowing/dpi.h"

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "platform/macos/ns_event.h"
+#include "platform/macos/appkit/ns_event.h"
 #include "support/fatal.h"
 #include "windowing/platform_impl/macos/window.h"
 

@@ -4,9 +4,9 @@
 #include <limits>
 #include <mutex>
 
-#include "platform/macos/appearance.h"
-#include "platform/macos/dispatch.h"
-#include "platform/macos/notification_center.h"
+#include "platform/macos/appkit/appearance.h"
+#include "platform/macos/dispatch/dispatch.h"
+#include "platform/macos/foundation/notification_center.h"
 #include "support/fatal.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/app_state.h"

@@ -1,7 +1,7 @@
 // The window delegate as the destination of dragged files: hovering, leaving and dropping.
 
-#include "platform/macos/pasteboard.h"
-#include "platform/macos/window.h"
+#include "platform/macos/appkit/pasteboard.h"
+#include "platform/macos/appkit/window.h"
 #include "support/log.h"
 #include "support/utf8.h"
 #include "windowing/platform_impl/macos/window_delegate.h"

@@ -1,8 +1,8 @@
 // Fullscreen of the window object: the system's fullscreen space (borderless, or exclusive with
 // the display captured and switched to a video mode) and simple fullscreen.
 
-#include "platform/macos/application.h"
-#include "platform/macos/display_capture.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/core_graphics/display_capture.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/util/async.h"

@@ -1,6 +1,6 @@
 // The geometry and state operations of the window object.
 
-#include "platform/macos/application.h"
+#include "platform/macos/appkit/application.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/util/async.h"

@@ -1,8 +1,8 @@
 // The style, appearance and cursor operations of the window object.
 
-#include "platform/macos/application.h"
-#include "platform/macos/appearance.h"
-#include "platform/macos/pointer.h"
+#include "platform/macos/appkit/application.h"
+#include "platform/macos/appkit/appearance.h"
+#include "platform/macos/core_graphics/pointer.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/view.h"
 #include "windowing/platform_impl/macos/window.h"

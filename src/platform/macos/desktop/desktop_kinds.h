@@ -1,0 +1,17 @@
+#pragma once
+// The desktop channel's own message kinds, which the stand-in desktop handles itself; not for
+// use outside src/platform/macos.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/macos/desktop/desktop_channel.h"
+
+namespace macos::desktop_channel::detail {
+
+std::vector<std::pair<std::string, Registration>> desktop_kinds();
+// Input to the host's own windows: window_pointer, key, type, input_source.
+std::vector<std::pair<std::string, Registration>> input_kinds();
+
+}  // namespace macos::desktop_channel::detail

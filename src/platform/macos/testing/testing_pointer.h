@@ -1,0 +1,14 @@
+#pragma once
+// Test hooks for the pointer. Production code never includes this header.
+
+#include "platform/macos/desktop/pointer_control.h"
+
+namespace macos::testing {
+
+using internal::set_warp_error;
+using internal::set_associate_error;
+using internal::warps;
+using internal::mouse_associated;
+using internal::reset_pointer;
+
+}  // namespace macos::testing

@@ -1,0 +1,293 @@
+#include "shell/app_core.h"
+
+#include "support/base64.h"
+#include "support/log.h"
+
+namespace shell {
+namespace {
+
+constexpr const char* kTarget = "shell::app";
+
+}  // namespace
+
+void AppCore::set_poster(std::function<bool(MainMessage)> poster) {
+    std::lock_guard lock(mutex_);
+    poster_ = std::move(poster);
+}
+
+bool AppCore::post(MainMessage message) {
+    std::function<bool(MainMessage)> poster;
+    {
+        std::lock_guard lock(mutex_);
+        poster = poster_;
+    }
+    return poster && poster(std::move(message));
+}
+
+void AppCore::add_plugin(Plugin plugin) {
+    std::lock_guard lock(mutex_);
+    plugins_.push_back(std::move(plugin));
+}
+
+std::vector<Plugin> AppCore::plugins() const {
+    std::lock_guard lock(mutex_);
+    return plugins_;
+}
+
+std::function<void(Invoke)> AppCore::plugin_command(const std::string& key) const {
+    constexpr std::string_view kPrefix = "plugin:";
+    if (key.compare(0, kPrefix.size(), kPrefix) != 0) return {};
+    size_t bar = key.find('|', kPrefix.size());
+    if (bar == std::string::npos) return {};
+    std::string_view name(key.data() + kPrefix.size(), bar - kPrefix.size());
+    std::string_view command(key.data() + bar + 1, key.size() - bar - 1);
+    std::lock_guard lock(mutex_);
+    for (const auto& plugin : plugins_) {
+        if (plugin.name != name) continue;
+        auto it = plugin.commands.find(std::string(command));
+        if (it != plugin.commands.end()) return it->second;
+    }
+    return {};
+}
+
+std::shared_ptr<WindowRecord> AppCore::window(const std::string& label) const {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second;
+}
+
+bool AppCore::add_window(std::shared_ptr<WindowRecord> record, std::shared_ptr<PageEndpoint> page) {
+    std::lock_guard lock(mutex_);
+    const std::string& label = record->attributes.label;
+    if (windows_.count(label)) return false;
+    if (page) pages_[label] = std::move(page);
+    windows_[label] = std::move(record);
+    return true;
+}
+
+std::shared_ptr<PageEndpoint> AppCore::page(const std::string& label) const {
+    std::lock_guard lock(mutex_);
+    auto it = pages_.find(label);
+    return it == pages_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> AppCore::window_labels() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [label, record] : windows_) out.push_back(label);
+    return out;
+}
+
+void AppCore::close_window(const std::string& label) {
+    std::shared_ptr<WindowRecord> record;
+    std::shared_ptr<PageEndpoint> page;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = windows_.find(label); it != windows_.end()) {
+            record = std::move(it->second);
+            windows_.erase(it);
+        }
+        if (auto it = pages_.find(label); it != pages_.end()) {
+            page = std::move(it->second);
+            pages_.erase(it);
+        }
+        page_listeners_.erase(label);
+    }
+    if (record) {
+        {
+            std::lock_guard lock(record->mutex);
+            record->closed = true;
+        }
+        if (const auto& close = window_backend().close) close(*record);
+    }
+    if (page) page->close();
+}
+
+std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<PageEndpoint>> out;
+    for (const auto& [label, page] : pages_) out.push_back(page);
+    return out;
+}
+
+uint64_t AppCore::add_page_listener(const std::string& label, std::string event) {
+    std::lock_guard lock(mutex_);
+    const uint64_t id = next_page_listener_++;
+    page_listeners_[label].emplace(id, std::move(event));
+    return id;
+}
+
+void AppCore::remove_page_listener(const std::string& label, uint64_t id) {
+    std::lock_guard lock(mutex_);
+    if (auto it = page_listeners_.find(label); it != page_listeners_.end()) {
+        it->second.erase(id);
+        if (it->second.empty()) page_listeners_.erase(it);
+    }
+}
+
+bool AppCore::page_may_listen(std::string_view event) const {
+    std::lock_guard lock(listened_mutex_);
+    return listened_events_.find(event) != listened_events_.end();
+}
+
+std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_listening(const std::string& event) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<PageEndpoint>> out;
+    for (const auto& [label, listeners] : page_listeners_) {
+        auto page = pages_.find(label);
+        if (page == pages_.end()) continue;
+        for (const auto& [id, name] : listeners) {
+            if (name != event) continue;
+            out.push_back(page->second);
+            break;
+        }
+    }
+    return out;
+}
+
+void AppCore::follow_windows() const {
+    const auto& geometry = window_backend().view_geometry;
+    if (!geometry) return;
+    std::vector<std::pair<std::shared_ptr<WindowRecord>, std::shared_ptr<PageEndpoint>>> followers;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [label, page] : pages_) {
+            auto it = windows_.find(label);
+            if (it != windows_.end()) followers.emplace_back(it->second, page);
+        }
+    }
+    for (const auto& [record, page] : followers)
+        if (auto g = geometry(*record)) page->follow(*g);
+}
+
+void AppCore::clear_resources() {
+    std::map<std::string, std::shared_ptr<WindowRecord>> windows;
+    std::map<std::string, std::shared_ptr<PageEndpoint>> pages;
+    {
+        std::lock_guard lock(mutex_);
+        windows.swap(windows_);
+        pages.swap(pages_);
+        page_listeners_.clear();
+    }
+    for (auto& [label, record] : windows) {
+        {
+            std::lock_guard lock(record->mutex);
+            record->closed = true;
+        }
+        if (const auto& close = window_backend().close) close(*record);
+    }
+    for (auto& [label, page] : pages) page->close();
+    events.clear();
+    states.clear();
+}
+
+void AppCore::on_page_line(const std::string& label, std::string_view text) {
+    auto read = read_page_line(text, label);
+    if (!read) return;
+    PageLine& line = *read;
+    if (line.kind == PageLineKind::invoke) {
+        nlohmann::json id = line.id;
+        std::weak_ptr<AppCore> weak = weak_from_this();
+        // The connection is the webview: its label is the invoking webview, whatever the line says.
+        Responder responder([weak, label, id](bool ok, nlohmann::json value) {
+            auto self = weak.lock();
+            auto link = self ? self->page(label) : nullptr;
+            if (!link) return;
+            std::string line = answer_line(id, ok, value);
+            value = nullptr;  // a large answer is not held twice while the page reads it
+            link->send_text(std::move(line));
+        });
+        if (!line.command) {
+            responder.reject("invalid invoke: the command name is missing");
+            return;
+        }
+        Invoke invoke{std::move(*line.command),
+                      std::move(line.args),
+                      label,
+                      std::move(line.origin),
+                      AppHandle(shared_from_this()),
+                      responder};
+        if (invoke.command == kPageListenCommand) {
+            if (const auto event = invoke.args.find("event"); event != invoke.args.end() && event->is_string()) {
+                std::lock_guard lock(listened_mutex_);
+                listened_events_.insert(event->get<std::string>());
+            }
+        }
+        // Invocations reach the command handler on the main thread, as a webview's messages do,
+        // but for commands that take them on this thread.
+        if (page_thread_commands.count(invoke.command) != 0) {
+            AppHandle app = invoke.app;
+            app.invoke(std::move(invoke));
+            return;
+        }
+        bool queued = post(MainMessage{[invoke = std::move(invoke)]() mutable {
+                                           AppHandle app = invoke.app;
+                                           app.invoke(std::move(invoke));
+                                       },
+                                       std::nullopt});
+        if (!queued) responder.reject("failed to send message to the webview");
+        return;
+    }
+    if (line.kind == PageLineKind::emit) {
+        // Everyone who listens hears it: the host's own listeners and the pages that listen to
+        // the event, the sender among them. Host listeners that take the event on this thread hear
+        // it here, in the order of the lines; the others, and the pages, from the main thread.
+        events.dispatch(line.event, line.payload, label, Delivery::page_thread);
+        // Nothing to do there unless a page has asked to listen to the event or a host listener waits.
+        if (!page_may_listen(line.event) && !events.has_listeners(line.event, Delivery::main_thread)) return;
+        std::weak_ptr<AppCore> weak = weak_from_this();
+        post(MainMessage{[weak, name = std::move(line.event), payload = std::string(line.payload), label] {
+                             auto self = weak.lock();
+                             if (!self) return;
+                             self->events.dispatch(name, payload, label, Delivery::main_thread);
+                             auto listening = self->pages_listening(name);
+                             if (listening.empty()) return;
+                             // Read back only for pages that listen; the text is our own.
+                             auto value = nlohmann::json::parse(payload, nullptr, false);
+                             if (value.is_discarded()) return;
+                             const auto out = event_line(name, value);
+                             for (const auto& page : listening) page->send(out);
+                         },
+                         std::nullopt});
+        return;
+    }
+    fetch_for_page(label, std::move(line));
+}
+
+bool AppCore::is_local_origin(std::string_view origin) const {
+    for (const auto& [scheme, handler] : schemes)
+        if (origin == scheme + "://localhost") return true;
+    return false;
+}
+
+void AppCore::fetch_for_page(const std::string& label, PageLine line) {
+    nlohmann::json id = line.id;
+    std::weak_ptr<AppCore> weak = weak_from_this();
+    auto reply = [weak, label, id](SchemeResponse response) {
+        auto self = weak.lock();
+        auto link = self ? self->page(label) : nullptr;
+        if (!link) return;
+        nlohmann::json headers = nlohmann::json::array();
+        for (auto& [name, value] : response.headers) headers.push_back({name, value});
+        link->send({{"kind", "fetched"},
+                    {"id", id},
+                    {"status", response.status},
+                    {"headers", std::move(headers)},
+                    {"body", support::base64::encode(response.body)}});
+    };
+    SchemeRequest request;
+    request.uri = std::move(line.uri);
+    request.method = std::move(line.method);
+    std::optional<std::string> body = support::base64::decode(line.body);
+    if (!body) {
+        reply(SchemeResponse{400, {{"Content-Type", "text/plain"}}, "the request body is not Base64"});
+        return;
+    }
+    request.body = std::move(*body);
+    request.headers = std::move(line.headers);
+    auto scheme_end = request.uri.find("://");
+    std::string scheme = scheme_end == std::string::npos ? std::string() : request.uri.substr(0, scheme_end);
+    AppHandle(shared_from_this()).request_scheme(scheme, label, std::move(request), std::move(reply));
+}
+
+}  // namespace shell

@@ -1,0 +1,58 @@
+#include "shell/gtk_thread.h"
+
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <thread>
+
+#include "support/log.h"
+
+namespace shell::web_engine {
+namespace {
+
+constexpr const char* kTarget = "shell::web_engine";
+
+class GtkThread {
+public:
+    GtkThread() {
+        std::thread thread([this] {
+            ::pthread_setname_np(::pthread_self(), "gtk");
+            if (!gtk_init_check(nullptr, nullptr)) {
+                support::log::error(kTarget, "GTK cannot start; pages stay inert");
+                return;
+            }
+            GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+            g_main_loop_run(loop);
+        });
+        id_ = thread.get_id();
+        // Lives as long as the process, like the web views on it.
+        thread.detach();
+    }
+    std::thread::id id() const { return id_; }
+
+private:
+    std::thread::id id_;
+};
+
+GtkThread& gtk_thread() {
+    static GtkThread thread;
+    return thread;
+}
+
+gboolean run_once(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void destroy_work(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+}  // namespace
+
+void post_to_gtk(std::function<void()> work) {
+    gtk_thread();
+    // The default main context is the one GTK's thread runs; adding a source is thread-safe.
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(work)), destroy_work);
+}
+
+bool on_gtk_thread() { return std::this_thread::get_id() == gtk_thread().id(); }
+
+}  // namespace shell::web_engine

@@ -1,0 +1,48 @@
+#pragma once
+// One webview's page as the shell reaches it, wherever the page runs (the web engine, or the
+// page channel): lines for the page ("answer", "event") go out through send; the page's own
+// lines ("invoke", "emit", "fetch") come back as text through the callback given to start, each
+// carrying the origin of the page that sent it; the shell reads them with parse_page_line.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "shell/window.h"
+
+namespace shell {
+
+class AppCore;
+
+class PageEndpoint {
+public:
+    using OnLine = std::function<void(std::string_view line)>;
+
+    virtual ~PageEndpoint() = default;
+    // Starts loading the address; the page's lines go to on_line, on a thread of the page's own.
+    virtual void start(const std::string& url, OnLine on_line) = 0;
+    // One line for the page; false once the page is gone.
+    virtual bool send(const nlohmann::json& line) = 0;
+    // One line already written as compact JSON text (without its newline).
+    virtual bool send_text(std::string line) = 0;
+    virtual void close() = 0;
+    // The webview follows its window's visibility and size. Main thread.
+    virtual void follow(const ViewGeometry&) {}
+};
+
+// Where pages run.
+class PageHost {
+public:
+    virtual ~PageHost() = default;
+    // The page of a new webview, not started yet; nullptr when the page stays inert.
+    virtual std::unique_ptr<PageEndpoint> open(const std::shared_ptr<AppCore>& app, const WindowAttributes& window) = 0;
+};
+
+// Chooses where pages run, from the environment: the web engine when a display is reachable
+// (DISPLAY), else the page channel when PELLORY_PAGE_CHANNEL names one, else nowhere (pages stay
+// inert, nullptr). One info record says which.
+std::shared_ptr<PageHost> choose_page_host();
+
+}  // namespace shell

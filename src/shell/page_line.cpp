@@ -1,0 +1,206 @@
+#include "shell/page_line.h"
+
+#include <algorithm>
+
+#include "support/json_reader.h"
+#include "support/json_write.h"
+#include "support/log.h"
+#include "support/utf8.h"
+
+namespace shell {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kTarget = "shell::page_link";
+
+}  // namespace
+
+json event_line(const std::string& event, const json& payload) {
+    return {{"kind", "event"}, {"event", event}, {"payload", payload}};
+}
+
+std::string answer_line(const json& id, bool ok, const json& value) {
+    const auto compact = [](const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); };
+    std::string line = ok ? R"({"data":)" : R"({"error":)";
+    if (value.is_string() && support::utf8::is_valid(value.get_ref<const std::string&>())) {
+        const auto& text = value.get_ref<const std::string&>();
+        // Room for the rest of the line and its newline: a large text is not moved again.
+        line.reserve(text.size() + 96);
+        support::json_write::write_string(line, text);
+    } else {
+        line += compact(value);
+    }
+    line += R"(,"id":)";
+    line += compact(id);
+    line += ok ? R"(,"kind":"answer","status":"ok"})" : R"(,"kind":"answer","status":"error"})";
+    return line;
+}
+
+std::optional<json> parse_bounded(std::string_view text) {
+    bool too_deep = false;
+    auto callback = [&](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= kMaxPageLineDepth) {
+            too_deep = true;
+            return false;
+        }
+        return !too_deep;
+    };
+    json doc = json::parse(text.begin(), text.end(), callback, false);
+    if (too_deep || doc.is_discarded()) return std::nullopt;
+    return doc;
+}
+
+namespace {
+
+using support::json_reader::Reader;
+static_assert(kMaxPageLineDepth == support::json_reader::kMaxDepth, "lines nest as deep as frames");
+
+// The text of each member of a line's object, the last of a repeated name winning as in any
+// JSON object; every value is checked, none is built.
+using Members = std::vector<std::pair<std::string, std::string_view>>;
+
+std::optional<Members> read_members(std::string_view text) {
+    Reader reader(text);
+    reader.skip_whitespace();
+    if (reader.at_end() || reader.peek() != '{') return std::nullopt;
+    Members members;
+    bool ok = reader.read_object(0, [&](std::string name) {
+        reader.skip_whitespace();
+        size_t start = reader.position();
+        if (!reader.skip_value(1)) return false;
+        auto value = text.substr(start, reader.position() - start);
+        auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name; });
+        if (same != members.end()) {
+            same->second = value;
+        } else {
+            members.emplace_back(std::move(name), value);
+        }
+        return true;
+    });
+    if (!ok) return std::nullopt;
+    reader.skip_whitespace();
+    if (!reader.at_end()) return std::nullopt;
+    return members;
+}
+
+const std::string_view* find(const Members& members, std::string_view key) {
+    for (const auto& [name, value] : members)
+        if (name == key) return &value;
+    return nullptr;
+}
+
+// A member's value; the text has been checked already.
+json value_of(std::string_view text) {
+    json out;
+    Reader reader(text);
+    reader.read_value(out, 1);
+    return out;
+}
+
+bool is_string(std::string_view text) { return text.front() == '"'; }
+
+std::string string_of(std::string_view text) {
+    std::string out;
+    Reader reader(text);
+    reader.read_string(out);
+    return out;
+}
+
+// Reads an optional string member; false when it is there with another type.
+bool optional_string(const Members& line, const char* key, std::string& out) {
+    auto it = find(line, key);
+    if (!it) return true;
+    if (!is_string(*it)) return false;
+    out = string_of(*it);
+    return true;
+}
+
+// An integer or a string.
+std::optional<json> read_id(std::string_view text) {
+    json id = value_of(text);
+    if (!id.is_number_integer() && !id.is_string()) return std::nullopt;
+    return id;
+}
+
+bool read_invoke(const Members& line, PageLine& out) {
+    auto id = find(line, "id");
+    if (!id) return false;
+    auto value = read_id(*id);
+    if (!value) return false;
+    out.id = std::move(*value);
+    if (auto command = find(line, "command")) {
+        if (!is_string(*command)) return false;
+        out.command = string_of(*command);
+    }
+    if (auto args = find(line, "args")) {
+        if (args->front() != '{') return false;
+        out.args = value_of(*args);
+    }
+    return optional_string(line, "origin", out.origin);
+}
+
+bool read_emit(const Members& line, PageLine& out) {
+    auto event = find(line, "event");
+    if (!event || !is_string(*event)) return false;
+    out.event = string_of(*event);
+    if (auto payload = find(line, "payload")) out.payload = *payload;
+    return true;
+}
+
+bool read_fetch(const Members& line, PageLine& out) {
+    if (auto id = find(line, "id")) {
+        auto value = read_id(*id);
+        if (!value) return false;
+        out.id = std::move(*value);
+    }
+    if (!optional_string(line, "uri", out.uri) || !optional_string(line, "method", out.method) ||
+        !optional_string(line, "body", out.body))
+        return false;
+    auto headers = find(line, "headers");
+    if (!headers) return true;
+    json list = value_of(*headers);
+    if (!list.is_array()) return false;
+    for (const auto& h : list) {
+        if (!h.is_array() || h.size() != 2 || !h[0].is_string() || !h[1].is_string()) return false;
+        out.headers.emplace_back(h[0].get<std::string>(), h[1].get<std::string>());
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<PageLine> parse_page_line(std::string_view text) {
+    auto members = read_members(text);
+    if (!members) return std::nullopt;
+    // Every webview's connection is its own label; a label the line names is only checked.
+    if (auto label = find(*members, "label"); label && !is_string(*label)) return std::nullopt;
+    auto kind = find(*members, "kind");
+    if (!kind || !is_string(*kind)) return std::nullopt;
+    const std::string name = string_of(*kind);
+    PageLine out;
+    bool ok = false;
+    if (name == "invoke") {
+        out.kind = PageLineKind::invoke;
+        ok = read_invoke(*members, out);
+    } else if (name == "emit") {
+        out.kind = PageLineKind::emit;
+        ok = read_emit(*members, out);
+    } else if (name == "fetch") {
+        out.kind = PageLineKind::fetch;
+        ok = read_fetch(*members, out);
+    }
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+std::optional<PageLine> read_page_line(std::string_view text, std::string_view label) {
+    auto line = parse_page_line(text);
+    if (!line)
+        support::log::warn(kTarget, "Ignoring a malformed page line",
+                           {{"label", std::string(label)}, {"length", std::to_string(text.size())}});
+    return line;
+}
+
+}  // namespace shell

@@ -1,0 +1,112 @@
+#include "shell/page_link.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "support/fd_io.h"
+#include "support/grow_buffer.h"
+#include "support/log.h"
+#include "support/thread_name.h"
+
+namespace shell {
+namespace {
+
+constexpr const char* kTarget = "shell::page_link";
+// A page line longer than this is dropped with its connection: no page sends one.
+constexpr size_t kMaxLine = 64 * 1024 * 1024;
+// Room the reader keeps between lines.
+constexpr size_t kKeptRoom = 1024 * 1024;
+constexpr auto kBriefWait = std::chrono::microseconds(50);
+// Free room the reader asks for before each read; a large line's reads take all the room there is.
+constexpr size_t kReadChunk = 64 * 1024;
+
+}  // namespace
+
+std::unique_ptr<PageLink> PageLink::connect(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) return nullptr;
+    path.copy(addr.sun_path, path.size());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<PageLink>(new PageLink(fd));
+}
+
+PageLink::~PageLink() {
+    close();
+    if (reader_.joinable()) {
+        if (reader_.get_id() == std::this_thread::get_id()) {
+            reader_.detach();
+        } else {
+            reader_.join();
+        }
+    }
+    ::close(fd_);
+}
+
+void PageLink::start(OnLine on_line) {
+    reader_ = std::thread([this, on_line = std::move(on_line)] {
+        support::name_this_thread("page-channel");
+        read_loop(on_line);
+    });
+}
+
+void PageLink::read_loop(OnLine on_line) {
+    support::GrowBuffer buffer;
+    size_t scanned = 0;  // bytes at the buffer's start already known to hold no line end
+    for (;;) {
+        auto room = buffer.room(kReadChunk);
+        if (room.empty()) {
+            support::log::error(kTarget, "No memory for the page's line; closing the page's connection");
+            ::shutdown(fd_, SHUT_RDWR);
+            return;
+        }
+        ssize_t n = -1;
+        // A page that answers quickly is waited for briefly before the thread sleeps: under load,
+        // waking up again costs more than the wait.
+        auto until = std::chrono::steady_clock::now() + kBriefWait;
+        do {
+            n = ::recv(fd_, room.data(), room.size(), MSG_DONTWAIT);
+        } while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && std::chrono::steady_clock::now() < until);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) n = ::read(fd_, room.data(), room.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        buffer.grew(static_cast<size_t>(n));
+        const std::string_view bytes = buffer.view();
+        size_t start = 0;
+        for (size_t nl; (nl = bytes.find('\n', std::max(start, scanned))) != std::string_view::npos; start = nl + 1) {
+            on_line(bytes.substr(start, nl - start));
+        }
+        buffer.consume(start);
+        scanned = buffer.size();
+        // A large line's room goes back once the line is handled.
+        buffer.shrink_to(kKeptRoom);
+        if (buffer.size() > kMaxLine) {
+            support::log::error(kTarget, "Page line too long; closing the page's connection");
+            ::shutdown(fd_, SHUT_RDWR);
+            return;
+        }
+    }
+}
+
+bool PageLink::send(const nlohmann::json& line) {
+    return send_text(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+bool PageLink::send_text(std::string line) {
+    line.push_back('\n');  // in place: a large answer is not copied once more
+    std::lock_guard lock(write_mutex_);
+    return support::fd_io::send_all(fd_, line);
+}
+
+void PageLink::close() { ::shutdown(fd_, SHUT_RDWR); }
+
+}  // namespace shell

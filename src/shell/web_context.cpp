@@ -1,0 +1,139 @@
+#include "shell/web_context.h"
+
+#include <libsoup/soup.h>
+#include <set>
+#include <webkit2/webkit2.h>
+
+#include "shell/app_core.h"
+#include "shell/gtk_thread.h"
+#include "support/log.h"
+
+namespace shell::web_engine {
+namespace {
+
+constexpr const char* kTarget = "shell::web_engine";
+constexpr const char* kOwnerKey = "pellory-view-owner";
+// A request body larger than this is not read: nothing the host serves takes one.
+constexpr gsize kMaxBody = 16 * 1024 * 1024;
+
+const ViewOwner* owner_of(WebKitWebView* view) {
+    return view ? static_cast<const ViewOwner*>(g_object_get_data(G_OBJECT(view), kOwnerKey)) : nullptr;
+}
+
+bool header_text_ok(const std::string& text) {
+    return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+SchemeRequest read_request(WebKitURISchemeRequest* request) {
+    SchemeRequest out;
+    out.uri = webkit_uri_scheme_request_get_uri(request);
+    if (const char* method = webkit_uri_scheme_request_get_http_method(request)) out.method = method;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        soup_message_headers_foreach(
+            headers,
+            [](const char* name, const char* value, gpointer data) {
+                static_cast<Headers*>(data)->emplace_back(name, value);
+            },
+            &out.headers);
+    }
+    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+        std::string bytes(64 * 1024, '\0');
+        gsize total = 0;
+        for (;;) {
+            gsize got = 0;
+            if (!g_input_stream_read_all(body, bytes.data() + total, bytes.size() - total, &got, nullptr, nullptr)) break;
+            total += got;
+            if (total < bytes.size() || bytes.size() >= kMaxBody) break;
+            bytes.resize(bytes.size() * 2);
+        }
+        bytes.resize(total);
+        out.body = std::move(bytes);
+        g_object_unref(body);
+    }
+    return out;
+}
+
+void finish(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
+    GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : answer.headers) {
+        if (name.empty() || !header_text_ok(name) || !header_text_ok(value)) {
+            support::log::warn(kTarget, "Dropping a response header that is not valid", {{"name", name}});
+            continue;
+        }
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+            webkit_uri_scheme_response_set_content_type(response, value.c_str());
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// One request in flight. It is finished exactly once, on the GTK thread: with the handler's
+// answer, or with an error when the handler drops it unanswered.
+class PendingRequest {
+public:
+    explicit PendingRequest(WebKitURISchemeRequest* request) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+    ~PendingRequest() {
+        post_to_gtk([request = request_, answered = answered_] {
+            if (!answered) {
+                GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request was not answered");
+                webkit_uri_scheme_request_finish_error(request, error);
+                g_error_free(error);
+            }
+            g_object_unref(request);
+        });
+    }
+    void answer(SchemeResponse response) {
+        answered_ = true;
+        post_to_gtk([request = request_, response = std::move(response)] { finish(request, response); });
+    }
+
+private:
+    WebKitURISchemeRequest* request_;
+    bool answered_ = false;
+};
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+    const ViewOwner* owner = owner_of(webkit_uri_scheme_request_get_web_view(request));
+    auto app = owner ? owner->app.lock() : nullptr;
+    if (!app) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no application for this web view");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    auto pending = std::make_shared<PendingRequest>(request);
+    AppHandle(app).request_scheme(webkit_uri_scheme_request_get_scheme(request), owner->label, read_request(request),
+                                  [pending](SchemeResponse response) { pending->answer(std::move(response)); });
+}
+
+}  // namespace
+
+WebKitWebContext* shared_context() {
+    static WebKitWebContext* context = webkit_web_context_new();
+    return context;
+}
+
+void set_owner(WebKitWebView* view, ViewOwner owner) {
+    g_object_set_data_full(G_OBJECT(view), kOwnerKey, new ViewOwner(std::move(owner)),
+                           [](gpointer data) { delete static_cast<ViewOwner*>(data); });
+}
+
+void serve_scheme(const std::string& scheme) {
+    static std::set<std::string> served;
+    if (!served.insert(scheme).second) return;
+    WebKitWebContext* context = shared_context();
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace shell::web_engine

@@ -1,0 +1,19 @@
+#pragma once
+// Pages in a real web engine (WebKitGTK): every webview gets a web view of its own in an
+// offscreen GTK window that follows its stand-in window's size and visibility; all web views
+// share one web context (one web process pool). GTK runs on one thread of its own with its own
+// main loop; the shell reaches it only by posting to that thread and never waits on it.
+//
+// A page talks to the host through the bridge injected into its main frame: page -> host over
+// one script message handler, host -> page by evaluating a dispatch call. The custom schemes
+// the application registers are served through the engine's URI-scheme hook by their handlers.
+
+#include <memory>
+
+#include "shell/page_endpoint.h"
+
+namespace shell::web_engine {
+
+std::shared_ptr<PageHost> page_host();
+
+}  // namespace shell::web_engine

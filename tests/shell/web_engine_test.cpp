@@ -1,0 +1,295 @@
+// Pages in the real web engine under a virtual display: the custom scheme, the page bridge
+// (commands, errors, events, the sender), main frames only, and the link-click listeners.
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "shell/builder.h"
+#include "shell/plugins.h"
+#include "shell/page_scripts.h"
+#include "shell/runtime.h"
+#include "support/runtime.h"
+#include "windowing/testing.h"
+
+// The virtual display of the black-box tests, compiled into this program as well.
+#include "e2e/support/virtual_display.cpp"
+
+namespace shell {
+namespace {
+
+using nlohmann::json;
+
+constexpr auto kPageDeadline = std::chrono::seconds(30);
+
+// One run of the host with the engine on `display`: the window "main" loads `url`; the scheme
+// "vellorane" serves `pages` (404 "nope" for any other path); the page ends the run by invoking
+// "report" with {result}.
+struct EngineRun {
+    std::map<std::string, std::string> pages;
+    CommandTable commands;
+
+    std::vector<std::string> requested;  // scheme request URIs, in order (main thread)
+    json report;                         // the reported result; null when none came
+    std::string report_label, report_origin;
+    std::vector<plugins::OpenRequest> opens;
+
+    void run(const std::string& display, const std::string& url) {
+        kesh::testing::reset_live();
+        support::Runtime runtime(2);
+        async_runtime::set(runtime.executor());
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::unsetenv("PELLORY_PAGE_CHANNEL");
+
+        std::promise<void> reported;
+        auto done = reported.get_future();
+        commands.add("report", [&](Invoke invoke) {
+            report = invoke.args.value("result", json());
+            report_label = invoke.webview_label;
+            report_origin = invoke.origin;
+            if (auto list = invoke.app.try_state<plugins::OpenRequests>()) opens = list->list();
+            invoke.responder.resolve(nullptr);
+            reported.set_value();
+            invoke.app.exit(0);
+        });
+
+        Builder builder;
+        builder.register_asynchronous_uri_scheme_protocol(
+            "vellorane", [this](SchemeContext, SchemeRequest request, SchemeResponder responder) {
+                requested.push_back(request.uri);
+                std::string path = request.uri.substr(std::string("vellorane://localhost").size());
+                path = path.substr(0, path.find_first_of("?#"));
+                auto page = pages.find(path);
+                if (page == pages.end()) {
+                    responder.respond({404, {{"Content-Type", "text/plain"}, {"X-Answer", "test"}}, "nope"});
+                } else {
+                    responder.respond({200, {{"Content-Type", "text/html"}}, page->second});
+                }
+            });
+        builder.plugin(plugins::opener());
+        builder.plugin(plugins::process());
+        builder.invoke_handler(commands.handler());
+        builder.setup([url](AppHandle& app) -> Result<void> {
+            WindowAttributes w;
+            w.label = "main";
+            w.url = url;
+            w.inner_width = 0;
+            w.inner_height = 0;
+            w.visible = false;
+            w.transparent = true;
+            auto window = app.create_webview_window(w);
+            if (!window) return support::unexpected(window.error());
+            return {};
+        });
+        Context context;
+        context.page_scripts = global_api_scripts();
+        auto app = builder.build(std::move(context));
+        ASSERT_TRUE(app.has_value());
+        AppHandle handle = app->handle();
+        std::thread watchdog([&] {
+            if (done.wait_for(kPageDeadline) != std::future_status::ready) handle.exit(3);
+        });
+        int code = app->run_return(nullptr);
+        if (code == 3) reported.set_value();
+        watchdog.join();
+        ::unsetenv("DISPLAY");
+        EXPECT_EQ(code, 0) << "the page did not report within the deadline";
+    }
+};
+
+const char* kBridgePage = R"HTML(<!doctype html>
+<html><head><script>
+  window.early = typeof window.__PELLORY__;
+</script></head><body>
+<iframe src="/frame.html"></iframe>
+<script>
+  const fromFrame = new Promise(resolve => window.addEventListener('message', e => resolve(e.data)));
+  (async () => {
+    const api = window.__PELLORY__;
+    const r = { early: window.early, members: Object.keys(api).sort(),
+                label: api.webviewWindow.getCurrentWebviewWindow().label };
+    r.platform = await api.core.invoke('get_platform_type');
+    r.failure = await api.core.invoke('fail_please', { why: 'on purpose' }).then(v => ['resolved', v], e => e);
+    r.unknown = await api.core.invoke('no_such_command').then(v => ['resolved', v], e => e);
+    const heard = new Promise(resolve => api.event.listen('host-said', e => resolve(e.payload)));
+    await api.core.invoke('emit_to_me');
+    r.event = await heard;
+    await api.event.emit('page-said', { n: 1 });
+    const missing = await fetch('/missing');
+    r.missing = [missing.status, missing.headers.get('X-Answer'), await missing.text()];
+    r.frame = await fromFrame;
+    await api.core.invoke('report', { result: r });
+  })().catch(e => api.core.invoke('report', { result: { thrown: String(e) } }));
+</script></body></html>)HTML";
+
+const char* kFramePage = R"HTML(<!doctype html><html><body><script>
+  // A frame has no API object; a message it posts on its own does not reach any command.
+  window.webkit.messageHandlers.pellory.postMessage(
+      JSON.stringify({ kind: 'invoke', id: 1, command: 'forged', args: {} }));
+  parent.postMessage({ api: typeof window.__PELLORY__, internals: typeof window.__PELLORY_INTERNALS__ }, '*');
+</script></body></html>)HTML";
+
+TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    EngineRun run;
+    run.pages = {{"/index.html", kBridgePage}, {"/frame.html", kFramePage}};
+    std::vector<std::string> heard;  // main thread
+    bool forged = false;
+    run.commands.add("get_platform_type", [](Invoke invoke) {
+        async_runtime::spawn([invoke] { invoke.responder.resolve("macos"); });
+    });
+    run.commands.add("fail_please", [](Invoke invoke) {
+        invoke.responder.reject("it failed: " + invoke.args.value("why", std::string()));
+    });
+    run.commands.add("emit_to_me", [&](Invoke invoke) {
+        invoke.app.listen("page-said", [&](const Event& e) { heard.push_back(e.source + " " + std::string(e.payload)); });
+        EXPECT_TRUE(invoke.app.emit_to(invoke.webview_label, "host-said", {{"n", 7}}).has_value());
+        invoke.responder.resolve(nullptr);
+    });
+    run.commands.add("forged", [&](Invoke invoke) {
+        forged = true;
+        invoke.responder.resolve(nullptr);
+    });
+    run.run(display, "vellorane://localhost/index.html?id=main&sorvel=false");
+
+    ASSERT_FALSE(run.report.is_null());
+    ASSERT_FALSE(run.report.contains("thrown")) << run.report.dump();
+    ASSERT_FALSE(run.requested.empty());
+    EXPECT_EQ(run.requested.front(), "vellorane://localhost/index.html?id=main&sorvel=false");
+    EXPECT_EQ(run.report["early"], "object") << "the API object exists before the page's own scripts";
+    EXPECT_EQ(run.report["members"],
+              json({"core", "event", "globalShortcut", "opener", "shell", "webview", "webviewWindow", "window"}));
+    EXPECT_EQ(run.report["label"], "main");
+    EXPECT_EQ(run.report["platform"], "macos");
+    EXPECT_EQ(run.report["failure"], "it failed: on purpose");
+    EXPECT_EQ(run.report["unknown"], "Command no_such_command not found");
+    EXPECT_EQ(run.report["event"], json({{"n", 7}}));
+    EXPECT_EQ(heard, std::vector<std::string>{"main {\"n\":1}"});
+    EXPECT_EQ(run.report["missing"], json({404, "test", "nope"}));
+    EXPECT_EQ(run.report["frame"], json({{"api", "undefined"}, {"internals", "undefined"}}));
+    EXPECT_FALSE(forged) << "a frame's own message reached a command";
+    EXPECT_EQ(run.report_label, "main");
+    EXPECT_EQ(run.report_origin, "vellorane://localhost");
+}
+
+// Each case builds a link, clicks it, and then invokes "mark"; the host counts the open
+// requests at every mark, so each case's requests are those between its mark and the last.
+const char* kLinksPage = R"HTML(<!doctype html>
+<html><body><div id="stage"></div><script>
+  const api = window.__PELLORY__;
+  let prevented = null;
+  window.addEventListener('click', e => { prevented = e.defaultPrevented; e.preventDefault(); });
+  function anchor(href, target) {
+    const a = document.createElement('a');
+    if (href !== null) a.setAttribute('href', href);
+    if (target) a.target = target;
+    a.textContent = 'link';
+    return a;
+  }
+  function build(c, stage) {
+    if (c.kind === 'nested') {
+      const outer = anchor(c.href, '_blank');
+      const inner = anchor(null, null);
+      outer.appendChild(inner);
+      stage.appendChild(outer);
+      return inner;
+    }
+    if (c.kind === 'shadow') {
+      const host = document.createElement('div');
+      stage.appendChild(host);
+      const a = anchor(c.href, c.target);
+      host.attachShadow({ mode: 'open' }).appendChild(a);
+      return a;
+    }
+    const a = anchor(c.href, c.target);
+    stage.appendChild(a);
+    return a;
+  }
+  window.addEventListener('load', async () => {
+    const cases = await api.core.invoke('cases');
+    const results = [];
+    for (const c of cases) {
+      const stage = document.getElementById('stage');
+      stage.replaceChildren();
+      prevented = null;
+      const el = build(c, stage);
+      el.dispatchEvent(new MouseEvent('click', Object.assign(
+          { bubbles: true, cancelable: true, composed: true, button: 0 }, c.click)));
+      await api.core.invoke('mark');
+      results.push(prevented);
+    }
+    await api.core.invoke('report', { result: { prevented: results, href: location.href } });
+  });
+</script></body></html>)HTML";
+
+TEST(WebEngine, LinkClicksGoToTheShellOrTheOpenerAsTheirListenersDecide) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    struct Case {
+        const char* name;
+        json page_case;           // kind, href, target, click modifiers
+        const char* command;      // the open request it makes; nullptr: none
+        bool prevented;
+    };
+    const std::string web = "https://example.com/page";
+    const std::vector<Case> cases{
+        {"plain click on a _blank web link", {{"href", web}, {"target", "_blank"}}, "plugin:shell|open", true},
+        {"_blank web link with Meta held",
+         {{"href", web}, {"target", "_blank"}, {"click", {{"metaKey", true}}}}, "plugin:shell|open", true},
+        {"_blank mail link", {{"href", "mailto:someone@example.com"}, {"target", "_blank"}}, "plugin:shell|open", true},
+        {"web link without _blank", {{"href", web}}, nullptr, false},
+        {"web link with Ctrl", {{"href", web}, {"click", {{"ctrlKey", true}}}}, "plugin:opener|open_url", true},
+        {"web link with Shift", {{"href", web}, {"click", {{"shiftKey", true}}}}, "plugin:opener|open_url", true},
+        {"web link with Ctrl and Alt", {{"href", web}, {"click", {{"ctrlKey", true}, {"altKey", true}}}}, nullptr,
+         false},
+        {"_blank javascript: link", {{"href", "javascript:void(0)"}, {"target", "_blank"}}, nullptr, false},
+        {"_blank file: link", {{"href", "file:///etc/hosts"}, {"target", "_blank"}}, nullptr, false},
+        {"_blank anchor without href", {{"href", nullptr}, {"target", "_blank"}}, nullptr, false},
+        {"anchor without href inside a _blank web link", {{"kind", "nested"}, {"href", web}}, nullptr, false},
+        {"_blank web link inside a shadow tree",
+         {{"kind", "shadow"}, {"href", web}, {"target", "_blank"}}, "plugin:opener|open_url", true},
+    };
+
+    EngineRun run;
+    run.pages = {{"/links.html", kLinksPage}};
+    json page_cases = json::array();
+    for (const auto& c : cases) {
+        json pc = c.page_case;
+        if (!pc.contains("href")) pc["href"] = nullptr;
+        if (!pc.contains("click")) pc["click"] = json::object();
+        page_cases.push_back(pc);
+    }
+    std::vector<size_t> marks;  // the number of open requests at each mark (main thread)
+    run.commands.add("cases", [&](Invoke invoke) { invoke.responder.resolve(page_cases); });
+    run.commands.add("mark", [&](Invoke invoke) {
+        marks.push_back(invoke.app.try_state<plugins::OpenRequests>()->list().size());
+        invoke.responder.resolve(nullptr);
+    });
+    run.run(display, "vellorane://localhost/links.html");
+
+    ASSERT_FALSE(run.report.is_null());
+    ASSERT_EQ(marks.size(), cases.size());
+    EXPECT_EQ(run.report["href"], "vellorane://localhost/links.html") << "the web view stayed on its page";
+    size_t before = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::vector<plugins::OpenRequest> made(run.opens.begin() + static_cast<std::ptrdiff_t>(before),
+                                               run.opens.begin() + static_cast<std::ptrdiff_t>(marks[i]));
+        before = marks[i];
+        if (!c.command) {
+            EXPECT_TRUE(made.empty()) << made.front().command;
+        } else {
+            ASSERT_EQ(made.size(), 1u);
+            EXPECT_EQ(made[0].command, c.command);
+            EXPECT_EQ(made[0].target, c.page_case["href"].get<std::string>());
+            EXPECT_EQ(made[0].webview_label, "main");
+        }
+        EXPECT_EQ(run.report["prevented"][i], c.prevented);
+    }
+}
+
+}  // namespace
+}  // namespace shell
