@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         const std::string uri = std::string(pellory_host::kAssetOrigin) + key;
         std::string_view stream = *context.assets->stored(key);
         volatile size_t sink = 0;
-        double served = per_second(seconds, [&] { sink = sink + pellory_host::answer_asset_request(context, uri).body.size(); });
+        double served =
+            per_second(seconds, [&] { sink = sink + pellory_host::answer_asset_request(context, uri).body.size(); });
         double decoded = per_second(seconds, [&] { sink = sink + decompress_only(stream); });
         std::printf("%-32s %14.0f %14.0f %7.2fx\n", key.c_str(), served, decoded, served / decoded);
     }

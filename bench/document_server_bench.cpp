@@ -18,12 +18,12 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "e2e/support/frame_client.h"
 #include "bridges/document_api/document_server.h"
 #include "bridges/document_api/framing.h"
 #include "bridges/document_api/plain_stream.h"
 #include "bridges/document_api/portable_tls.h"
 #include "bridges/document_api/system_tls.h"
+#include "e2e/support/frame_client.h"
 #include "support/runtime.h"
 
 namespace {
@@ -59,7 +59,8 @@ public:
         };
         ds::DocumentServer config;
         config.transport = transport_of(kind);
-        ds::start(runtime_.executor(), config, ds::Links{std::move(nonce_rx), std::move(page_rx), std::move(text_tx), std::move(drop_rx)},
+        ds::start(runtime_.executor(), config,
+                  ds::Links{std::move(nonce_rx), std::move(page_rx), std::move(text_tx), std::move(drop_rx)},
                   std::move(services));
         (void)std::move(nonce_tx).send(kNonce);
         int wanted = kind == Kind::Tcp ? 1 : 2;
@@ -203,8 +204,8 @@ void ConcurrentLatency(benchmark::State& state, Kind kind) {
             threads.emplace_back([&, i] {
                 for (int k = 0; k < kTripsPerClient; ++k) {
                     auto start = std::chrono::steady_clock::now();
-                    clients[static_cast<size_t>(i)]->send_frame(
-                        request("c" + std::to_string(i) + "-" + std::to_string(k) + "-" + std::to_string(all.size()), payload));
+                    clients[static_cast<size_t>(i)]->send_frame(request(
+                        "c" + std::to_string(i) + "-" + std::to_string(k) + "-" + std::to_string(all.size()), payload));
                     if (!clients[static_cast<size_t>(i)]->read_frame()) return;
                     per[static_cast<size_t>(i)].push_back(
                         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "native/mouse_events_observer.h"
-#include "platform/macos/dispatch/dispatch.h"
-#include "platform/macos/core_graphics/event_tap.h"
 #include "platform/macos/core_foundation/run_loop.h"
+#include "platform/macos/core_graphics/event_tap.h"
+#include "platform/macos/dispatch/dispatch.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ void run_main_until(const std::function<bool()>& done) {
 }
 
 void post_move(double x) {
-    auto* event = macos::CGEventCreateMouseEvent(nullptr, macos::kCGEventMouseMoved, {x, 10}, macos::kCGMouseButtonLeft);
+    auto* event =
+        macos::CGEventCreateMouseEvent(nullptr, macos::kCGEventMouseMoved, {x, 10}, macos::kCGMouseButtonLeft);
     macos::CGEventPost(macos::kCGSessionEventTap, event);
     macos::CFRelease(static_cast<macos::CFTypeRef>(event));
 }
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
         arrived.notify_all();
     });
     observer->addListener(listener);
-    Figures tap = measure(burst, pings, [](int i) { post_move(i % 1000); }, arrived, latencies);
+    Figures tap = measure(
+        burst, pings, [](int i) { post_move(i % 1000); }, arrived, latencies);
 
     std::printf("pointer events, tap hook to main-thread listener\n");
     std::printf("%-22s %14s %10s %10s\n", "path", "events/s", "p50 us", "p99 us");

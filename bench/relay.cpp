@@ -21,9 +21,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
@@ -42,10 +42,10 @@
 #include <thread>
 #include <vector>
 
+#include "bridges/document_api/json_text.h"
 #include "e2e/support/frame_client.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
-#include "bridges/document_api/json_text.h"
 #include "support/json_reader.h"
 #include "support/json_write.h"
 
@@ -74,7 +74,8 @@ void make_certificate(asio::ssl::context& context) {
     X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
     SSL_CTX_use_certificate(context.native_handle(), cert);
@@ -110,7 +111,8 @@ asio::awaitable<void> serve_tcp(asio::ip::tcp::socket socket) {
 asio::awaitable<void> serve_tls(asio::ip::tcp::socket socket, asio::ssl::context& context) {
     socket.set_option(asio::ip::tcp::no_delay(true));
     asio::ssl::stream<asio::ip::tcp::socket> stream(std::move(socket), context);
-    auto [e] = co_await stream.async_handshake(asio::ssl::stream_base::server, asio::experimental::as_tuple(asio::use_awaitable));
+    auto [e] = co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                               asio::experimental::as_tuple(asio::use_awaitable));
     if (e) co_return;
     co_await echo_frames(stream);
 }
@@ -142,7 +144,8 @@ asio::awaitable<void> accept_loop(asio::ip::tcp::acceptor& acceptor, asio::ssl::
     asio::co_spawn(io, accept_loop(tcp_acceptor, nullptr), asio::detached);
     asio::co_spawn(io, accept_loop(tls_acceptor, &tls), asio::detached);
     std::vector<std::thread> workers;
-    for (unsigned i = 1; i < std::max(1u, std::thread::hardware_concurrency()); ++i) workers.emplace_back([&] { io.run(); });
+    for (unsigned i = 1; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        workers.emplace_back([&] { io.run(); });
     io.run();
     _exit(0);
 }
@@ -424,9 +427,9 @@ int main(int argc, char** argv) {
             auto relay = run_load(kind, host.port(), true, clients, seconds);
             auto base = run_load(kind, echo_port, false, clients, seconds);
             double ratio = base.per_second > 0 ? relay.per_second / base.per_second : 0;
-            std::printf("%-4s %7d | %10.0f %8.2f %8.2f | %10.0f %8.2f %8.2f | %6.2f%s\n", "", clients,
-                        relay.per_second, relay.p50_ms, relay.p99_ms, base.per_second, base.p50_ms, base.p99_ms,
-                        ratio, relay.complete ? "" : "  (a relay client failed)");
+            std::printf("%-4s %7d | %10.0f %8.2f %8.2f | %10.0f %8.2f %8.2f | %6.2f%s\n", "", clients, relay.per_second,
+                        relay.p50_ms, relay.p99_ms, base.per_second, base.p50_ms, base.p99_ms, ratio,
+                        relay.complete ? "" : "  (a relay client failed)");
             if (clients == 1) one_client_goal = one_client_goal && ratio >= 0.5;
             if (clients == 100) hundred_goal = hundred_goal && relay.per_second >= 20000 && relay.p99_ms < 10;
         }
@@ -473,9 +476,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\ngoals: 1 client >= 0.5x echo: %s; 100 clients >= 20000 rt/s and p99 < 10 ms: %s; "
-                "32 MiB within 3x echo time and < 3x frame peak: %s; idle TLS connection < 32 KiB: %s\n",
-                verdict(runs("load"), one_client_goal), verdict(runs("load"), hundred_goal), verdict(runs("big"), big_goal),
-                verdict(runs("idle"), idle_goal));
+    std::printf(
+        "\ngoals: 1 client >= 0.5x echo: %s; 100 clients >= 20000 rt/s and p99 < 10 ms: %s; "
+        "32 MiB within 3x echo time and < 3x frame peak: %s; idle TLS connection < 32 KiB: %s\n",
+        verdict(runs("load"), one_client_goal), verdict(runs("load"), hundred_goal), verdict(runs("big"), big_goal),
+        verdict(runs("idle"), idle_goal));
     return 0;
 }

@@ -61,7 +61,8 @@ void add_areas(PluginState& state, Directory& directory, int areas) {
         const std::string label = "w-" + std::to_string(i % 10);
         auto id = commands::tracking_area_create(state, label, {true, true});
         const int cell = i / 10;
-        pellory_host::overlay::Rect rect{static_cast<double>(cell % 30) * 45, static_cast<double>(cell / 30) * 45, 40, 40};
+        pellory_host::overlay::Rect rect{static_cast<double>(cell % 30) * 45, static_cast<double>(cell / 30) * 45, 40,
+                                         40};
         (void)commands::tracking_area_set_region(state, directory.windows[i % 10], label, id->get<std::string>(), rect);
     }
 }
@@ -92,11 +93,14 @@ Figures run(int events, const std::function<void(const MouseEvent&)>& pass) {
     std::thread consumer([&, rx = std::move(rx)]() mutable {
         while (auto first = rx.recv_blocking()) {
             int served = 1;
-            collapse_backlog(*first, [&]() -> std::optional<MouseEvent> {
-                auto n = rx.try_recv();
-                if (n) ++served;
-                return n;
-            }, pass);
+            collapse_backlog(
+                *first,
+                [&]() -> std::optional<MouseEvent> {
+                    auto n = rx.try_recv();
+                    if (n) ++served;
+                    return n;
+                },
+                pass);
             done.fetch_add(served, std::memory_order_release);
         }
     });
@@ -114,8 +118,7 @@ Figures run(int events, const std::function<void(const MouseEvent&)>& pass) {
         const int target = done.load() + 1;
         const auto t0 = Clock::now();
         (void)tx.try_send(event_at(i));
-        while (done.load(std::memory_order_acquire) < target) {
-        }
+        while (done.load(std::memory_order_acquire) < target) {}
         latencies.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
     f.p50_us = percentile(latencies, 0.50);
@@ -143,9 +146,10 @@ int main(int argc, char** argv) {
             emitted += w.emitted;
             switches += w.switches;
         }
-        std::printf("%4d areas / 10 windows: %.0f events/s (%.2fx baseline time), p50 %.2f us, p99 %.2f us "
-                    "(%zu page events, %zu switches)\n",
-                    areas, f.per_second, base.per_second / f.per_second, f.p50_us, f.p99_us, emitted, switches);
+        std::printf(
+            "%4d areas / 10 windows: %.0f events/s (%.2fx baseline time), p50 %.2f us, p99 %.2f us "
+            "(%zu page events, %zu switches)\n",
+            areas, f.per_second, base.per_second / f.per_second, f.p50_us, f.p99_us, emitted, switches);
     }
     return 0;
 }

@@ -2,6 +2,10 @@
 // running, and command round trips from a page script, beside the same round trips over the
 // page channel. Goal: a page command round trip under 1 ms at p50. Needs a display; without
 // one it runs itself again under xvfb-run.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,11 +13,7 @@
 #include <future>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "shell/builder.h"
@@ -108,8 +108,8 @@ void engine_run(double& start_ms, Figures& trips, Figures& host_timed) {
         std::vector<double> gaps;
         for (size_t i = arrivals.size() - kRoundTrips; i < arrivals.size(); ++i)
             gaps.push_back(std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
-        host_timed = figures(gaps, std::chrono::duration<double, std::milli>(arrivals.back() -
-                                                                             arrivals[arrivals.size() - 1 - kRoundTrips])
+        host_timed = figures(gaps, std::chrono::duration<double, std::milli>(
+                                       arrivals.back() - arrivals[arrivals.size() - 1 - kRoundTrips])
                                        .count());
         invoke.responder.resolve(nullptr);
         invoke.app.exit(0);
@@ -229,15 +229,17 @@ int main(int argc, char** argv) {
     std::printf("host build to the main page's first script: %.1f ms\n", start_ms);
     std::printf("%d command round trips from a page script (web engine): p50 %.3f ms, p99 %.3f ms, %.0f per second\n",
                 kRoundTrips, engine.p50_ms, engine.p99_ms, engine.per_second);
-    std::printf("the same trips timed by the host between calls:         p50 %.3f ms, p99 %.3f ms\n",
-                host_timed.p50_ms, host_timed.p99_ms);
+    std::printf("the same trips timed by the host between calls:         p50 %.3f ms, p99 %.3f ms\n", host_timed.p50_ms,
+                host_timed.p99_ms);
     std::printf("%d command round trips over the page channel:          p50 %.3f ms, p99 %.3f ms, %.0f per second\n",
                 kRoundTrips, channel["p50"].get<double>(), channel["p99"].get<double>(), channel["rate"].get<double>());
     std::printf("ratio web engine (host-timed) / page channel at p50: %.2f; mean per trip %.3f ms / %.3f ms\n",
                 host_timed.p50_ms / channel["p50"].get<double>(), 1000.0 / engine.per_second,
                 1000.0 / channel["rate"].get<double>());
-    std::printf("(a page's clock counts whole milliseconds at best, so its p50 and p99 are coarse; the host's are not)\n");
-    std::printf("goal, a page round trip under 1 ms at p50 (host-timed): %s\n", host_timed.p50_ms < 1.0 ? "met" : "not met");
+    std::printf(
+        "(a page's clock counts whole milliseconds at best, so its p50 and p99 are coarse; the host's are not)\n");
+    std::printf("goal, a page round trip under 1 ms at p50 (host-timed): %s\n",
+                host_timed.p50_ms < 1.0 ? "met" : "not met");
     std::fflush(stdout);
     ::_exit(0);
 }

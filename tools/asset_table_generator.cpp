@@ -4,13 +4,13 @@
 //
 //   asset_table_generator <build output folder> <output .cpp>
 
-#include <algorithm>
 #include <brotli/encode.h>
+#include <openssl/sha.h>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <openssl/sha.h>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -91,7 +91,8 @@ std::optional<Map> try_seed(const std::vector<File>& files, uint64_t seed) {
     for (size_t i = 0; i < files.size(); ++i) buckets[hashes[i].g % bucket_count].push_back(i);
     std::vector<size_t> order(bucket_count);
     for (size_t i = 0; i < bucket_count; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return buckets[a].size() > buckets[b].size(); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return buckets[a].size() > buckets[b].size(); });
 
     Map map;
     map.seed = seed;
@@ -203,11 +204,13 @@ std::string render(const std::vector<File>& files, const Map& map) {
     // Each array carries one unused last element, so that none is empty.
     out << "constexpr uint64_t kSeed = " << map.seed << "ull;\n"
         << "constexpr size_t kAssetCount = " << files.size() << ";\n";
-    size_t hash_count = std::count_if(files.begin(), files.end(), [](const File& f) { return f.script_hash.has_value(); });
+    size_t hash_count =
+        std::count_if(files.begin(), files.end(), [](const File& f) { return f.script_hash.has_value(); });
     out << "constexpr size_t kHashCount = " << hash_count << ";\n"
         << "constexpr size_t kPairCount = " << map.pairs.size() << ";\n\n"
         << "const AssetStore kStore{\n"
-           "    {std::span<const Displacement>(kPairs, kPairCount), std::span<const AssetEntry>(kEntries, kAssetCount), kSeed},\n"
+           "    {std::span<const Displacement>(kPairs, kPairCount), std::span<const AssetEntry>(kEntries, "
+           "kAssetCount), kSeed},\n"
            "    std::span<const shell::CspHash>(kScriptHashes, kHashCount),\n"
            "    {{}, {}, kSeed}};\n\n"
            "}  // namespace\n\n"

@@ -1,8 +1,8 @@
 #include "app/assembly.h"
 
+#include <unistd.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "app/command_table.h"
 #include "app/context_hook.h"
@@ -38,7 +38,8 @@ shell::Builder assemble_application(std::vector<shell::Plugin> plugins, shell::C
                                     shell::SetupHook setup_hook) {
     shell::Builder builder;
     builder.register_asynchronous_uri_scheme_protocol(
-        kCustomScheme, [](shell::SchemeContext context, shell::SchemeRequest request, shell::SchemeResponder responder) {
+        kCustomScheme,
+        [](shell::SchemeContext context, shell::SchemeRequest request, shell::SchemeResponder responder) {
             handle_asset_protocol_request(std::move(context), std::move(request), std::move(responder));
         });
     for (auto& plugin : plugins) builder.plugin(std::move(plugin));
@@ -66,7 +67,8 @@ void async_main(int argc, char** argv, support::Runtime& runtime) {
     typed_interface::TypeCollection described_types;
     typed_interface::describe_additional_window_configuration(described_types);
     typed_interface::describe_page_event_payloads(described_types);
-    std::vector<typed_interface::CommandDescription> described_commands = typed_interface::export_commands(described_types);
+    std::vector<typed_interface::CommandDescription> described_commands =
+        typed_interface::export_commands(described_types);
 
     std::vector<TypedEvent> events = typed_event_table();
     bool dev_tools_permission = dev_tools_allowed(args.dev_tools_mode);

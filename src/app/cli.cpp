@@ -26,18 +26,19 @@ public:
 template <class E, size_t N>
 using Texts = std::array<std::pair<E, std::string_view>, N>;
 
-constexpr Texts<Transport, 3> kTransport{{{Transport::Tcp, "tcp"}, {Transport::Tls, "tls"},
-                                         {Transport::PortableTls, "portable-tls"}}};
+constexpr Texts<Transport, 3> kTransport{
+    {{Transport::Tcp, "tcp"}, {Transport::Tls, "tls"}, {Transport::PortableTls, "portable-tls"}}};
 constexpr Texts<BackgroundWorkerMode, 2> kWorkerMode{
     {{BackgroundWorkerMode::Iframe, "iframe"}, {BackgroundWorkerMode::SharedWorker, "shared-worker"}}};
 constexpr Texts<BackendEnvironment, 5> kBackend{{{BackendEnvironment::Prod, "prod"},
-                                                {BackendEnvironment::Preprod, "preprod"},
-                                                {BackendEnvironment::Qa, "qa"},
-                                                {BackendEnvironment::Local, "local"},
-                                                {BackendEnvironment::LocalPreprod, "local-preprod"}}};
-constexpr Texts<DevToolsMode, 4> kDevTools{{{DevToolsMode::Disable, "disable"}, {DevToolsMode::Enable, "enable"},
-                                           {DevToolsMode::OpenBgOnly, "open-bg-only"},
-                                           {DevToolsMode::OpenAll, "open-all"}}};
+                                                 {BackendEnvironment::Preprod, "preprod"},
+                                                 {BackendEnvironment::Qa, "qa"},
+                                                 {BackendEnvironment::Local, "local"},
+                                                 {BackendEnvironment::LocalPreprod, "local-preprod"}}};
+constexpr Texts<DevToolsMode, 4> kDevTools{{{DevToolsMode::Disable, "disable"},
+                                            {DevToolsMode::Enable, "enable"},
+                                            {DevToolsMode::OpenBgOnly, "open-bg-only"},
+                                            {DevToolsMode::OpenAll, "open-all"}}};
 constexpr Texts<Feature, 3> kFeature{{{Feature::PluginVundTextDecoration, "plugin-vund-text-decoration"},
                                       {Feature::PluginHostTextDecoration, "plugin-host-text-decoration"},
                                       {Feature::PluginVundInlineCard, "plugin-vund-inline-card"}}};
@@ -224,9 +225,8 @@ struct Command {
                               ->check(one_of(kDevTools))
                               ->multi_option_policy(once)
                               ->default_str(raw.dev_tools_mode);
-        auto* sorvel = app.add_flag("-m,--sorvel", raw.sorvel, kSorvelHelp)
-                           ->multi_option_policy(once)
-                           ->disable_flag_override();
+        auto* sorvel =
+            app.add_flag("-m,--sorvel", raw.sorvel, kSorvelHelp)->multi_option_policy(once)->disable_flag_override();
         auto* feature = app.add_option("-f,--feature", raw.features, kFeatureHelp)
                             ->envname("FEATURES")
                             ->check(one_of(kFeature))
@@ -234,18 +234,19 @@ struct Command {
                             ->allow_extra_args(false)
                             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 
-        empty_value_envs.emplace_back(transport, "TRANSPORT", [this](std::string v) { raw.transport = v; },
-                                      one_of(kTransport));
-        empty_value_envs.emplace_back(worker_mode, "BACKGROUND_WORKER_MODE",
-                                      [this](std::string v) { raw.background_worker_mode = v; }, one_of(kWorkerMode));
+        empty_value_envs.emplace_back(
+            transport, "TRANSPORT", [this](std::string v) { raw.transport = v; }, one_of(kTransport));
+        empty_value_envs.emplace_back(
+            worker_mode, "BACKGROUND_WORKER_MODE", [this](std::string v) { raw.background_worker_mode = v; },
+            one_of(kWorkerMode));
         empty_value_envs.emplace_back(clickthrough, "CLICKTHROUGH_MODE",
                                       [this](std::string v) { raw.clickthrough_mode = v; });
-        empty_value_envs.emplace_back(backend, "BACKEND_ENVIRONMENT",
-                                      [this](std::string v) { raw.backend_environment = v; }, one_of(kBackend));
-        empty_value_envs.emplace_back(dev_tools, "DEV_TOOLS_MODE", [this](std::string v) { raw.dev_tools_mode = v; },
-                                      one_of(kDevTools));
-        empty_value_envs.emplace_back(feature, "FEATURES", [this](std::string v) { raw.features = {v}; },
-                                      one_of(kFeature));
+        empty_value_envs.emplace_back(
+            backend, "BACKEND_ENVIRONMENT", [this](std::string v) { raw.backend_environment = v; }, one_of(kBackend));
+        empty_value_envs.emplace_back(
+            dev_tools, "DEV_TOOLS_MODE", [this](std::string v) { raw.dev_tools_mode = v; }, one_of(kDevTools));
+        empty_value_envs.emplace_back(
+            feature, "FEATURES", [this](std::string v) { raw.features = {v}; }, one_of(kFeature));
         flag_envs.emplace_back(optimizations, "ENABLE_TRANSPORT_OPTIMIZATIONS", raw.enable_transport_optimizations);
         flag_envs.emplace_back(sorvel, "SORVEL", raw.sorvel);
         app.formatter(std::make_shared<HelpFormatter>());

@@ -30,14 +30,14 @@ constexpr std::string_view kTopTarget = "pellory_host";
 constexpr std::string_view kHotReloadTarget = "pellory_host::hot_reload::api";
 
 // Reads one argument or ends the body with the argument error.
-#define READ_ARG(var, key, reader)                                          \
-    auto var##_read = commands::read_arg(invoke, key, reader);              \
-    if (!var##_read) return command_error(std::move(var##_read).error());   \
+#define READ_ARG(var, key, reader)                                        \
+    auto var##_read = commands::read_arg(invoke, key, reader);            \
+    if (!var##_read) return command_error(std::move(var##_read).error()); \
     auto var = std::move(var##_read).value()
 
 // Resolves the invoking webview window or ends the body.
-#define WEBVIEW_WINDOW(var)                                 \
-    auto var##_found = invoke.window();                     \
+#define WEBVIEW_WINDOW(var)                                    \
+    auto var##_found = invoke.window();                        \
     if (!var##_found) return command_error(kNotWebviewWindow); \
     const shell::WebviewWindow& var = *var##_found
 
@@ -97,7 +97,8 @@ CommandResult open_devtools_by_label(const Invoke& invoke) {
 CommandResult set_ignore_cursor_events(const Invoke& invoke) {
     WEBVIEW_WINDOW(window);
     READ_ARG(ignore, "ignore", jr::read_bool);
-    support::log::Span span(kTopTarget, "set_ignore_cursor_events", {{"ignore", ignore}, {"label", label_field(invoke)}});
+    support::log::Span span(kTopTarget, "set_ignore_cursor_events",
+                            {{"ignore", ignore}, {"label", label_field(invoke)}});
     // The switch is carried out on the main thread. A switch that cannot be delivered is logged
     // and fails the call with null as its error value.
     auto switched = invoke.app.run_on_main_thread([window, ignore] {
@@ -113,8 +114,8 @@ CommandResult set_ignore_cursor_events(const Invoke& invoke) {
 }
 
 // Resolves the tracking-area state or ends the body.
-#define TRACKING_STATE(var)                                                                       \
-    auto var = invoke.app.try_state<mouse_tracking::PluginState>();                             \
+#define TRACKING_STATE(var)                                         \
+    auto var = invoke.app.try_state<mouse_tracking::PluginState>(); \
     if (!var) return command_error(mouse_tracking::commands::kStateNotManaged)
 
 CommandResult tracking_area_create(const Invoke& invoke) {
@@ -122,8 +123,7 @@ CommandResult tracking_area_create(const Invoke& invoke) {
     WEBVIEW_WINDOW(window);
     READ_ARG(options, "options", overlay::read_tracking_area_options);
     support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_create",
-                            {{"options", overlay::log_text(options)},
-                             {"label", label_field(invoke)}});
+                            {{"options", overlay::log_text(options)}, {"label", label_field(invoke)}});
     return mouse_tracking::commands::tracking_area_create(*state, window.label(), options);
 }
 
@@ -142,8 +142,9 @@ CommandResult tracking_area_set_rect(const Invoke& invoke) {
     WEBVIEW_WINDOW(window);
     READ_ARG(id, "trackingAreaId", jr::read_string);
     READ_ARG(rect, "rect", overlay::read_rect);
-    support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_set_rect",
-                            {{"tracking_area_id", id}, {"rect", overlay::log_text(rect)}, {"label", label_field(invoke)}});
+    support::log::Span span(
+        mouse_tracking::commands::kTarget, "tracking_area_set_rect",
+        {{"tracking_area_id", id}, {"rect", overlay::log_text(rect)}, {"label", label_field(invoke)}});
     auto tracked = mouse_tracking::tracked_window(invoke.app, window);
     return mouse_tracking::commands::tracking_area_set_region(*state, *tracked, window.label(), id, rect);
 }
@@ -153,8 +154,9 @@ CommandResult tracking_area_set_insets(const Invoke& invoke) {
     WEBVIEW_WINDOW(window);
     READ_ARG(id, "trackingAreaId", jr::read_string);
     READ_ARG(insets, "insets", overlay::read_edge_insets);
-    support::log::Span span(mouse_tracking::commands::kTarget, "tracking_area_set_insets",
-                            {{"tracking_area_id", id}, {"insets", overlay::log_text(insets)}, {"label", label_field(invoke)}});
+    support::log::Span span(
+        mouse_tracking::commands::kTarget, "tracking_area_set_insets",
+        {{"tracking_area_id", id}, {"insets", overlay::log_text(insets)}, {"label", label_field(invoke)}});
     auto tracked = mouse_tracking::tracked_window(invoke.app, window);
     return mouse_tracking::commands::tracking_area_set_region(*state, *tracked, window.label(), id, insets);
 }
@@ -168,7 +170,8 @@ CommandResult get_pointer_monitor(const Invoke& invoke) {
 CommandResult register_shortcut(const Invoke& invoke) {
     READ_ARG(shortcut, "shortcutString", jr::read_string);
     READ_ARG(event_name, "eventName", jr::read_string);
-    support::log::Span span(kTopTarget, "register_shortcut", {{"shortcut_string", shortcut}, {"event_name", event_name}});
+    support::log::Span span(kTopTarget, "register_shortcut",
+                            {{"shortcut_string", shortcut}, {"event_name", event_name}});
     return shortcuts::register_shortcut(invoke.app, shortcut, event_name);
 }
 

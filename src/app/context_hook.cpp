@@ -1,8 +1,8 @@
 #include "app/context_hook.h"
 
+#include <pthread.h>
 #include <cstring>
 #include <optional>
-#include <pthread.h>
 #include <string>
 
 #include "support/fatal.h"

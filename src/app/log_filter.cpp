@@ -27,9 +27,11 @@ struct LevelWord {
 };
 
 LevelWord parse_level(std::string_view text) {
-    static constexpr std::array<std::pair<std::string_view, Level>, 5> kLevels{
-        {{"trace", Level::Trace}, {"debug", Level::Debug}, {"info", Level::Info}, {"warn", Level::Warn},
-         {"error", Level::Error}}};
+    static constexpr std::array<std::pair<std::string_view, Level>, 5> kLevels{{{"trace", Level::Trace},
+                                                                                {"debug", Level::Debug},
+                                                                                {"info", Level::Info},
+                                                                                {"warn", Level::Warn},
+                                                                                {"error", Level::Error}}};
     std::string word = lower(text);
     if (word == "off") return {true, std::nullopt};
     for (const auto& [name, level] : kLevels)
@@ -39,9 +41,8 @@ LevelWord parse_level(std::string_view text) {
 
 bool valid_target(std::string_view t) {
     if (t.empty()) return false;
-    return std::all_of(t.begin(), t.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_' || c == ':' || c == '-' || c == '.';
-    });
+    return std::all_of(t.begin(), t.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_' || c == ':' || c == '-' || c == '.'; });
 }
 
 bool covers(std::string_view directive_target, std::string_view target) {

@@ -5,8 +5,8 @@
 // that covers its target (the target itself or a module path below it).
 // A directive may also name a span and one field of it in brackets after its target
 // ("pellory_host[write_log{label=main}]=debug"; the field's value may be a regular expression
-// that the whole value must match; a pattern the engine refuses makes the directive invalid): such a directive enables, at its level, every record
-// written while a matching span of a covered target is open on the writing thread, whatever
+// that the whole value must match; a pattern the engine refuses makes the directive invalid): such a directive enables,
+// at its level, every record written while a matching span of a covered target is open on the writing thread, whatever
 // the other directives say.
 
 #include <memory>
@@ -34,10 +34,10 @@ struct FieldMatch {
 };
 
 struct Directive {
-    std::string target;               // empty: every target
+    std::string target;                        // empty: every target
     std::optional<support::log::Level> level;  // nullopt: "off"
-    bool in_span = false;             // written with brackets: decided against the open spans
-    std::optional<std::string> span;  // the span's name, when given
+    bool in_span = false;                      // written with brackets: decided against the open spans
+    std::optional<std::string> span;           // the span's name, when given
     std::vector<FieldMatch> fields;
 };
 

@@ -1,8 +1,8 @@
 #include "app/logging_setup.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "app/crash_reporting_hook.h"
 #include "app/log_filter.h"
@@ -21,9 +21,9 @@ std::vector<std::shared_ptr<support::log::Layer>> default_layers() {
 void setup_logging() {
     auto filter = std::make_shared<const logging_setup::LevelFilter>(
         logging_setup::filter_from_env_value(std::getenv(logging_setup::kFilterVariable)));
-    support::log::install([filter](support::log::Level level, std::string_view target) {
-        return filter->enabled(level, target);
-    }, default_layers());
+    support::log::install(
+        [filter](support::log::Level level, std::string_view target) { return filter->enabled(level, target); },
+        default_layers());
 }
 
 }  // namespace pellory_host

@@ -44,7 +44,8 @@ std::vector<shell::Plugin> plugin_table() {
     return {
         shell::plugins::opener(),
         shell::plugins::process(),
-        {"plugin_mouse_tracking", mouse_tracking::mouse_tracking_plugin_setup, mouse_tracking::mouse_tracking_plugin_drop},
+        {"plugin_mouse_tracking", mouse_tracking::mouse_tracking_plugin_setup,
+         mouse_tracking::mouse_tracking_plugin_drop},
         {window_configuration::kNativePluginName, window_configuration::native_pellory_plugin_setup, nullptr},
         {"plugin_dock_position", dock_position_plugin_setup, nullptr},
         {"plugin_monitoring", monitoring_plugin_setup, monitoring_plugin_drop},

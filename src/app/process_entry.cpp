@@ -1,16 +1,16 @@
 #include "app/process_entry.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <pthread.h>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "support/fatal.h"
 
@@ -84,7 +84,8 @@ void install_stack_overflow_detection() {
     // The handlers run on an alternate stack: the faulting stack has no room left.
     size_t alt_size = static_cast<size_t>(SIGSTKSZ) + 64 * 1024;
     void* alt = ::mmap(nullptr, alt_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (alt == MAP_FAILED) support::fatal(std::string("failed to allocate an alternative signal stack: ") + std::strerror(errno));
+    if (alt == MAP_FAILED)
+        support::fatal(std::string("failed to allocate an alternative signal stack: ") + std::strerror(errno));
     stack_t ss{};
     ss.ss_sp = alt;
     ss.ss_size = alt_size;

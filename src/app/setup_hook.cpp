@@ -30,7 +30,6 @@ std::string event_name(const TypedEventRegistry& registry, const std::string& pa
     return *name;
 }
 
-
 window_configuration::AdditionalWindowConfiguration main_window_configuration() {
     window_configuration::AdditionalWindowConfiguration config;
     config.prevents_activation = true;

@@ -1,8 +1,8 @@
 #include "app/shutdown.h"
 
+#include <unistd.h>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <unistd.h>
 
 #include "app/logging_setup.h"
 #include "shell/runtime.h"
@@ -27,9 +27,7 @@ asio::awaitable<void> async_main_shutdown_task(shell::AppHandle app, ShutdownRec
 
 }  // namespace
 
-std::pair<ShutdownSender, ShutdownReceiver> shutdown_channel() {
-    return support::channel::broadcast<ShutdownSignal>();
-}
+std::pair<ShutdownSender, ShutdownReceiver> shutdown_channel() { return support::channel::broadcast<ShutdownSignal>(); }
 
 void start_shutdown_task(shell::AppHandle app, ShutdownReceiver receiver) {
     asio::co_spawn(shell::async_runtime::handle(), async_main_shutdown_task(std::move(app), std::move(receiver)),

@@ -18,9 +18,7 @@ std::string timestamp(std::chrono::system_clock::time_point t) {
     return buf;
 }
 
-std::string render(const nlohmann::json& value) {
-    return value.is_string() ? value.get<std::string>() : value.dump();
-}
+std::string render(const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
 
 }  // namespace
 

@@ -33,8 +33,7 @@ WebviewListener WebviewListener::create(shell::AppHandle app, std::string event,
                                         support::channel::Sender<std::string> sender,
                                         std::optional<std::string> only_from) {
     // The handler owns the sending end: unlistening drops it, which closes the queue.
-    auto handler = [sender = std::move(sender), only_from = std::move(only_from),
-                    event](const shell::Event& e) {
+    auto handler = [sender = std::move(sender), only_from = std::move(only_from), event](const shell::Event& e) {
         if (only_from && e.source != *only_from) {
             support::log::warn(kTarget, "Ignoring a webview's message from a webview that may not send it",
                                {{"event", event}, {"label", e.source}});
@@ -55,8 +54,7 @@ WebviewListener WebviewListener::create(shell::AppHandle app, std::string event,
     return WebviewListener(std::move(app), id);
 }
 
-WebviewListener::WebviewListener(WebviewListener&& other) noexcept
-    : app_(std::move(other.app_)), id_(other.id_) {
+WebviewListener::WebviewListener(WebviewListener&& other) noexcept : app_(std::move(other.app_)), id_(other.id_) {
     other.app_.reset();
 }
 

@@ -24,8 +24,7 @@ public:
     // forward webview's message ".
     // With `only_from` set, only events emitted by the webview of that label are taken; the
     // others are dropped with a warning.
-    static WebviewListener create(shell::AppHandle app, std::string event,
-                                  support::channel::Sender<std::string> sender,
+    static WebviewListener create(shell::AppHandle app, std::string event, support::channel::Sender<std::string> sender,
                                   std::optional<std::string> only_from = std::nullopt);
 
     WebviewListener(WebviewListener&& other) noexcept;

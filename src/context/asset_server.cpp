@@ -48,7 +48,9 @@ bool valid_header_name(std::string_view name) {
 
 shell::SchemeResponse error_answer(std::string text) {
     return shell::SchemeResponse{
-        500, {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(kAssetOrigin)}}, std::move(text)};
+        500,
+        {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(kAssetOrigin)}},
+        std::move(text)};
 }
 
 }  // namespace
@@ -79,10 +81,18 @@ std::optional<ResolvedAsset> resolve_asset(const shell::Context& context, const 
         std::string key;
         const char* suffix = "";
         switch (attempt) {
-            case Try::Exact: key = lookup_key(path); break;
-            case Try::Html: key = lookup_key(path + ".html"), suffix = ".html"; break;
-            case Try::Folder: key = lookup_key(path + "/index.html"), suffix = "/index.html"; break;
-            case Try::Main: key = "/index.html"; break;
+            case Try::Exact:
+                key = lookup_key(path);
+                break;
+            case Try::Html:
+                key = lookup_key(path + ".html"), suffix = ".html";
+                break;
+            case Try::Folder:
+                key = lookup_key(path + "/index.html"), suffix = "/index.html";
+                break;
+            case Try::Main:
+                key = "/index.html";
+                break;
         }
         if (attempt != Try::Exact && support::log::enabled(support::log::Level::Debug, kTarget)) {
             const std::string shown = context::escape_for_log(path);

@@ -21,8 +21,7 @@ void handle_asset_protocol_request(shell::SchemeContext context, shell::SchemeRe
                                    shell::SchemeResponder responder);
 
 // Builds the one response for the request and hands it to the responder.
-void serve_asset_protocol_request(shell::AppHandle app, shell::SchemeRequest request,
-                                  shell::SchemeResponder responder);
+void serve_asset_protocol_request(shell::AppHandle app, shell::SchemeRequest request, shell::SchemeResponder responder);
 
 // The pieces, in the order a request meets them.
 

@@ -42,7 +42,7 @@ struct PageHashes {
 struct AssetStore {
     PerfectMap<AssetEntry> assets;
     std::span<const shell::CspHash> global_hashes;  // for every page
-    PerfectMap<PageHashes> page_hashes;              // for one page alone
+    PerfectMap<PageHashes> page_hashes;             // for one page alone
 
     // The decompressed bytes of the asset with exactly this key; nullopt when absent or when its
     // stream does not decode.

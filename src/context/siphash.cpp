@@ -10,10 +10,20 @@ constexpr uint64_t rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); 
 struct State {
     uint64_t v0, v1, v2, v3;
     void round() {
-        v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-        v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-        v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-        v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
     }
     void compress(uint64_t m) {
         v3 ^= m;
@@ -21,7 +31,9 @@ struct State {
         v0 ^= m;
     }
     uint64_t finish_half() {
-        round(); round(); round();
+        round();
+        round();
+        round();
         return v0 ^ v1 ^ v2 ^ v3;
     }
 };

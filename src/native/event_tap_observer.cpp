@@ -88,8 +88,7 @@ void EventTapObserver::eventTapObserver(macos::CGEventRef event, CGEventType typ
     if (auto d = delegate_.lock()) d->eventTapObserver(*this, event, type);
 }
 
-macos::CGEventRef globalTapCallback(macos::CGEventTapProxy, CGEventType type, macos::CGEventRef event,
-                                    void* userInfo) {
+macos::CGEventRef globalTapCallback(macos::CGEventTapProxy, CGEventType type, macos::CGEventRef event, void* userInfo) {
     macos::NSAutoreleasePool pool;
     // The lookup's strong reference keeps the observer alive for this call even if its owner
     // lets go of it meanwhile.

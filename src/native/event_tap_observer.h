@@ -55,9 +55,9 @@ public:
         constexpr bool isEmpty() const { return rawValue == 0; }
         friend constexpr bool operator==(Mask, Mask) = default;
 
-        static const Mask null, leftMouseDown, leftMouseUp, rightMouseDown, rightMouseUp, mouseMoved,
-            leftMouseDragged, rightMouseDragged, keyDown, keyUp, flagsChanged, scrollWheel, tabletPointer,
-            tabletProximity, otherMouseDown, otherMouseUp, otherMouseDragged;
+        static const Mask null, leftMouseDown, leftMouseUp, rightMouseDown, rightMouseUp, mouseMoved, leftMouseDragged,
+            rightMouseDragged, keyDown, keyUp, flagsChanged, scrollWheel, tabletPointer, tabletProximity,
+            otherMouseDown, otherMouseUp, otherMouseDragged;
     };
 
     // A tap on the desktop's events of `events`, its source added to `runLoop` (common modes).

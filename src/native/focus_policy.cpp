@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/macos/foundation/foundation_objects.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/foundation/foundation_objects.h"
 #include "platform/macos/window_server/window_server_calls.h"
 
 namespace native {
@@ -35,19 +35,25 @@ std::int64_t policy_of(id window) { return objc::send<std::int64_t>(window, "vlF
 
 BOOL can_become_key_with_fallback(id self, SEL, FallbackBlock fallback) {
     switch (policy_of(self)) {
-        case 1: return NO;
+        case 1:
+            return NO;
         case 2:
-        case 3: return YES;
-        default: return fallback ? fallback() : NO;
+        case 3:
+            return YES;
+        default:
+            return fallback ? fallback() : NO;
     }
 }
 
 BOOL can_become_main_with_fallback(id self, SEL, FallbackBlock fallback) {
     switch (policy_of(self)) {
         case 1:
-        case 2: return NO;
-        case 3: return YES;
-        default: return fallback ? fallback() : NO;
+        case 2:
+            return NO;
+        case 3:
+            return YES;
+        default:
+            return fallback ? fallback() : NO;
     }
 }
 

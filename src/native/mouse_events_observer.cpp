@@ -73,11 +73,21 @@ void MouseEventsObserver::eventTapObserver(EventTapObserver& tap, macos::CGEvent
         if (!ns) return;
         void (Listener::*operation)(MouseEventsObserver&, const macos::NSEvent&) = nullptr;
         switch (type) {
-            case macos::kCGEventLeftMouseDown: operation = &Listener::mouseEvent_leftMouseDown; break;
-            case macos::kCGEventLeftMouseUp: operation = &Listener::mouseEvent_leftMouseUp; break;
-            case macos::kCGEventLeftMouseDragged: operation = &Listener::mouseEvent_leftMouseDragged; break;
-            case macos::kCGEventMouseMoved: operation = &Listener::mouseEvent_mouseMoved; break;
-            default: assert(false && "the tap's mask admits only the four pointer types"); return;
+            case macos::kCGEventLeftMouseDown:
+                operation = &Listener::mouseEvent_leftMouseDown;
+                break;
+            case macos::kCGEventLeftMouseUp:
+                operation = &Listener::mouseEvent_leftMouseUp;
+                break;
+            case macos::kCGEventLeftMouseDragged:
+                operation = &Listener::mouseEvent_leftMouseDragged;
+                break;
+            case macos::kCGEventMouseMoved:
+                operation = &Listener::mouseEvent_mouseMoved;
+                break;
+            default:
+                assert(false && "the tap's mask admits only the four pointer types");
+                return;
         }
         listeners->execute([&](const std::shared_ptr<Listener>& listener) { ((*listener).*operation)(*self, *ns); });
     });

@@ -11,8 +11,8 @@
 #include "native/event_tap_observer.h"
 #include "native/multicast_delegate.h"
 #include "native/thread_with_run_loop.h"
-#include "platform/macos/core_graphics/cg_event.h"
 #include "platform/macos/appkit/ns_event.h"
+#include "platform/macos/core_graphics/cg_event.h"
 #include "platform/macos/foundation/ns_run_loop.h"
 
 namespace native {

@@ -93,8 +93,7 @@ public:
     // The same, combining each member's result into a cell that starts as `initial`, in the
     // order results arrive; the completion handler receives the combined value.
     template <class R>
-    void reduceAsync(R initial, std::function<R(const R&, const R&)> combine,
-                     std::function<void(R)> completionHandler,
+    void reduceAsync(R initial, std::function<R(const R&, const R&)> combine, std::function<void(R)> completionHandler,
                      const std::function<void(const Member&, std::function<void(R)> result)>& body) const {
         struct Cell {
             Lock lock;

@@ -10,7 +10,6 @@ extern "C" {
 // and 1 when the figures cannot be read (the record is then left as it was). Holds no state;
 // safe from any thread.
 std::int32_t get_process_memory_info(std::uint64_t* record);
-
 }
 
 namespace native {

@@ -26,9 +26,9 @@ support::Expected<RefCon, GenericError> RefConMap::makeRefCon() {
             objectMap.emplace(key, WeakBox());
             return reinterpret_cast<RefCon>(key);
         }
-        return support::unexpected(GenericError("Failed to allocate refCon in " + std::to_string(maxIterations) +
-                                                    " iterations",
-                                                __FILE__, __LINE__, "makeRefCon()"));
+        return support::unexpected(
+            GenericError("Failed to allocate refCon in " + std::to_string(maxIterations) + " iterations", __FILE__,
+                         __LINE__, "makeRefCon()"));
     });
 }
 

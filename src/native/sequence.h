@@ -208,8 +208,8 @@ auto zip(const A& a, const B& b, const C& c) {
 
 template <class A, class B, class C, class D>
 auto zip(const A& a, const B& b, const C& c, const D& d) {
-    auto n = std::min({std::ranges::distance(a), std::ranges::distance(b), std::ranges::distance(c),
-                       std::ranges::distance(d)});
+    auto n = std::min(
+        {std::ranges::distance(a), std::ranges::distance(b), std::ranges::distance(c), std::ranges::distance(d)});
     return std::views::iota(std::size_t{0}) | std::views::take(n) |
            std::views::transform([&a, &b, &c, &d](std::size_t i) {
                return std::tuple(*std::next(std::ranges::begin(a), i), *std::next(std::ranges::begin(b), i),

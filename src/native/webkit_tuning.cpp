@@ -7,8 +7,8 @@
 #include "native/window_exchange.h"
 #include "platform/macos/foundation/foundation_objects.h"
 #include "platform/macos/foundation/invocation.h"
-#include "platform/macos/objc/objc_blocks.h"
 #include "platform/macos/foundation/os_version.h"
+#include "platform/macos/objc/objc_blocks.h"
 #include "platform/macos/webkit/webkit.h"
 
 namespace native {
@@ -62,11 +62,17 @@ void private_set(id self, const char* name, T value) {
 }
 
 template <const char* P>
-BOOL bool_getter(id self, SEL) { return private_get<BOOL>(self, P, NO); }
+BOOL bool_getter(id self, SEL) {
+    return private_get<BOOL>(self, P, NO);
+}
 template <const char* P>
-void bool_setter(id self, SEL, BOOL value) { private_set<BOOL>(self, P, value); }
+void bool_setter(id self, SEL, BOOL value) {
+    private_set<BOOL>(self, P, value);
+}
 template <const char* P>
-std::uint64_t count_getter(id self, SEL) { return private_get<std::uint64_t>(self, P, 0); }
+std::uint64_t count_getter(id self, SEL) {
+    return private_get<std::uint64_t>(self, P, 0);
+}
 
 constexpr char kHiddenGet[] = "_hiddenPageDOMTimerThrottlingEnabled";
 constexpr char kHiddenSet[] = "_setHiddenPageDOMTimerThrottlingEnabled:";
@@ -103,12 +109,12 @@ id swizzled_init_with_frame(id self, SEL, macos::NSRect frame, id configuration)
         objc::send<void, BOOL>(preferences, "setAppNapEnabledSafe:", NO);
         objc::send<void, BOOL>(preferences, "setDOMTimersThrottlingEnabledSafe:", NO);
         if (macos::isOperatingSystemAtLeastVersion({14, 0, 0})) {
-            objc::send<void, std::uint64_t>(preferences, "setInactiveSchedulingPolicy:",
-                                            macos::WKInactiveSchedulingPolicyNone);
+            objc::send<void, std::uint64_t>(preferences,
+                                            "setInactiveSchedulingPolicy:", macos::WKInactiveSchedulingPolicyNone);
         }
         auto running = objc::send<std::uint64_t>(pool, "webProcessCountIgnoringPrewarmedSafe");
-        auto name = macos::NSString::stringWithUTF8String(running == 0 ? kCoreProcessDisplayName
-                                                                       : kWindowProcessDisplayName);
+        auto name =
+            macos::NSString::stringWithUTF8String(running == 0 ? kCoreProcessDisplayName : kWindowProcessDisplayName);
         objc::send<void, id>(configuration, "setProcessDisplayNameSafe:", name.get());
     }
     return objc::send<id, macos::NSRect, id>(self, "swizzled_initWithFrame:configuration:", frame, configuration);

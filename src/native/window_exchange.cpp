@@ -4,9 +4,9 @@
 #include <string>
 
 #include "native/focus_policy.h"
+#include "platform/macos/appkit/window.h"
 #include "platform/macos/foundation/foundation_objects.h"
 #include "platform/macos/objc/objc_blocks.h"
-#include "platform/macos/appkit/window.h"
 
 namespace native {
 namespace {
@@ -100,7 +100,8 @@ id swizzled_init(id self, SEL, macos::NSRect content, macos::NSWindowStyleMask m
         objc::send<void, BOOL>(result, "setAllowsCursorRectsWhenInactiveSafe:", YES);
         objc::send<void, BOOL>(result, "setHidesOnDeactivate:", NO);
         objc::send<void, BOOL>(result, "setSetsCursorInBackgroundSafe:", YES);
-        objc::send<void, std::int64_t>(result, "setVLFocusPolicy:", static_cast<std::int64_t>(VLWindowFocusPolicy::KeyOnly));
+        objc::send<void, std::int64_t>(result,
+                                       "setVLFocusPolicy:", static_cast<std::int64_t>(VLWindowFocusPolicy::KeyOnly));
     }
     return result;
 }

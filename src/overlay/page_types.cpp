@@ -24,11 +24,13 @@ std::string fields(const char* type, std::initializer_list<std::pair<const char*
 }  // namespace
 
 std::string log_text(const Rect& r) {
-    return fields("Rect", {{"x", number(r.x)}, {"y", number(r.y)}, {"width", number(r.width)}, {"height", number(r.height)}});
+    return fields("Rect",
+                  {{"x", number(r.x)}, {"y", number(r.y)}, {"width", number(r.width)}, {"height", number(r.height)}});
 }
 std::string log_text(const EdgeInsets& i) {
-    return fields("EdgeInsets",
-                  {{"top", number(i.top)}, {"left", number(i.left)}, {"bottom", number(i.bottom)}, {"right", number(i.right)}});
+    return fields(
+        "EdgeInsets",
+        {{"top", number(i.top)}, {"left", number(i.left)}, {"bottom", number(i.bottom)}, {"right", number(i.right)}});
 }
 std::string log_text(const TrackingAreaOptions& o) {
     return fields("TrackingAreaOptions", {{"emit_enter_leave", o.emitEnterLeave ? "true" : "false"},

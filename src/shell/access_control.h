@@ -15,9 +15,9 @@ namespace shell {
 inline constexpr std::string_view kBuiltinPrefix = "plugin:";
 
 struct Grant {
-    bool local_only = true;                 // only pages of the application's own origins
-    std::vector<std::string> windows;       // window-label patterns ("*" matches every label)
-    std::vector<std::string> webviews;      // webview-label patterns
+    bool local_only = true;             // only pages of the application's own origins
+    std::vector<std::string> windows;   // window-label patterns ("*" matches every label)
+    std::vector<std::string> webviews;  // webview-label patterns
     // Granted only for the caller's own window: the command may act on no other.
     bool own_window_only = false;
 };

@@ -3,8 +3,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "shell/app_core.h"
 #include "platform/macos/desktop/desktop_channel.h"
+#include "shell/app_core.h"
 #include "shell/builder.h"
 #include "support/fatal.h"
 #include "windowing/event_loop.h"
@@ -75,9 +75,8 @@ Result<App> Builder::build(Context context) {
     for (auto& [name, handler] : schemes_) core->schemes[name] = std::move(handler);
 
     auto loop = std::make_unique<App::Loop>(EventLoop<MainMessage>::create());
-    core->set_poster([proxy = loop->proxy](MainMessage message) {
-        return proxy->send_event(std::move(message)).has_value();
-    });
+    core->set_poster(
+        [proxy = loop->proxy](MainMessage message) { return proxy->send_event(std::move(message)).has_value(); });
 
     for (const char* kind : {"read_window", "arrange_window"}) register_window_by_label(core, kind);
 

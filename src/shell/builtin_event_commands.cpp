@@ -1,8 +1,8 @@
 // The event group: pages listen, stop listening, emit to everyone and emit to one webview.
 
-#include "shell/builtin_commands.h"
 #include "shell/app_core.h"
 #include "shell/app_handle.h"
+#include "shell/builtin_commands.h"
 
 namespace shell {
 namespace {
@@ -32,8 +32,7 @@ void add_event_commands(CommandTable& table) {
     table.add("plugin:event|unlisten", [](Invoke invoke) {
         if (event_name(invoke).empty()) return invoke.responder.reject("invalid args `event` for command `unlisten`");
         const auto& id = invoke.args.contains("eventId") ? invoke.args["eventId"] : nlohmann::json();
-        if (!id.is_number_unsigned())
-            return invoke.responder.reject("invalid args `eventId` for command `unlisten`");
+        if (!id.is_number_unsigned()) return invoke.responder.reject("invalid args `eventId` for command `unlisten`");
         invoke.app.core().remove_page_listener(invoke.webview_label, id.get<uint64_t>());
         invoke.responder.resolve(nullptr);
     });

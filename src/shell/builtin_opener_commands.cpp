@@ -3,8 +3,8 @@
 // has no handlers; an address that passes is recorded in the log.
 #include <regex>
 
-#include "shell/builtin_commands.h"
 #include "shell/app_core.h"
+#include "shell/builtin_commands.h"
 #include "shell/plugins.h"
 #include "support/log.h"
 

@@ -1,8 +1,8 @@
 // The window and webview groups: creating webview windows of the application's own origin,
 // showing, hiding, placing and sizing windows, reading their state, and a page closing its own
 // window.
-#include "shell/builtin_commands.h"
 #include "shell/app_core.h"
+#include "shell/builtin_commands.h"
 #include "shell/monitors.h"
 
 namespace shell {
@@ -12,7 +12,8 @@ using nlohmann::json;
 
 // The window a command acts on: its "label" argument, else the caller's own.
 std::string target(const Invoke& invoke) {
-    if (invoke.args.contains("label") && invoke.args["label"].is_string()) return invoke.args["label"].get<std::string>();
+    if (invoke.args.contains("label") && invoke.args["label"].is_string())
+        return invoke.args["label"].get<std::string>();
     return invoke.webview_label;
 }
 
@@ -24,8 +25,7 @@ std::shared_ptr<WindowRecord> record_of(const Invoke& invoke) {
 }
 
 // {"Logical": {...}}, {"Physical": {...}} or the bare object, as logical points.
-std::optional<std::pair<double, double>> unit_pair(const Invoke& invoke, const char* a, const char* b,
-                                                   double scale) {
+std::optional<std::pair<double, double>> unit_pair(const Invoke& invoke, const char* a, const char* b, double scale) {
     const json& value = invoke.args.contains("value") ? invoke.args["value"] : json();
     const json* inner = &value;
     double factor = 1;
@@ -147,7 +147,8 @@ void add_window_commands(CommandTable& table) {
     });
     table.add("plugin:webview|get_all_webviews", [](Invoke invoke) {
         json views = json::array();
-        for (const auto& label : invoke.app.core().window_labels()) views.push_back({{"label", label}, {"windowLabel", label}});
+        for (const auto& label : invoke.app.core().window_labels())
+            views.push_back({{"label", label}, {"windowLabel", label}});
         invoke.responder.resolve(std::move(views));
     });
     for (const char* kind : {"inner_position", "outer_position", "inner_size", "outer_size", "scale_factor"}) {
@@ -156,19 +157,21 @@ void add_window_commands(CommandTable& table) {
                   }));
     }
     // The display that holds the middle of the window; null when none does.
-    table.add("plugin:window|current_monitor", on_window([](const Invoke& invoke, WindowRecord& record) {
-                  const WindowGeometry g = geometry_of(record);
-                  const double scale = g.scale_factor > 0 ? g.scale_factor : 1;
-                  auto monitor = monitor_containing((g.outer_x + g.outer_width / 2.0) / scale,
-                                                    (g.outer_y + g.outer_height / 2.0) / scale);
-                  if (!monitor) return invoke.responder.resolve(nullptr);
-                  invoke.responder.resolve({{"name", monitor->name ? json(*monitor->name) : json()},
-                                            {"size", {{"width", monitor->size.width}, {"height", monitor->size.height}}},
-                                            {"position", {{"x", monitor->position.x}, {"y", monitor->position.y}}},
-                                            {"scaleFactor", monitor->scale_factor}});
+    table.add(
+        "plugin:window|current_monitor", on_window([](const Invoke& invoke, WindowRecord& record) {
+            const WindowGeometry g = geometry_of(record);
+            const double scale = g.scale_factor > 0 ? g.scale_factor : 1;
+            auto monitor = monitor_containing((g.outer_x + g.outer_width / 2.0) / scale,
+                                              (g.outer_y + g.outer_height / 2.0) / scale);
+            if (!monitor) return invoke.responder.resolve(nullptr);
+            invoke.responder.resolve({{"name", monitor->name ? json(*monitor->name) : json()},
+                                      {"size", {{"width", monitor->size.width}, {"height", monitor->size.height}}},
+                                      {"position", {{"x", monitor->position.x}, {"y", monitor->position.y}}},
+                                      {"scaleFactor", monitor->scale_factor}});
+        }));
+    table.add("plugin:webview|webview_position", on_window([](const Invoke& invoke, WindowRecord&) {
+                  invoke.responder.resolve({{"x", 0}, {"y", 0}});
               }));
-    table.add("plugin:webview|webview_position",
-              on_window([](const Invoke& invoke, WindowRecord&) { invoke.responder.resolve({{"x", 0}, {"y", 0}}); }));
     table.add("plugin:webview|webview_size", on_window([](const Invoke& invoke, WindowRecord& record) {
                   invoke.responder.resolve(geometry_json(record, "inner_size"));
               }));
@@ -210,7 +213,8 @@ void add_window_commands(CommandTable& table) {
               }));
     table.add("plugin:window|set_title", on_window([](const Invoke& invoke, WindowRecord& record) {
                   const json& value = invoke.args.contains("value") ? invoke.args["value"] : json();
-                  if (!value.is_string()) return invoke.responder.reject("invalid args `value` for command `set_title`");
+                  if (!value.is_string())
+                      return invoke.responder.reject("invalid args `value` for command `set_title`");
                   {
                       std::lock_guard lock(record.mutex);
                       record.attributes.title = value.get<std::string>();
@@ -236,7 +240,8 @@ void add_window_commands(CommandTable& table) {
                       std::lock_guard lock(record.mutex);
                       record.attributes.position = *position;
                   }
-                  if (window_backend().set_position) window_backend().set_position(record, position->first, position->second);
+                  if (window_backend().set_position)
+                      window_backend().set_position(record, position->first, position->second);
                   invoke.responder.resolve(nullptr);
               }));
     // A page may close its own window and no other.

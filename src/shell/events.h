@@ -21,9 +21,9 @@ using EventId = uint32_t;
 enum class Delivery { main_thread, page_thread };
 
 struct Event {
-    EventId id = 0;        // the listener's id
+    EventId id = 0;            // the listener's id
     std::string_view payload;  // JSON text, valid during the call: a listener that keeps it copies it
-    std::string source;    // the label of the emitting webview; empty for the host's own emits
+    std::string source;        // the label of the emitting webview; empty for the host's own emits
 };
 
 using EventHandler = std::function<void(const Event&)>;

@@ -29,23 +29,31 @@ namespace desktop = macos::desktop_channel;
 void play_hot_key(const AppHandle& app, const desktop::Json& message, const desktop::Reply& reply) {
     HotKey hotkey;
     auto code = message.find("code");
-    if (code == message.end() || !code->is_string()) return reply(desktop::Answer::failure("hot_key: \"code\" must be a text"));
+    if (code == message.end() || !code->is_string())
+        return reply(desktop::Answer::failure("hot_key: \"code\" must be a text"));
     hotkey.code = code->get<std::string>();
     if (auto modifiers = message.find("modifiers"); modifiers != message.end()) {
         if (!modifiers->is_array()) return reply(desktop::Answer::failure("hot_key: \"modifiers\" must be a list"));
         for (const auto& m : *modifiers) {
             std::string name = m.is_string() ? m.get<std::string>() : "";
-            if (name == "alt") hotkey.modifiers.alt = true;
-            else if (name == "control") hotkey.modifiers.control = true;
-            else if (name == "shift") hotkey.modifiers.shift = true;
-            else if (name == "command") hotkey.modifiers.command = true;
-            else return reply(desktop::Answer::failure("hot_key: unknown modifier " + m.dump()));
+            if (name == "alt")
+                hotkey.modifiers.alt = true;
+            else if (name == "control")
+                hotkey.modifiers.control = true;
+            else if (name == "shift")
+                hotkey.modifiers.shift = true;
+            else if (name == "command")
+                hotkey.modifiers.command = true;
+            else
+                return reply(desktop::Answer::failure("hot_key: unknown modifier " + m.dump()));
         }
     }
     ShortcutState state = ShortcutState::Pressed;
     if (auto s = message.find("state"); s != message.end()) {
-        if (*s == "released") state = ShortcutState::Released;
-        else if (*s != "pressed") return reply(desktop::Answer::failure("hot_key: \"state\" must be \"pressed\" or \"released\""));
+        if (*s == "released")
+            state = ShortcutState::Released;
+        else if (*s != "pressed")
+            return reply(desktop::Answer::failure("hot_key: \"state\" must be \"pressed\" or \"released\""));
     }
     auto plugin = app.try_state<GlobalShortcut>();
     bool delivered = plugin && plugin->deliver(app, hotkey, state);
@@ -120,10 +128,9 @@ Plugin Builder::build() const {
             [handler](AppHandle& app) -> Result<void> {
                 if (!app.manage_shared(std::make_shared<GlobalShortcut>(handler)))
                     return fail(std::string("plugin ") + kPluginName + " is already set up");
-                desktop::register_handler("hot_key", desktop::Delivery::main_queue,
-                                          [app](const desktop::Json& message, desktop::Reply reply) {
-                                              play_hot_key(app, message, reply);
-                                          });
+                desktop::register_handler(
+                    "hot_key", desktop::Delivery::main_queue,
+                    [app](const desktop::Json& message, desktop::Reply reply) { play_hot_key(app, message, reply); });
                 return {};
             },
             nullptr};

@@ -14,7 +14,8 @@ kesh::window::WindowCreationAttributes creation_attributes(const WindowAttribute
     kesh::window::WindowCreationAttributes a;
     a.title = w.title;
     a.inner_size = kesh::dpi::UnitSize{kesh::dpi::PointSize{w.inner_width, w.inner_height}};
-    if (w.position) a.position = kesh::dpi::UnitPosition{kesh::dpi::PointPosition{w.position->first, w.position->second}};
+    if (w.position)
+        a.position = kesh::dpi::UnitPosition{kesh::dpi::PointPosition{w.position->first, w.position->second}};
     a.resizable = w.resizable;
     a.maximized = w.maximized;
     a.visible = w.visible;
@@ -96,8 +97,7 @@ WindowBackend native_window_backend() {
             window->set_outer_position(kesh::dpi::UnitPosition{kesh::dpi::PointPosition{x, y}});
     };
     backend.set_always_on_top = [](WindowRecord& record, bool on_top) {
-        if (auto window = locked_window(record))
-            window->set_always_on_top(on_top);
+        if (auto window = locked_window(record)) window->set_always_on_top(on_top);
     };
     backend.set_title = [](WindowRecord& record, const std::string& title) {
         if (auto window = locked_window(record)) window->set_title(title);
@@ -167,8 +167,8 @@ WindowBackend native_window_backend() {
         return on_main<double>(record, [](kesh::window::Window& w) { return w.scale_factor(); });
     };
     backend.monitor_from_point = [](WindowRecord& record, double x, double y) {
-        return on_main<std::optional<MonitorDescription>>(record,
-                                                          [&](kesh::window::Window&) { return monitor_containing(x, y); });
+        return on_main<std::optional<MonitorDescription>>(
+            record, [&](kesh::window::Window&) { return monitor_containing(x, y); });
     };
     return backend;
 }

@@ -33,7 +33,8 @@ public:
     std::unique_ptr<PageEndpoint> open(const std::shared_ptr<AppCore>&, const WindowAttributes& window) override {
         auto link = PageLink::connect(path_);
         if (!link) {
-            support::log::warn(kTarget, "Cannot reach the page channel; the page stays inert", {{"label", window.label}});
+            support::log::warn(kTarget, "Cannot reach the page channel; the page stays inert",
+                               {{"label", window.label}});
             return nullptr;
         }
         return std::make_unique<ChannelPage>(std::move(link), window.label);

@@ -1,11 +1,11 @@
 #include "shell/page_link.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cerrno>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 #include "support/fd_io.h"
 #include "support/grow_buffer.h"

@@ -1,8 +1,8 @@
 #include "shell/web_context.h"
 
 #include <libsoup/soup.h>
-#include <set>
 #include <webkit2/webkit2.h>
+#include <set>
 
 #include "shell/app_core.h"
 #include "shell/gtk_thread.h"
@@ -41,7 +41,8 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
         gsize total = 0;
         for (;;) {
             gsize got = 0;
-            if (!g_input_stream_read_all(body, bytes.data() + total, bytes.size() - total, &got, nullptr, nullptr)) break;
+            if (!g_input_stream_read_all(body, bytes.data() + total, bytes.size() - total, &got, nullptr, nullptr))
+                break;
             total += got;
             if (total < bytes.size() || bytes.size() >= kMaxBody) break;
             bytes.resize(bytes.size() * 2);
@@ -79,7 +80,8 @@ void finish(WebKitURISchemeRequest* request, const SchemeResponse& answer) {
 // answer, or with an error when the handler drops it unanswered.
 class PendingRequest {
 public:
-    explicit PendingRequest(WebKitURISchemeRequest* request) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+    explicit PendingRequest(WebKitURISchemeRequest* request)
+        : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
     ~PendingRequest() {
         post_to_gtk([request = request_, answered = answered_] {
             if (!answered) {

@@ -1,11 +1,11 @@
 #include "shell/web_engine.h"
 
+#include <sys/random.h>
+#include <webkit2/webkit2.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
-#include <sys/random.h>
-#include <webkit2/webkit2.h>
 
 #include "shell/app_core.h"
 #include "shell/gtk_thread.h"
@@ -106,10 +106,9 @@ int status_of(WebKitWebView* webview) {
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(webview);
-    support::log::debug(kTarget, "Page loaded",
-                        {{"label", static_cast<const View*>(data)->label},
-                         {"url", uri ? uri : ""},
-                         {"status", status_of(webview)}});
+    support::log::debug(
+        kTarget, "Page loaded",
+        {{"label", static_cast<const View*>(data)->label}, {"url", uri ? uri : ""}, {"status", status_of(webview)}});
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
@@ -143,19 +142,20 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     for (const auto& source : view->scripts) {
-        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
     }
-    g_signal_connect_data(content, (std::string("script-message-received::") + kHandlerName).c_str(),
-                          G_CALLBACK(on_message), new std::weak_ptr<View>(view),
-                          [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<View>*>(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        content, (std::string("script-message-received::") + kHandlerName).c_str(), G_CALLBACK(on_message),
+        new std::weak_ptr<View>(view), [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<View>*>(data); },
+        GConnectFlags(0));
     webkit_user_content_manager_register_script_message_handler(content, kHandlerName);
 
-    view->webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_context(),
-                                                 "user-content-manager", content, nullptr));
+    view->webview = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_context(), "user-content-manager", content, nullptr));
     g_object_unref(content);
     set_owner(view->webview, ViewOwner{view->app, view->label});
     if (view->window.devtools)
@@ -186,8 +186,8 @@ void destroy_view(View& view) {
 }
 
 std::string dispatch_call(const nlohmann::json& line) {
-    return "(function (b) { if (b) b.dispatch(" +
-           line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "); })(window.__PELLORY_INTERNALS__);";
+    return "(function (b) { if (b) b.dispatch(" + line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
+           "); })(window.__PELLORY_INTERNALS__);";
 }
 
 class EnginePage final : public PageEndpoint {

@@ -62,7 +62,9 @@ Result<bool> WebviewWindow::is_visible() const { return ask<bool>(record_, windo
 Result<PhysicalPosition> WebviewWindow::inner_position() const {
     return ask<PhysicalPosition>(record_, window_backend().inner_position);
 }
-Result<PhysicalSize> WebviewWindow::inner_size() const { return ask<PhysicalSize>(record_, window_backend().inner_size); }
+Result<PhysicalSize> WebviewWindow::inner_size() const {
+    return ask<PhysicalSize>(record_, window_backend().inner_size);
+}
 Result<double> WebviewWindow::scale_factor() const { return ask<double>(record_, window_backend().scale_factor); }
 Result<std::optional<MonitorDescription>> WebviewWindow::monitor_from_point(double x, double y) const {
     const auto& lookup = window_backend().monitor_from_point;

@@ -42,7 +42,7 @@ struct WindowRecord {
     WindowAttributes attributes;
     bool closed = false;
     std::shared_ptr<kesh::window::Window> native;  // the backend's window, when it makes one
-    objc::Strong<objc::Object> web_view;  // the page's web view, when the backend makes one
+    objc::Strong<objc::Object> web_view;           // the page's web view, when the backend makes one
 };
 
 // A window's geometry as its queries answer it: physical pixels in the desktop space whose

@@ -89,8 +89,7 @@ public:
             if (waiter_) {
                 waiter = std::move(waiter_);
             } else {
-                if (capacity_ != 0 && items_.size() >= capacity_)
-                    return Rejected<T>{SendError::Full, std::move(value)};
+                if (capacity_ != 0 && items_.size() >= capacity_) return Rejected<T>{SendError::Full, std::move(value)};
                 items_.push_back(std::move(value));
                 cv_.notify_one();
                 return {};
@@ -435,8 +434,7 @@ private:
 template <class T>
 class BroadcastReceiver {
 public:
-    BroadcastReceiver(std::shared_ptr<BroadcastState<T>> state)
-        : state_(std::move(state)), sub_(state_->subscribe()) {}
+    BroadcastReceiver(std::shared_ptr<BroadcastState<T>> state) : state_(std::move(state)), sub_(state_->subscribe()) {}
     BroadcastReceiver(BroadcastReceiver&&) noexcept = default;
     ~BroadcastReceiver() {
         if (state_) state_->unsubscribe(sub_);

@@ -1,10 +1,10 @@
 #include "support/fatal.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <unistd.h>
 
 namespace support {
 namespace {
@@ -19,8 +19,7 @@ void on_terminate() {
             std::rethrow_exception(current);
         } catch (const std::exception& e) {
             message = std::string("uncaught ") + e.what();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     fatal(message);
 }

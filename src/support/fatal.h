@@ -22,8 +22,7 @@ void install_terminate_handler();
 
 }  // namespace support
 
-#define PELLORY_CHECK(cond, message)                                 \
-    do {                                                             \
-        if (!(cond)) ::support::fatal(std::string("check failed: ") + \
-                                      #cond + ": " + (message));     \
+#define PELLORY_CHECK(cond, message)                                                             \
+    do {                                                                                         \
+        if (!(cond)) ::support::fatal(std::string("check failed: ") + #cond + ": " + (message)); \
     } while (0)

@@ -1,8 +1,8 @@
 #include "support/fd_io.h"
 
-#include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace support::fd_io {
 namespace {

@@ -47,8 +47,8 @@ struct Field {
 };
 
 // A struct from an object (other keys ignored; members read in the object's order, by name; a
-// missing required field is reported after the fields present were read, in declaration order) or from an array holding exactly the fields
-// in declaration order.
+// missing required field is reported after the fields present were read, in declaration order) or from an array holding
+// exactly the fields in declaration order.
 template <class T>
 Result<T> read_struct(const Json& value, std::string_view name, const std::vector<Field<T>>& fields) {
     T out{};

@@ -71,7 +71,8 @@ bool Reader::read_value(Value& out, int depth) {
             out = Value(std::move(s));
             return true;
         }
-        case '[': return read_array(out, depth);
+        case '[':
+            return read_array(out, depth);
         case '{': {
             Members members;
             if (!read_object_members(members, depth)) return false;
@@ -156,10 +157,14 @@ bool Reader::read_hex4(unsigned& out) {
         if (at_end()) return fail_at_end("EOF while parsing a string");
         char c = peek();
         unsigned v;
-        if (c >= '0' && c <= '9') v = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') v = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') v = static_cast<unsigned>(c - 'A' + 10);
-        else return fail_here("invalid escape");
+        if (c >= '0' && c <= '9')
+            v = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            v = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            v = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return fail_here("invalid escape");
         out = out * 16 + v;
         advance();
     }
@@ -191,18 +196,35 @@ bool Reader::scan_string(std::string* out) {
             char e = peek();
             advance();
             switch (e) {
-                case '"': if (out) out->push_back('"'); break;
-                case '\\': if (out) out->push_back('\\'); break;
-                case '/': if (out) out->push_back('/'); break;
-                case 'b': if (out) out->push_back('\b'); break;
-                case 'f': if (out) out->push_back('\f'); break;
-                case 'n': if (out) out->push_back('\n'); break;
-                case 'r': if (out) out->push_back('\r'); break;
-                case 't': if (out) out->push_back('\t'); break;
+                case '"':
+                    if (out) out->push_back('"');
+                    break;
+                case '\\':
+                    if (out) out->push_back('\\');
+                    break;
+                case '/':
+                    if (out) out->push_back('/');
+                    break;
+                case 'b':
+                    if (out) out->push_back('\b');
+                    break;
+                case 'f':
+                    if (out) out->push_back('\f');
+                    break;
+                case 'n':
+                    if (out) out->push_back('\n');
+                    break;
+                case 'r':
+                    if (out) out->push_back('\r');
+                    break;
+                case 't':
+                    if (out) out->push_back('\t');
+                    break;
                 case 'u': {
                     unsigned cp;
                     if (!read_hex4(cp)) return false;
-                    if (cp >= 0xDC00 && cp <= 0xDFFF) return fail_consumed("lone leading surrogate in hex escape", pos_);
+                    if (cp >= 0xDC00 && cp <= 0xDFFF)
+                        return fail_consumed("lone leading surrogate in hex escape", pos_);
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
                         if (at_end()) return fail_at_end("EOF while parsing a string");
                         if (peek() != '\\') return fail_here("unexpected end of hex escape");
@@ -212,7 +234,8 @@ bool Reader::scan_string(std::string* out) {
                         advance();
                         unsigned low;
                         if (!read_hex4(low)) return false;
-                        if (low < 0xDC00 || low > 0xDFFF) return fail_consumed("lone leading surrogate in hex escape", pos_);
+                        if (low < 0xDC00 || low > 0xDFFF)
+                            return fail_consumed("lone leading surrogate in hex escape", pos_);
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     }
                     if (out) append_utf8(*out, cp);
@@ -278,12 +301,18 @@ bool Reader::skip_value(int depth) {
     skip_whitespace();
     if (at_end()) return fail_at_end("EOF while parsing a value");
     switch (peek()) {
-        case 'n': return read_literal("null");
-        case 't': return read_literal("true");
-        case 'f': return read_literal("false");
-        case '"': return scan_string(nullptr);
-        case '[': return read_elements(depth, [&] { return skip_value(depth + 1); });
-        case '{': return read_object(depth, [&](std::string) { return skip_value(depth + 1); });
+        case 'n':
+            return read_literal("null");
+        case 't':
+            return read_literal("true");
+        case 'f':
+            return read_literal("false");
+        case '"':
+            return scan_string(nullptr);
+        case '[':
+            return read_elements(depth, [&] { return skip_value(depth + 1); });
+        case '{':
+            return read_object(depth, [&](std::string) { return skip_value(depth + 1); });
         default: {
             if (peek() != '-' && !is_digit(peek())) return fail_here("expected value");
             Value number;

@@ -12,7 +12,7 @@
 
 namespace support::json_reader {
 
-using Value = nlohmann::json;  // objects are held ordered by name; a later duplicate wins
+using Value = nlohmann::json;                                // objects are held ordered by name; a later duplicate wins
 using Members = std::vector<std::pair<std::string, Value>>;  // an object as written, duplicates kept
 
 inline constexpr int kMaxDepth = 128;

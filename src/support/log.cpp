@@ -25,11 +25,16 @@ thread_local SpanStack t_spans;
 
 std::string_view level_name(Level level) {
     switch (level) {
-        case Level::Trace: return "TRACE";
-        case Level::Debug: return "DEBUG";
-        case Level::Info: return "INFO";
-        case Level::Warn: return "WARN";
-        case Level::Error: return "ERROR";
+        case Level::Trace:
+            return "TRACE";
+        case Level::Debug:
+            return "DEBUG";
+        case Level::Info:
+            return "INFO";
+        case Level::Warn:
+            return "WARN";
+        case Level::Error:
+            return "ERROR";
     }
     return "INFO";
 }
@@ -54,8 +59,8 @@ void write(Level level, std::string_view target, std::string message, Fields fie
     auto d = dispatch();
     if (d->layers.empty()) return;
     if (d->filter && !d->filter(level, target)) return;
-    Record record{level, std::string(target), std::move(message), std::move(fields), t_spans,
-                  std::chrono::system_clock::now()};
+    Record record{
+        level, std::string(target), std::move(message), std::move(fields), t_spans, std::chrono::system_clock::now()};
     for (const auto& layer : d->layers) {
         if (layer->enabled(level, target)) layer->on_record(record);
     }

@@ -56,11 +56,21 @@ void reset();
 bool enabled(Level level, std::string_view target);
 void write(Level level, std::string_view target, std::string message, Fields fields = {});
 
-inline void trace(std::string_view t, std::string m, Fields f = {}) { write(Level::Trace, t, std::move(m), std::move(f)); }
-inline void debug(std::string_view t, std::string m, Fields f = {}) { write(Level::Debug, t, std::move(m), std::move(f)); }
-inline void info(std::string_view t, std::string m, Fields f = {}) { write(Level::Info, t, std::move(m), std::move(f)); }
-inline void warn(std::string_view t, std::string m, Fields f = {}) { write(Level::Warn, t, std::move(m), std::move(f)); }
-inline void error(std::string_view t, std::string m, Fields f = {}) { write(Level::Error, t, std::move(m), std::move(f)); }
+inline void trace(std::string_view t, std::string m, Fields f = {}) {
+    write(Level::Trace, t, std::move(m), std::move(f));
+}
+inline void debug(std::string_view t, std::string m, Fields f = {}) {
+    write(Level::Debug, t, std::move(m), std::move(f));
+}
+inline void info(std::string_view t, std::string m, Fields f = {}) {
+    write(Level::Info, t, std::move(m), std::move(f));
+}
+inline void warn(std::string_view t, std::string m, Fields f = {}) {
+    write(Level::Warn, t, std::move(m), std::move(f));
+}
+inline void error(std::string_view t, std::string m, Fields f = {}) {
+    write(Level::Error, t, std::move(m), std::move(f));
+}
 
 // The spans entered on this thread.
 const SpanStack& current_spans();

@@ -11,15 +11,13 @@ unsigned Runtime::default_worker_count() {
         try {
             long n = std::stol(v);
             if (n > 0 && n <= 1024) return static_cast<unsigned>(n);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
 }
 
-Runtime::Runtime(unsigned worker_threads)
-    : guard_(asio::make_work_guard(context_)) {
+Runtime::Runtime(unsigned worker_threads) : guard_(asio::make_work_guard(context_)) {
     unsigned n = worker_threads == 0 ? default_worker_count() : worker_threads;
     workers_.reserve(n);
     for (unsigned i = 0; i < n; ++i) {

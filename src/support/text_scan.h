@@ -52,7 +52,8 @@ inline size_t json_plain_end(std::string_view text, size_t from, bool ascii_only
     return detail::run_end(
         text, from,
         [highs](uint64_t w) {
-            return ((w & highs) | detail::has_less(w, 0x20) | detail::has_byte(w, '"') | detail::has_byte(w, '\\')) == 0;
+            return ((w & highs) | detail::has_less(w, 0x20) | detail::has_byte(w, '"') | detail::has_byte(w, '\\')) ==
+                   0;
         },
         [ascii_only](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && (!ascii_only || c < 0x80); });
 }

@@ -20,7 +20,9 @@ void check_scale_factor(double scale_factor) {
     if (!validate_scale_factor(scale_factor)) support::fatal("assertion failed: validate_scale_factor(scale_factor)");
 }
 
-std::string debug_string(const PointPosition& p) { return "PointPosition { x: " + debug_number(p.x) + ", y: " + debug_number(p.y) + " }"; }
+std::string debug_string(const PointPosition& p) {
+    return "PointPosition { x: " + debug_number(p.x) + ", y: " + debug_number(p.y) + " }";
+}
 
 std::string debug_string(const PointSize& s) {
     return "PointSize { width: " + debug_number(s.width) + ", height: " + debug_number(s.height) + " }";

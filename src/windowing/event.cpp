@@ -61,15 +61,16 @@ std::string touch(const Touch& t) {
     std::string force = "None";
     if (t.force) {
         if (auto* c = std::get_if<touch_force::Calibrated>(&*t.force)) {
-            force = "Some(Calibrated { force: " + num(c->force) + ", max_possible_force: " + num(c->max_possible_force) +
-                    ", altitude_angle: " + (c->altitude_angle ? "Some(" + num(*c->altitude_angle) + ")" : "None") +
-                    " })";
+            force =
+                "Some(Calibrated { force: " + num(c->force) + ", max_possible_force: " + num(c->max_possible_force) +
+                ", altitude_angle: " + (c->altitude_angle ? "Some(" + num(*c->altitude_angle) + ")" : "None") + " })";
         } else {
             force = "Some(Normalized(" + num(std::get<touch_force::Normalized>(*t.force).value) + "))";
         }
     }
     return "Touch { device_id: " + std::string(kDevice) + ", phase: " + phase(t.phase) +
-           ", location: " + dpi::debug_string(t.location) + ", force: " + force + ", id: " + std::to_string(t.id) + " }";
+           ", location: " + dpi::debug_string(t.location) + ", force: " + force + ", id: " + std::to_string(t.id) +
+           " }";
 }
 
 }  // namespace
@@ -77,8 +78,8 @@ std::string touch(const Touch& t) {
 std::string debug_string(const NewEventsCause& cause) {
     using namespace start_cause;
     if (auto* r = std::get_if<ResumeTimeReached>(&cause)) {
-        return "ResumeTimeReached { start: " + instant(r->start) + ", requested_resume: " + instant(r->requested_resume) +
-               " }";
+        return "ResumeTimeReached { start: " + instant(r->start) +
+               ", requested_resume: " + instant(r->requested_resume) + " }";
     }
     if (auto* w = std::get_if<WaitCancelled>(&cause)) {
         return "WaitCancelled { start: " + instant(w->start) + ", requested_resume: " +
@@ -113,7 +114,9 @@ std::string debug_string(const WindowEventKind& event) {
             return "KeyboardInput { device_id: " + std::string(kDevice) + ", event: " + debug_string(e.event) +
                    ", is_synthetic: " + boolean(e.is_synthetic) + " }";
         }
-        std::string operator()(const ModifiersChanged& e) const { return "ModifiersChanged(" + mods(e.modifiers) + ")"; }
+        std::string operator()(const ModifiersChanged& e) const {
+            return "ModifiersChanged(" + mods(e.modifiers) + ")";
+        }
         std::string operator()(const CursorMoved& e) const {
             return "CursorMoved { device_id: " + std::string(kDevice) + ", position: " + dpi::debug_string(e.position) +
                    ", modifiers: " + mods(e.modifiers) + " }";
@@ -141,7 +144,9 @@ std::string debug_string(const WindowEventKind& event) {
             return "ScaleFactorChanged { scale_factor: " + num(e.scale_factor) + ", new_inner_size: " +
                    (e.new_inner_size ? dpi::debug_string(*e.new_inner_size) : std::string("None")) + " }";
         }
-        std::string operator()(const ThemeChanged& e) const { return "ThemeChanged(" + window::debug_string(e.theme) + ")"; }
+        std::string operator()(const ThemeChanged& e) const {
+            return "ThemeChanged(" + window::debug_string(e.theme) + ")";
+        }
         std::string operator()(const DecorationsClick&) const { return "DecorationsClick"; }
     };
     return std::visit(V{}, event);
@@ -175,8 +180,8 @@ std::string debug_string(const DeviceEventKind& event) {
 
 std::string_view event_name(size_t index) {
     static constexpr std::string_view names[] = {
-        "NewEvents",         "WindowEvent",         "DeviceEvent",   "UserEvent", "Suspended", "Resumed",
-        "MainEventsCleared", "RedrawRequested",     "RedrawEventsCleared", "LoopDestroyed", "Opened", "Reopen"};
+        "NewEvents",         "WindowEvent",     "DeviceEvent",         "UserEvent",     "Suspended", "Resumed",
+        "MainEventsCleared", "RedrawRequested", "RedrawEventsCleared", "LoopDestroyed", "Opened",    "Reopen"};
     return index < std::size(names) ? names[index] : "?";
 }
 
@@ -184,8 +189,8 @@ std::string debug_string(const InternalEvent& event) {
     struct V {
         std::string operator()(const NewEvents& e) const { return "NewEvents(" + debug_string(e.cause) + ")"; }
         std::string operator()(const WindowEvent& e) const {
-            return "WindowEvent { window_id: " + window::debug_string(e.window_id) + ", event: " + debug_string(e.event) +
-                   " }";
+            return "WindowEvent { window_id: " + window::debug_string(e.window_id) +
+                   ", event: " + debug_string(e.event) + " }";
         }
         std::string operator()(const DeviceEvent& e) const {
             return "DeviceEvent { device_id: DeviceId, event: " + debug_string(e.event) + " }";

@@ -51,8 +51,8 @@ struct Init {
 };
 }  // namespace start_cause
 
-using NewEventsCause = std::variant<start_cause::ResumeTimeReached, start_cause::WaitCancelled, start_cause::Poll,
-                                    start_cause::Init>;
+using NewEventsCause =
+    std::variant<start_cause::ResumeTimeReached, start_cause::WaitCancelled, start_cause::Poll, start_cause::Init>;
 using StartCause = NewEventsCause;
 
 enum class ElementState : uint8_t { Pressed = 0, Released = 1 };
@@ -135,28 +135,46 @@ struct RawKeyEvent {
 
 // Events about one window, in declaration order.
 namespace window_event {
-struct Resized { dpi::PixelSize<uint32_t> size; };
-struct Moved { dpi::PixelPosition<int32_t> position; };
+struct Resized {
+    dpi::PixelSize<uint32_t> size;
+};
+struct Moved {
+    dpi::PixelPosition<int32_t> position;
+};
 struct CloseRequested {};
 struct Destroyed {};
-struct DroppedFile { std::string path; };
-struct HoveredFile { std::string path; };
+struct DroppedFile {
+    std::string path;
+};
+struct HoveredFile {
+    std::string path;
+};
 struct HoveredFileCancelled {};
-struct ReceivedImeText { std::string text; };
-struct Focused { bool focused = false; };
+struct ReceivedImeText {
+    std::string text;
+};
+struct Focused {
+    bool focused = false;
+};
 struct KeyboardInput {
     DeviceId device_id;
     KeyEvent event;
     bool is_synthetic = false;
 };
-struct ModifiersChanged { ModifiersState modifiers; };
+struct ModifiersChanged {
+    ModifiersState modifiers;
+};
 struct CursorMoved {
     DeviceId device_id;
     dpi::PixelPosition<double> position;
     ModifiersState modifiers;
 };
-struct CursorEntered { DeviceId device_id; };
-struct CursorLeft { DeviceId device_id; };
+struct CursorEntered {
+    DeviceId device_id;
+};
+struct CursorLeft {
+    DeviceId device_id;
+};
 struct MouseWheel {
     DeviceId device_id;
     MouseScrollDelta delta;
@@ -179,14 +197,18 @@ struct AxisMotion {
     uint32_t axis = 0;
     double value = 0;
 };
-struct TouchEvent { Touch touch; };
+struct TouchEvent {
+    Touch touch;
+};
 // Refers to a size owned by the delivering code, valid only during the callback call; the
 // callback may overwrite it to choose the content size at the new factor.
 struct ScaleFactorChanged {
     double scale_factor = 1;
     dpi::PixelSize<uint32_t>* new_inner_size = nullptr;
 };
-struct ThemeChanged { Theme theme = Theme::Light; };
+struct ThemeChanged {
+    Theme theme = Theme::Light;
+};
 struct DecorationsClick {};
 }  // namespace window_event
 
@@ -203,8 +225,12 @@ using WindowEventKind =
 namespace device_event {
 struct Added {};
 struct Removed {};
-struct MouseMotion { double dx = 0, dy = 0; };
-struct MouseWheel { MouseScrollDelta delta; };
+struct MouseMotion {
+    double dx = 0, dy = 0;
+};
+struct MouseWheel {
+    MouseScrollDelta delta;
+};
 struct Motion {
     uint32_t axis = 0;
     double value = 0;
@@ -213,8 +239,12 @@ struct Button {
     uint32_t button = 0;
     ElementState state = ElementState::Pressed;
 };
-struct Key { RawKeyEvent event; };
-struct Text { char32_t codepoint = 0; };
+struct Key {
+    RawKeyEvent event;
+};
+struct Text {
+    char32_t codepoint = 0;
+};
 }  // namespace device_event
 
 using DeviceEventKind =
@@ -222,7 +252,9 @@ using DeviceEventKind =
                  device_event::Motion, device_event::Button, device_event::Key, device_event::Text>;
 
 // The alternatives of Event, in declaration order (their index is the alternative's ordinal).
-struct NewEvents { NewEventsCause cause; };
+struct NewEvents {
+    NewEventsCause cause;
+};
 struct WindowEvent {
     WindowId window_id;
     WindowEventKind event;
@@ -232,19 +264,28 @@ struct DeviceEvent {
     DeviceEventKind event;
 };
 template <class T>
-struct UserEvent { T value; };
+struct UserEvent {
+    T value;
+};
 struct Suspended {};
 struct Resumed {};
 struct MainEventsCleared {};
-struct RedrawRequested { WindowId window_id; };
+struct RedrawRequested {
+    WindowId window_id;
+};
 struct RedrawEventsCleared {};
 struct LoopDestroyed {};
-struct Opened { std::vector<Url> urls; };
-struct Reopen { bool has_visible_windows = false; };
+struct Opened {
+    std::vector<Url> urls;
+};
+struct Reopen {
+    bool has_visible_windows = false;
+};
 
 template <class T>
-using EventVariant = std::variant<NewEvents, WindowEvent, DeviceEvent, UserEvent<T>, Suspended, Resumed,
-                                  MainEventsCleared, RedrawRequested, RedrawEventsCleared, LoopDestroyed, Opened, Reopen>;
+using EventVariant =
+    std::variant<NewEvents, WindowEvent, DeviceEvent, UserEvent<T>, Suspended, Resumed, MainEventsCleared,
+                 RedrawRequested, RedrawEventsCleared, LoopDestroyed, Opened, Reopen>;
 
 // An event for the application, generic over its user event type T.
 template <class T>
@@ -258,11 +299,17 @@ public:
     EventVariant<T>&& as_variant() && { return std::move(*this); }
 
     template <class A>
-    bool is() const { return std::holds_alternative<A>(as_variant()); }
+    bool is() const {
+        return std::holds_alternative<A>(as_variant());
+    }
     template <class A>
-    const A* get_if() const { return std::get_if<A>(&as_variant()); }
+    const A* get_if() const {
+        return std::get_if<A>(&as_variant());
+    }
     template <class A>
-    A* get_if() { return std::get_if<A>(&as_variant()); }
+    A* get_if() {
+        return std::get_if<A>(&as_variant());
+    }
 
     // The event with another user event type; only non-user events convert.
     template <class U>

@@ -2,6 +2,7 @@
 // The names of the physical keys and of the named logical keys, in declaration order.
 // Each list is an X-macro: X(Name) once per member.
 
+// clang-format off
 #define KESH_KEY_CODE_NAMES(X) \
     X(Backquote) X(Backslash) X(BracketLeft) X(BracketRight) X(Comma) X(Digit0) X(Digit1) \
     X(Digit2) X(Digit3) X(Digit4) X(Digit5) X(Digit6) X(Digit7) X(Digit8) X(Digit9) X(Equal) \
@@ -78,3 +79,5 @@
     X(VideoModeNext) X(Wink) X(ZoomToggle) X(F1) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) \
     X(F10) X(F11) X(F12) X(F13) X(F14) X(F15) X(F16) X(F17) X(F18) X(F19) X(F20) X(F21) X(F22) \
     X(F23) X(F24) X(F25) X(F26) X(F27) X(F28) X(F29) X(F30) X(F31) X(F32) X(F33) X(F34) X(F35)
+
+// clang-format on

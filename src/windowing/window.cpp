@@ -13,8 +13,10 @@ using platform_impl::platform::kNoMinimum;
 double bound_in_pixels(const std::optional<dpi::UnitLength>& l, double absent, double s) {
     double v = absent;
     if (l) {
-        if (auto* px = std::get_if<0>(&l->value)) v = static_cast<double>(*px);
-        else v = std::get<1>(l->value) * s;
+        if (auto* px = std::get_if<0>(&l->value))
+            v = static_cast<double>(*px);
+        else
+            v = std::get<1>(l->value) * s;
     }
     return static_cast<double>(dpi::cast_component<std::uint32_t>(v));
 }
@@ -93,7 +95,8 @@ void Window::set_visible(bool visible) { window_->set_visible(visible); }
 bool Window::is_visible() const { return window_->ns_window->isVisible(); }
 
 void Window::set_always_on_top(bool on_top) {
-    window_->set_level_async(on_top ? platform_impl::platform::kLevelAlwaysOnTop : platform_impl::platform::kLevelNormal);
+    window_->set_level_async(on_top ? platform_impl::platform::kLevelAlwaysOnTop
+                                    : platform_impl::platform::kLevelNormal);
 }
 
 void Window::set_title(std::string_view title) { window_->set_title(title); }

@@ -1,8 +1,8 @@
 #include "app/assembly.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <chrono>
 
 #include "app/plugin_table.h"
 #include "app/setup_hook.h"
@@ -11,8 +11,8 @@
 #include "overlay/shortcuts/registry.h"
 #include "shell/app_core.h"
 #include "shell/global_shortcut.h"
-#include "shell/testing.h"
 #include "shell/runtime.h"
+#include "shell/testing.h"
 #include "support/runtime.h"
 #include "testing/watchdog.h"
 

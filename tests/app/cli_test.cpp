@@ -1,7 +1,7 @@
 #include "app/cli.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,10 +9,14 @@
 namespace pellory_host::cli {
 namespace {
 
-const std::vector<std::string> kVariables{"TRANSPORT",           "ENABLE_TRANSPORT_OPTIMIZATIONS",
-                                          "BACKGROUND_WORKER_MODE", "CLICKTHROUGH_MODE",
-                                          "BACKEND_ENVIRONMENT", "DEV_TOOLS_MODE",
-                                          "SORVEL",              "FEATURES"};
+const std::vector<std::string> kVariables{"TRANSPORT",
+                                          "ENABLE_TRANSPORT_OPTIMIZATIONS",
+                                          "BACKGROUND_WORKER_MODE",
+                                          "CLICKTHROUGH_MODE",
+                                          "BACKEND_ENVIRONMENT",
+                                          "DEV_TOOLS_MODE",
+                                          "SORVEL",
+                                          "FEATURES"};
 
 // Sets exactly the given command-line variables for one parse, and clears the others.
 class ScopedEnv {
@@ -51,39 +55,49 @@ TEST(CommandLine, AcceptedCombinations) {
         std::function<void(const Args&)> check;
     };
     const std::vector<Case> cases{
-        {{"--transport", "portable-tls"}, {{"TRANSPORT", "tcp"}},
+        {{"--transport", "portable-tls"},
+         {{"TRANSPORT", "tcp"}},
          [](const Args& a) { EXPECT_EQ(a.transport, Transport::PortableTls); }},
         {{}, {{"TRANSPORT", "tcp"}}, [](const Args& a) { EXPECT_EQ(a.transport, Transport::Tcp); }},
         {{}, {{"CLICKTHROUGH_MODE", ""}}, [](const Args& a) { EXPECT_EQ(a.clickthrough_mode, std::string()); }},
         {{"--transport=tls"}, {}, [](const Args& a) { EXPECT_EQ(a.transport, Transport::Tls); }},
-        {{"-f", "plugin-host-text-decoration", "-f", "plugin-host-text-decoration"}, {},
+        {{"-f", "plugin-host-text-decoration", "-f", "plugin-host-text-decoration"},
+         {},
          [](const Args& a) {
-             EXPECT_EQ(a.features, (std::vector<Feature>{Feature::PluginHostTextDecoration,
-                                                         Feature::PluginHostTextDecoration}));
+             EXPECT_EQ(a.features,
+                       (std::vector<Feature>{Feature::PluginHostTextDecoration, Feature::PluginHostTextDecoration}));
          }},
-        {{"--feature", "plugin-host-text-decoration", "--feature=plugin-vund-inline-card"}, {},
+        {{"--feature", "plugin-host-text-decoration", "--feature=plugin-vund-inline-card"},
+         {},
          [](const Args& a) {
              EXPECT_EQ(features_list(a.features), "[PluginHostTextDecoration, PluginVundInlineCard]");
          }},
-        {{}, {{"FEATURES", "plugin-vund-inline-card"}},
+        {{},
+         {{"FEATURES", "plugin-vund-inline-card"}},
          [](const Args& a) { EXPECT_EQ(a.features, std::vector<Feature>{Feature::PluginVundInlineCard}); }},
-        {{"-f", "plugin-vund-text-decoration"}, {{"FEATURES", "plugin-vund-inline-card"}},
+        {{"-f", "plugin-vund-text-decoration"},
+         {{"FEATURES", "plugin-vund-inline-card"}},
          [](const Args& a) { EXPECT_EQ(a.features, std::vector<Feature>{Feature::PluginVundTextDecoration}); }},
-        {{}, {{"ENABLE_TRANSPORT_OPTIMIZATIONS", "true"}},
+        {{},
+         {{"ENABLE_TRANSPORT_OPTIMIZATIONS", "true"}},
          [](const Args& a) { EXPECT_TRUE(a.enable_transport_optimizations); }},
-        {{"--enable-transport-optimizations"}, {},
+        {{"--enable-transport-optimizations"},
+         {},
          [](const Args& a) { EXPECT_TRUE(a.enable_transport_optimizations); }},
         {{}, {{"SORVEL", "false"}}, [](const Args& a) { EXPECT_FALSE(a.sorvel); }},
         {{"-m"}, {{"SORVEL", "false"}}, [](const Args& a) { EXPECT_TRUE(a.sorvel); }},
-        {{"--clickthrough-mode", "whatever it is"}, {},
+        {{"--clickthrough-mode", "whatever it is"},
+         {},
          [](const Args& a) { EXPECT_EQ(a.clickthrough_mode, "whatever it is"); }},
-        {{"-b", "shared-worker", "-d", "open-all", "-m"}, {},
+        {{"-b", "shared-worker", "-d", "open-all", "-m"},
+         {},
          [](const Args& a) {
              EXPECT_EQ(a.background_worker_mode, BackgroundWorkerMode::SharedWorker);
              EXPECT_EQ(a.dev_tools_mode, DevToolsMode::OpenAll);
              EXPECT_TRUE(a.sorvel);
          }},
-        {{}, {{"BACKEND_ENVIRONMENT", "local-preprod"}, {"DEV_TOOLS_MODE", "open-bg-only"}},
+        {{},
+         {{"BACKEND_ENVIRONMENT", "local-preprod"}, {"DEV_TOOLS_MODE", "open-bg-only"}},
          [](const Args& a) {
              EXPECT_EQ(a.backend_environment, BackendEnvironment::LocalPreprod);
              EXPECT_EQ(a.dev_tools_mode, DevToolsMode::OpenBgOnly);
@@ -153,14 +167,14 @@ TEST(CommandLine, HelpListsTheShownOptionsInOrderAndHidesTheOthers) {
         EXPECT_TRUE(r.error().err.empty());
         const std::string& help = r.error().out;
         size_t at = 0;
-        for (const char* shown : {"--background-worker-mode", "--backend-environment", "--dev-tools-mode",
-                                  "--sorvel", "--feature"}) {
+        for (const char* shown :
+             {"--background-worker-mode", "--backend-environment", "--dev-tools-mode", "--sorvel", "--feature"}) {
             size_t pos = help.find(shown, at);
             ASSERT_NE(pos, std::string::npos) << shown;
             at = pos;
         }
-        for (const char* hidden : {"--transport", "--enable-transport-optimizations", "--clickthrough-mode",
-                                   "--version"})
+        for (const char* hidden :
+             {"--transport", "--enable-transport-optimizations", "--clickthrough-mode", "--version"})
             EXPECT_EQ(help.find(hidden), std::string::npos) << hidden;
         for (const char* text : {"Specify how Background Worker should be run.",
                                  "  - local-preprod: Connect to a local instance of VUND and the pre-production "

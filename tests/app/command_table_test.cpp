@@ -27,11 +27,12 @@ TEST(CommandTable, OnlyTheWebviewWindowFormsNeedTheInvokingWebviewWindow) {
         std::optional<std::pair<bool, nlohmann::json>> answer;
         shell::Responder responder([&](bool ok, nlohmann::json value) { answer.emplace(ok, std::move(value)); });
         // The invoking webview has no window of its own (here: none at all).
-        handler(shell::Invoke{c.command, {{"config", nlohmann::json::object()}}, "gone", "", shell::AppHandle(core),
-                              responder});
+        handler(shell::Invoke{
+            c.command, {{"config", nlohmann::json::object()}}, "gone", "", shell::AppHandle(core), responder});
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->first, c.ok);
-        EXPECT_EQ(answer->second, c.ok ? nlohmann::json(nullptr) : nlohmann::json("current webview is not a WebviewWindow"));
+        EXPECT_EQ(answer->second,
+                  c.ok ? nlohmann::json(nullptr) : nlohmann::json("current webview is not a WebviewWindow"));
     }
 }
 

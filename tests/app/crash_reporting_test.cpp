@@ -26,16 +26,17 @@ TEST(Dsn, ParsesTheServiceFormAndRefusesBrokenOnes) {
     ASSERT_TRUE(dsn.has_value());
     EXPECT_EQ(dsn->public_key, "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(dsn->envelope_url(), "https://o1.ingest.example.io/api/4507/envelope/");
-    EXPECT_EQ(dsn->auth_header("c/1"), "Sentry sentry_version=7, sentry_client=c/1, sentry_key=0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(dsn->auth_header("c/1"),
+              "Sentry sentry_version=7, sentry_client=c/1, sentry_key=0123456789abcdef0123456789abcdef");
 
     auto with_port = parse_dsn("http://key:secret@127.0.0.1:8443/prefix/42");
     ASSERT_TRUE(with_port.has_value());
     EXPECT_EQ(with_port->envelope_url(), "http://127.0.0.1:8443/prefix/api/42/envelope/");
     EXPECT_EQ(with_port->secret_key, "secret");
 
-    for (const char* broken : {"not a dsn", "ftp://key@host/1", "https://host/1", "https://@host/1",
-                               "https://key@host", "https://key@host/", "https://key@host/abc",
-                               "https://key@:80/1", "https://key@host:port/1"})
+    for (const char* broken :
+         {"not a dsn", "ftp://key@host/1", "https://host/1", "https://@host/1", "https://key@host", "https://key@host/",
+          "https://key@host/abc", "https://key@:80/1", "https://key@host:port/1"})
         EXPECT_FALSE(parse_dsn(broken).has_value()) << broken;
 }
 
@@ -49,11 +50,17 @@ TEST(SentryOptions, ProxiesAndCertificatePolicyFromTheEnvironment) {
     const Row rows[] = {
         {{}, std::nullopt, std::nullopt, false},
         {{{"HTTP_PROXY", "http://p1:8080"}}, "http://p1:8080", "http://p1:8080", false},
-        {{{"http_proxy", "http://p2:8080"}, {"https_proxy", "http://p3:8080"}}, "http://p2:8080", "http://p3:8080",
+        {{{"http_proxy", "http://p2:8080"}, {"https_proxy", "http://p3:8080"}},
+         "http://p2:8080",
+         "http://p3:8080",
          false},
-        {{{"HTTP_PROXY", "http://p1:1"}, {"http_proxy", "http://p2:2"}, {"HTTPS_PROXY", "http://p3:3"},
+        {{{"HTTP_PROXY", "http://p1:1"},
+          {"http_proxy", "http://p2:2"},
+          {"HTTPS_PROXY", "http://p3:3"},
           {"https_proxy", "http://p4:4"}},
-         "http://p1:1", "http://p3:3", false},
+         "http://p1:1",
+         "http://p3:3",
+         false},
         {{{"HTTP_PROXY", "http://bad host:1"}}, std::nullopt, std::nullopt, false},
         {{{"SSL_VERIFY", "false"}}, std::nullopt, std::nullopt, true},
         {{{"SSL_VERIFY", "False"}}, std::nullopt, std::nullopt, false},

@@ -21,7 +21,8 @@ TEST(LevelFilter, FromTheVariablesValue) {
     const std::vector<Case> cases{
         {nullptr,
          {{Level::Info, "pellory_host", true}, {Level::Warn, "x", true}, {Level::Debug, "pellory_host", false}}},
-        {"warn", {{Level::Info, "pellory_host", false}, {Level::Warn, "pellory_host", true}, {Level::Error, "a", true}}},
+        {"warn",
+         {{Level::Info, "pellory_host", false}, {Level::Warn, "pellory_host", true}, {Level::Error, "a", true}}},
         {"debug", {{Level::Debug, "pellory_host", true}, {Level::Trace, "pellory_host", false}}},
         {"", {{Level::Error, "pellory_host", false}, {Level::Info, "x", false}}},
         {",,", {{Level::Error, "pellory_host", false}}},
@@ -41,7 +42,8 @@ TEST(LevelFilter, FromTheVariablesValue) {
           {Level::Info, "pellory_host", false},
           {Level::Warn, "pellory_host", true}}},
         {"pellory_host=info,pellory_host::logging::api=off",
-         {{Level::Error, "pellory_host::logging::api", false}, {Level::Info, "pellory_host", true},
+         {{Level::Error, "pellory_host::logging::api", false},
+          {Level::Info, "pellory_host", true},
           {Level::Error, "other", false}}},
         // A target alone enables every level of it.
         {"pellory_host", {{Level::Trace, "pellory_host::x", true}, {Level::Error, "other", false}}},

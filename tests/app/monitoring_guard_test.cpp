@@ -18,9 +18,8 @@ protected:
     void SetUp() override { testing_support::clear_proxy_environment(); }
 
     DefaultMonitoringSubtle sink() {
-        return DefaultMonitoringSubtle(
-            runtime.executor(),
-            {endpoint_url(server.base_url(), kLogPath), endpoint_url(server.base_url(), kMetricsPath)});
+        return DefaultMonitoringSubtle(runtime.executor(), {endpoint_url(server.base_url(), kLogPath),
+                                                            endpoint_url(server.base_url(), kMetricsPath)});
     }
 
     // name -> (value, labels as key=value list)
@@ -110,8 +109,7 @@ namespace {
 
 TEST_F(Guard, DocumentServerReportsThroughSinksAndGuards) {
     auto monitoring = document_server_monitoring(
-        runtime.executor(),
-        {endpoint_url(server.base_url(), kLogPath), endpoint_url(server.base_url(), kMetricsPath)});
+        runtime.executor(), {endpoint_url(server.base_url(), kLogPath), endpoint_url(server.base_url(), kMetricsPath)});
     {
         auto guard = monitoring.guard("generate_cert_openssl");
         guard->fail("generate: no entropy");

@@ -23,10 +23,9 @@ TEST(ProcessMetricsSchedule, DueOffsetsAndUptimeBuckets) {
         std::uint64_t elapsed;
         std::string_view bucket;
     };
-    const Row rows[] = {{0, "0-1m"},        {60, "0-1m"},       {61, "1m-10m"},     {600, "1m-10m"},
-                        {601, "10m-1h"},    {3600, "10m-1h"},   {3601, "1h-1d"},    {86400, "1h-1d"},
-                        {86401, "1d-3d"},   {259200, "1d-3d"},  {259201, "3d-1w"},  {604800, "3d-1w"},
-                        {604801, "1w+"},    {10'000'000, "1w+"}};
+    const Row rows[] = {{0, "0-1m"},       {60, "0-1m"},      {61, "1m-10m"},   {600, "1m-10m"},    {601, "10m-1h"},
+                        {3600, "10m-1h"},  {3601, "1h-1d"},   {86400, "1h-1d"}, {86401, "1d-3d"},   {259200, "1d-3d"},
+                        {259201, "3d-1w"}, {604800, "3d-1w"}, {604801, "1w+"},  {10'000'000, "1w+"}};
     for (const auto& row : rows) EXPECT_EQ(uptime_bucket(row.elapsed), row.bucket) << row.elapsed;
 }
 
@@ -99,10 +98,10 @@ TEST_F(SamplingOnFakeClock, ReportsOnScheduleWithTheirBucketsUntilCancelledDurin
         if (elapsed == 3900) token.cancel();     // the report in progress still finishes
         return figures();
     });
-    std::vector<std::string> expected{"0-1m", "0-1m"};                      // 0, 60
-    for (int t = 120; t <= 600; t += 60) expected.push_back("1m-10m");      // 120 .. 600
-    for (int t = 900; t <= 3600; t += 300) expected.push_back("10m-1h");    // 900 .. 3600
-    expected.push_back("1h-1d");                                            // 3900
+    std::vector<std::string> expected{"0-1m", "0-1m"};                    // 0, 60
+    for (int t = 120; t <= 600; t += 60) expected.push_back("1m-10m");    // 120 .. 600
+    for (int t = 900; t <= 3600; t += 300) expected.push_back("10m-1h");  // 900 .. 3600
+    expected.push_back("1h-1d");                                          // 3900
     EXPECT_EQ(buckets_of("pellory_shell_process_working_set_bytes"), expected);
     EXPECT_EQ(buckets_of("pellory_shell_process_private_bytes").size(), expected.size());
 
@@ -173,8 +172,7 @@ TEST(ProcessMetricsLive, FirstReportComesRightAfterSetUpAndDropCancels) {
     asio::io_context context;
     auto token = monitoring_plugin_setup(context.get_executor());
     context.run_one();  // the sampling task's first step: the report due at 0 s
-    while (logs->with_message("Process metrics reported").empty() && context.run_one()) {
-    }
+    while (logs->with_message("Process metrics reported").empty() && context.run_one()) {}
     auto reported = logs->with_message("Process metrics reported");
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].fields.at(0).second, "0-1m");

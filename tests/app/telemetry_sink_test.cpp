@@ -26,9 +26,8 @@ protected:
     void TearDown() override { support::log::reset(); }
 
     DefaultMonitoringSubtle sink_for(const HttpServer& server) {
-        return DefaultMonitoringSubtle(
-            runtime.executor(),
-            {endpoint_url(server.base_url(), kLogPath), endpoint_url(server.base_url(), kMetricsPath)});
+        return DefaultMonitoringSubtle(runtime.executor(), {endpoint_url(server.base_url(), kLogPath),
+                                                            endpoint_url(server.base_url(), kMetricsPath)});
     }
 
     static Json labels_of(const Json& element) {
@@ -168,12 +167,11 @@ TEST(MetricsFailureLogWindow, LogsFirstThenOncePer300Seconds) {
         bool logged;
     };
     const Step steps[] = {
-        {1'000'000, true},   // the first failure always logs
-        {1'000'010, false},  // 10 s later
-        {1'000'300, false},  // 300 s later: still inside the window
-        {1'000'301, true},   // 301 s after the logged one
-        {1'000'302, false},
-        {999'000, true},  // a clock set back logs (the difference wraps)
+        {1'000'000, true},                    // the first failure always logs
+        {1'000'010, false},                   // 10 s later
+        {1'000'300, false},                   // 300 s later: still inside the window
+        {1'000'301, true},                    // 301 s after the logged one
+        {1'000'302, false}, {999'000, true},  // a clock set back logs (the difference wraps)
     };
     for (const auto& step : steps) EXPECT_EQ(claim_metrics_failure_log(step.now), step.logged) << step.now;
     testing::reset_metrics_failure_log();

@@ -9,7 +9,6 @@
 namespace pellory_host::typed_interface {
 namespace {
 
-
 // The page's eighteen commands, in registration order.
 const std::vector<std::string> kEighteenCommands{
     "write_log",
@@ -104,7 +103,8 @@ TEST(TypedInterface, TextEventPayloadsAreNamedPlainStringsInsertedOnce) {
         EXPECT_EQ(type.fields[0].type.kind, Type::Kind::String);
         EXPECT_EQ(type.documentation, "");
     }
-    EXPECT_EQ(by_name, (std::map<std::string, int>{{"LineForStdout", 1}, {"LineFromStdin", 1}, {"MessageForTcpSocket", 1}}));
+    EXPECT_EQ(by_name,
+              (std::map<std::string, int>{{"LineForStdout", 1}, {"LineFromStdin", 1}, {"MessageForTcpSocket", 1}}));
 }
 
 TEST(TypedInterface, ConfigurationCommandsCarryTheirDocumentation) {

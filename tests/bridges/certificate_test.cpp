@@ -15,7 +15,8 @@ namespace {
 
 std::string asn1_time_text(const ASN1_TIME* t) {
     ASN1_GENERALIZEDTIME* g = ASN1_TIME_to_generalizedtime(t, nullptr);
-    std::string out(reinterpret_cast<const char*>(ASN1_STRING_get0_data(g)), static_cast<size_t>(ASN1_STRING_length(g)));
+    std::string out(reinterpret_cast<const char*>(ASN1_STRING_get0_data(g)),
+                    static_cast<size_t>(ASN1_STRING_length(g)));
     ASN1_GENERALIZEDTIME_free(g);
     return out;
 }

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <future>
-#include <pthread.h>
 #include <string>
 
 namespace {

@@ -11,27 +11,30 @@
 #include "bridges/document_api/backlog.h"
 #include "bridges/document_api/certificate.h"
 #include "bridges/document_api/handshake_slots.h"
-#include "testing/log_capture.h"
 #include "bridges/server_harness.h"
 #include "e2e/support/frame_client.h"
+#include "testing/log_capture.h"
 
 namespace pellory_host::document_api::document_server {
 namespace {
 
 using test_client::FrameClient;
 using test_client::Kind;
-using testing_support::LogCapture;
 using test_support::ServerHarness;
+using testing_support::LogCapture;
 
 const std::string kParentNonce = "PARENTnonce0123456789abcdefghij!";
 
 Transport transport_of(Kind kind) { return *parse_transport(test_client::kind_name(kind)); }
 
 // The transport's name in the connection's log records.
-std::string label_of(Kind kind) { return kind == Kind::Tcp ? "TCP" : kind == Kind::OpenSsl ? "OpenSSL" : "GnuTLS+nettle"; }
+std::string label_of(Kind kind) {
+    return kind == Kind::Tcp ? "TCP" : kind == Kind::OpenSsl ? "OpenSSL" : "GnuTLS+nettle";
+}
 
 std::string success_for(const std::string& id, const std::string& inner = "{}") {
-    return R"({"id":")" + id + R"(","action":"connect","type":"response","data":{"status":"success","data":)" + inner + "}}";
+    return R"({"id":")" + id + R"(","action":"connect","type":"response","data":{"status":"success","data":)" + inner +
+           "}}";
 }
 
 class DocumentServerTest : public ::testing::TestWithParam<Kind> {
@@ -166,7 +169,8 @@ TEST_P(DocumentServerTest, RoutesRepliesToTheRequesterAmongThreeClients) {
         const std::string id = client == a.get() ? "ma" : "mc";
         ASSERT_TRUE(client->send_frame(R"({"id":")" + id + R"(","action":"m","type":"request"})"));
         EXPECT_TRUE(server->page_receives());
-        server->page_sends(R"({"id":")" + id + R"(","action":"m","type":"response","data":{"status":"failure","data":1}})");
+        server->page_sends(R"({"id":")" + id +
+                           R"(","action":"m","type":"response","data":{"status":"failure","data":1}})");
         auto got = client->read_frame();
         ASSERT_TRUE(got);
         EXPECT_NE(got->find(id), std::string::npos);
@@ -264,10 +268,10 @@ TEST_P(DocumentServerTest, TheOldestConnectionWaitingInTheHandshakeMakesRoomForA
     EXPECT_TRUE(server->page_receives());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, DocumentServerTest, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
-                         [](const auto& info) { return std::string(info.param == Kind::Tcp      ? "Tcp"
-                                                                   : info.param == Kind::OpenSsl ? "OpenSsl"
-                                                                                                 : "Gnutls"); });
+INSTANTIATE_TEST_SUITE_P(
+    Transports, DocumentServerTest, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls), [](const auto& info) {
+        return std::string(info.param == Kind::Tcp ? "Tcp" : info.param == Kind::OpenSsl ? "OpenSsl" : "Gnutls");
+    });
 
 TEST(DocumentServerListener, EndsWhenTheParentNeverSendsItsNonce) {
     auto logs = LogCapture::install();
@@ -317,9 +321,8 @@ TEST(DocumentServerListener, SurvivesRunningOutOfFileDescriptors) {
 
 TEST(DocumentServerListener, ClassifiesAcceptErrors) {
     const std::pair<int, AcceptErrorKind> cases[] = {
-        {ECONNABORTED, AcceptErrorKind::Retry}, {EPROTO, AcceptErrorKind::Retry},
-        {EMFILE, AcceptErrorKind::BackOff},     {ENFILE, AcceptErrorKind::BackOff},
-        {ENOBUFS, AcceptErrorKind::BackOff},    {EBADF, AcceptErrorKind::Fatal},
+        {ECONNABORTED, AcceptErrorKind::Retry}, {EPROTO, AcceptErrorKind::Retry},    {EMFILE, AcceptErrorKind::BackOff},
+        {ENFILE, AcceptErrorKind::BackOff},     {ENOBUFS, AcceptErrorKind::BackOff}, {EBADF, AcceptErrorKind::Fatal},
         {EINVAL, AcceptErrorKind::Fatal},
     };
     for (auto [code, kind] : cases)

@@ -141,7 +141,7 @@ TEST_F(LongPollTest, ATextArrivingWhileTheCallIsReplacedGoesToTheNewCall) {
     asio::io_context old_ctx;
     auto old_call = call(old_ctx, "w1");
     EXPECT_TRUE(client_texts.send("racing").sent());  // handed to the old call, which has not resumed yet
-    auto new_call = call(ctx, "w1");  // cancels the old call, then waits for its lock
+    auto new_call = call(ctx, "w1");                  // cancels the old call, then waits for its lock
     EXPECT_EQ(text_of(new_call), "<pending>");
     turn(old_ctx);  // the old call sees the text and its cancellation together
     EXPECT_EQ(text_of(old_call), "error: Operation was cancelled by a new call");

@@ -46,8 +46,8 @@ TEST(Nonce, HandshakeCheck) {
     };
     const Case cases[] = {
         {"matching nonce", request_with(R"({"options":{"nonce":")" + kNonce + R"("}})"), kNonce, nullptr},
-        {"any id and action", R"({"id":"zz","action":"other","type":"request","data":{"options":{"nonce":")" + kNonce +
-                                  R"("},"x":1}})",
+        {"any id and action",
+         R"({"id":"zz","action":"other","type":"request","data":{"options":{"nonce":")" + kNonce + R"("},"x":1}})",
          kNonce, nullptr},
         {"one character changed", request_with(R"({"options":{"nonce":"bbcdefghijABCDEFGHIJ0123456789!@"}})"), kNonce,
          "Nonce mismatch"},
@@ -60,7 +60,8 @@ TEST(Nonce, HandshakeCheck) {
         {"options not an object", request_with(R"({"options":"x"})"), kNonce, "No nonce in request"},
         {"no data", R"({"id":"h","action":"connect","type":"request"})", kNonce, "No nonce in request"},
         {"a response with the right nonce",
-         R"({"id":"h","action":"c","type":"response","data":{"status":"success","options":{"nonce":")" + kNonce + R"("}}})",
+         R"({"id":"h","action":"c","type":"response","data":{"status":"success","options":{"nonce":")" + kNonce +
+             R"("}}})",
          kNonce, "No nonce in request"},
         {"not JSON", "hello", kNonce, "Failed to parse message"},
         {"empty frame", "", kNonce, "Failed to parse message"},
@@ -89,17 +90,19 @@ TEST(Nonce, AugmentedResponse) {
         {"gains options", head + R"({"status":"success","data":{"documentID":"d"}}})",
          R"({"id":"1","action":"a","type":"response","data":{"status":"success","data":{"documentID":"d","options":{"nonce":"N"}}}})",
          true},
-        {"keeps other options, overwrites nonce", head + R"({"data":{"options":{"z":1,"nonce":"old"}},"status":"success"}})",
+        {"keeps other options, overwrites nonce",
+         head + R"({"data":{"options":{"z":1,"nonce":"old"}},"status":"success"}})",
          R"({"id":"1","action":"a","type":"response","data":{"status":"success","data":{"options":{"nonce":"N","z":1}}}})",
          true},
-        {"inner data is an array", head + R"({"status":"success","data":[1]}})", "Response data is not an object", false},
+        {"inner data is an array", head + R"({"status":"success","data":[1]}})", "Response data is not an object",
+         false},
         {"no inner data", head + R"({"status":"success"}})", "Response data is not an object", false},
         {"array body", head + R"(["success",{"data":{}}]})", "Response data is not an object", false},
         {"options is a string", head + R"({"status":"success","data":{"options":"x"}}})",
          "Failed to create/access options object", false},
         {"failure response", head + R"({"status":"failure","data":{}}})", "Expected Response::Success variant", false},
-        {"request", R"({"id":"1","action":"a","type":"request","data":{"data":{}}})", "Expected Response::Success variant",
-         false},
+        {"request", R"({"id":"1","action":"a","type":"request","data":{"data":{}}})",
+         "Expected Response::Success variant", false},
         {"not a message", "{}", "missing field `id` at line 1 column 2", false},
     };
     for (const auto& c : cases) {

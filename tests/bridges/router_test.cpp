@@ -227,7 +227,8 @@ TEST_F(RouterTest, DropAllClosesEveryConnectionAndEmptiesTheMap) {
     std::vector<std::unique_ptr<ChildRoute>> routes;
     for (int i = 0; i < 3; ++i) {
         routes.push_back(router.create_route());
-        from_client(*routes.back(), request("q" + std::to_string(i), R"({"documentID":"D)" + std::to_string(i) + R"("})"));
+        from_client(*routes.back(),
+                    request("q" + std::to_string(i), R"({"documentID":"D)" + std::to_string(i) + R"("})"));
     }
     router.drop_all_connections();
     auto closing = logs->wait_for("Closing TCP connections.");

@@ -16,20 +16,26 @@ TEST(RpcMessageReader, AcceptsTheDocumentedForms) {
     const Accepted cases[] = {
         {"request without data", R"({"id":"1","action":"a","type":"request"})", "request", ""},
         {"request with null data", R"({"id":"1","action":"a","type":"request","data":null})", "request", ""},
-        {"data before type, id last", R"({"action":"a","data":{"x":1},"type":"request","id":"1"})", "request", R"({"x":1})"},
+        {"data before type, id last", R"({"action":"a","data":{"x":1},"type":"request","id":"1"})", "request",
+         R"({"x":1})"},
         {"extra member ignored", R"({"id":"1","action":"a","type":"request","meta":{"k":[1,2]}})", "request", ""},
         {"type given as index", R"({"id":"1","action":"a","type":1,"data":{"status":0}})", "success", "{}"},
-        {"success with inner data", R"({"id":"1","action":"a","type":"response","data":{"status":"success","data":{"d":true}}})",
-         "success", R"({"data":{"d":true}})"},
-        {"status after the body", R"({"id":"1","action":"a","type":"response","data":{"b":2,"a":1,"status":"success"}})",
-         "success", R"({"a":1,"b":2})"},
-        {"failure drops other members", R"({"id":"1","action":"a","type":"response","data":{"status":"failure","data":"no","reason":"r"}})",
-         "failure", R"("no")"},
-        {"array form success", R"({"id":"1","action":"a","type":"response","data":["success",1,2]})", "success", "[1,2]"},
-        {"array form failure", R"({"id":"1","action":"a","type":"response","data":[1,{"e":1}]})", "failure", R"({"e":1})"},
+        {"success with inner data",
+         R"({"id":"1","action":"a","type":"response","data":{"status":"success","data":{"d":true}}})", "success",
+         R"({"data":{"d":true}})"},
+        {"status after the body",
+         R"({"id":"1","action":"a","type":"response","data":{"b":2,"a":1,"status":"success"}})", "success",
+         R"({"a":1,"b":2})"},
+        {"failure drops other members",
+         R"({"id":"1","action":"a","type":"response","data":{"status":"failure","data":"no","reason":"r"}})", "failure",
+         R"("no")"},
+        {"array form success", R"({"id":"1","action":"a","type":"response","data":["success",1,2]})", "success",
+         "[1,2]"},
+        {"array form failure", R"({"id":"1","action":"a","type":"response","data":[1,{"e":1}]})", "failure",
+         R"({"e":1})"},
         {"whitespace around", " \t\r\n{\"id\":\"1\",\"action\":\"a\",\"type\":\"request\"}\n ", "request", ""},
-        {"later duplicate wins inside data", R"({"id":"1","action":"a","type":"request","data":{"k":1,"k":2}})", "request",
-         R"({"k":2})"},
+        {"later duplicate wins inside data", R"({"id":"1","action":"a","type":"request","data":{"k":1,"k":2}})",
+         "request", R"({"k":2})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +63,8 @@ TEST(RpcMessageReader, AcceptsTheDocumentedForms) {
 TEST(RpcMessageReader, RejectsWithTheReadersMessageAndPosition) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "EOF while parsing a value at line 1 column 0"},
-        {R"({"id":5,"action":"a","type":"request"})", "invalid type: integer `5`, expected a string at line 1 column 7"},
+        {R"({"id":5,"action":"a","type":"request"})",
+         "invalid type: integer `5`, expected a string at line 1 column 7"},
         {R"({"id":"1","action":"a","type":"response"})", "missing field `data` at line 1 column 41"},
         {R"({"id":"1","action":"a","type":"response","data":{"x":1}})", "missing field `status` at line 1 column 56"},
         {R"({"action":"a","type":"request"})", "missing field `id` at line 1 column 31"},
@@ -67,12 +74,14 @@ TEST(RpcMessageReader, RejectsWithTheReadersMessageAndPosition) {
         {R"({"id":"1","action":"a","type":"request","type":"request"})", "duplicate field `type` at line 1 column 57"},
         {R"({"id":"1","action":"a","type":"Request"})",
          "unknown variant `Request`, expected `request` or `response` at line 1 column 40"},
-        {R"({"id":"1","action":"a","type":2})", "invalid value: integer `2`, expected variant index 0 <= i < 2 at line 1 column 32"},
+        {R"({"id":"1","action":"a","type":2})",
+         "invalid value: integer `2`, expected variant index 0 <= i < 2 at line 1 column 32"},
         {R"({"id":"1","action":"a","type":"response","data":{"status":"ok"}})",
          "unknown variant `ok`, expected `success` or `failure` at line 1 column 64"},
         {R"({"id":"1","action":"a","type":"response","data":{"status":"success","status":"failure"}})",
          "duplicate field `status` at line 1 column 88"},
-        {R"({"id":"1","action":"a","type":"response","data":{"status":"failure"}})", "missing field `data` at line 1 column 69"},
+        {R"({"id":"1","action":"a","type":"response","data":{"status":"failure"}})",
+         "missing field `data` at line 1 column 69"},
         {R"({"id":"1","action":"a","type":"response","data":["failure"]})",
          "invalid length 0, expected struct variant ResponseData::Failure with 1 element at line 1 column 60"},
         {R"({"id":"1","action":"a","type":"response","data":"x"})",
@@ -152,7 +161,8 @@ TEST(RpcMessageReader, NumbersKeepTheirKinds) {
 
 TEST(RpcMessageWriter, WritesSortedCompactSuccessResponses) {
     auto message = read_message(
-        "{ \"data\": {\"z\": 1, \"data\": {\"b\": \"\\u0001\\/é\", \"a\": [1.5, 1e2, 0.0001, 1e-7, 1e16]}, \"status\": \"success\"},"
+        "{ \"data\": {\"z\": 1, \"data\": {\"b\": \"\\u0001\\/é\", \"a\": [1.5, 1e2, 0.0001, 1e-7, 1e16]}, \"status\": "
+        "\"success\"},"
         " \"type\": \"response\", \"action\": \"act\", \"id\": \"7\" }");
     ASSERT_TRUE(message) << message.error();
     auto text = write_message(*message);

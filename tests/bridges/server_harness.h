@@ -3,8 +3,8 @@
 // the host runs it, and with the parent, the page and the telemetry played by the test.
 
 #include <chrono>
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,7 +43,8 @@ public:
         services.connection_threads =
             std::make_shared<pellory_host::document_api::connection_threads::ConnectionThreads>(runtime_.executor(), 2);
         ds::start(runtime_.executor(), config,
-                  ds::Links{std::move(nonce_rx), std::move(page_rx), std::move(text_tx), std::move(drop_rx), std::move(backlog)},
+                  ds::Links{std::move(nonce_rx), std::move(page_rx), std::move(text_tx), std::move(drop_rx),
+                            std::move(backlog)},
                   std::move(services));
     }
     ~ServerHarness() { runtime_.shutdown(); }

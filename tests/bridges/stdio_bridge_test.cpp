@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <future>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridges/stdio_api/bridge_task.h"
@@ -39,11 +39,12 @@ struct Pipe {
         if (write >= 0) ::close(write);
         write = -1;
     }
-    void put(std::string_view bytes) const { ASSERT_EQ(::write(write, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void put(std::string_view bytes) const {
+        ASSERT_EQ(::write(write, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
 };
 
-std::vector<LineRead> read_all(std::string_view input, size_t buffer_size,
-                               size_t max_line = LineReader::kMaxLine) {
+std::vector<LineRead> read_all(std::string_view input, size_t buffer_size, size_t max_line = LineReader::kMaxLine) {
     Pipe p;
     p.put(input);
     p.close_write();
@@ -83,8 +84,8 @@ struct BridgeOnPipes {
         nonce_rx = std::move(nonce_rx_);
         auto [tx, rx] = support::channel::unbounded<std::string>();
         page_tx = std::move(tx);
-        start_bridge(runtime.executor(), {input.read, &writer}, std::move(nonce_tx),
-                     std::move(rx), [this, held = std::shared_ptr<void>(nullptr, [this](void*) { released.set_value(); })] {
+        start_bridge(runtime.executor(), {input.read, &writer}, std::move(nonce_tx), std::move(rx),
+                     [this, held = std::shared_ptr<void>(nullptr, [this](void*) { released.set_value(); })] {
                          if (end_count++ == 0) ended.set_value();
                      });
     }
@@ -150,8 +151,12 @@ TEST(LineReader, ALineLongerThanTheLimitIsAFailure) {
         bool fails;
     };
     const std::vector<Case> cases = {
-        {"0123456789\n", false},   {"0123456789\r\n", false}, {"0123456789", false},
-        {"01234567890\n", true},   {"0123456789\r\r\n", true}, {"01234567890", true},
+        {"0123456789\n", false},
+        {"0123456789\r\n", false},
+        {"0123456789", false},
+        {"01234567890\n", true},
+        {"0123456789\r\r\n", true},
+        {"01234567890", true},
         {std::string(50000, 'x') + "\n", true},
     };
     for (size_t buffer : {size_t{3}, size_t{8192}}) {
@@ -224,8 +229,12 @@ TEST(LineWriter, LinesOfTwoWritersNeverInterleave) {
         char buf[65536];
         for (ssize_t n; (n = ::read(pipe.read, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
     });
-    std::thread a([&] { for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('a', i))); });
-    std::thread b([&] { for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('b', i))); });
+    std::thread a([&] {
+        for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('a', i)));
+    });
+    std::thread b([&] {
+        for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('b', i)));
+    });
     a.join();
     b.join();
     pipe.close_write();

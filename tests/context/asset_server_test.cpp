@@ -83,7 +83,8 @@ TEST(AssetServerTest, RequestPathsResolveToTheirAnswers) {
         auto r = pellory_host::answer_asset_request(context, c.uri);
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body, c.body);
-        EXPECT_EQ(r.headers, (Headers{{"Access-Control-Allow-Origin", "vellorane://localhost"}, {"Content-Type", c.mime}}));
+        EXPECT_EQ(r.headers,
+                  (Headers{{"Access-Control-Allow-Origin", "vellorane://localhost"}, {"Content-Type", c.mime}}));
     }
 }
 
@@ -158,7 +159,8 @@ TEST(AssetServerTest, HtmlBodiesAreMadeValidUtf8AndScriptsPassUnchanged) {
     auto assets = std::make_shared<FixtureAssets>();
     assets->add("/index.html", "<p>caf\xC3\xA9 \xFF</p>").add("/assets/raw.js", "x\xFFy");
     shell::Context context = fixture_context(assets);
-    EXPECT_EQ(pellory_host::answer_asset_request(context, "vellorane://localhost/").body, "<p>caf\xC3\xA9 \xEF\xBF\xBD</p>");
+    EXPECT_EQ(pellory_host::answer_asset_request(context, "vellorane://localhost/").body,
+              "<p>caf\xC3\xA9 \xEF\xBF\xBD</p>");
     EXPECT_EQ(pellory_host::answer_asset_request(context, "vellorane://localhost/assets/raw.js").body, "x\xFFy");
 }
 

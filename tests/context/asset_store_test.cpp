@@ -1,11 +1,11 @@
 #include "context/asset_store.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -58,8 +58,8 @@ TEST(AssetStoreTest, EveryBuiltFileIsFoundUnderItsExactKeyWithItsBytes) {
 
 TEST(AssetStoreTest, KeysAreComparedExactly) {
     const context::AssetStore& store = context::embedded_asset_store();
-    for (const char* key : {"index.html", "/INDEX.HTML", "/index.html?x=1", "/index.html/", "/", "", "/assets/",
-                            "/index.htm"}) {
+    for (const char* key :
+         {"index.html", "/INDEX.HTML", "/index.html?x=1", "/index.html/", "/", "", "/assets/", "/index.htm"}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(store.get(key), std::nullopt);
     }

@@ -42,10 +42,11 @@ TEST(ConfigurationTest, SemanticVersionsParseStrictly) {
         const char* build;
     };
     const Case cases[] = {
-        {"2.9.1", true, "", ""},       {"1.0.0-beta.2", true, "beta.2", ""}, {"1.0.0+abc", true, "", "abc"},
-        {"1.0.0-rc+b7", true, "rc", "b7"}, {"1.0", false, "", ""},           {"1.0.0.0", false, "", ""},
-        {"01.0.0", false, "", ""},     {"1.x.0", false, "", ""},             {"1.0.0-", false, "", ""},
-        {"", false, "", ""},
+        {"2.9.1", true, "", ""},        {"1.0.0-beta.2", true, "beta.2", ""},
+        {"1.0.0+abc", true, "", "abc"}, {"1.0.0-rc+b7", true, "rc", "b7"},
+        {"1.0", false, "", ""},         {"1.0.0.0", false, "", ""},
+        {"01.0.0", false, "", ""},      {"1.x.0", false, "", ""},
+        {"1.0.0-", false, "", ""},      {"", false, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

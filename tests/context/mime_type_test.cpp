@@ -56,13 +56,26 @@ TEST(MimeTypeTest, ExtensionRuleIsCaseSensitiveAndDefaultsToHtml) {
         const char* mime;
     };
     const Case cases[] = {
-        {"assets/a.js", "text/javascript"}, {"a.mjs", "text/javascript"}, {"a.css", "text/css"},
-        {"a.less", "text/css"},             {"a.json", "application/json"}, {"a.jsonld", "application/ld+json"},
-        {"a.svg", "image/svg+xml"},         {"a.txt", "text/plain"},       {"a.bin", "application/octet-stream"},
-        {"a.ico", "image/vnd.microsoft.icon"}, {"a.csv", "text/csv"},      {"a.mp4", "video/mp4"},
-        {"a.rtf", "application/rtf"},       {"a.JS", "text/html"},         {"a.htm", "text/html"},
-        {"a.js.map", "text/html"},          {"font.woff2", "text/html"},   {"README", "text/html"},
-        {"dir.v2/file", "text/html"},       {"js", "text/javascript"},
+        {"assets/a.js", "text/javascript"},
+        {"a.mjs", "text/javascript"},
+        {"a.css", "text/css"},
+        {"a.less", "text/css"},
+        {"a.json", "application/json"},
+        {"a.jsonld", "application/ld+json"},
+        {"a.svg", "image/svg+xml"},
+        {"a.txt", "text/plain"},
+        {"a.bin", "application/octet-stream"},
+        {"a.ico", "image/vnd.microsoft.icon"},
+        {"a.csv", "text/csv"},
+        {"a.mp4", "video/mp4"},
+        {"a.rtf", "application/rtf"},
+        {"a.JS", "text/html"},
+        {"a.htm", "text/html"},
+        {"a.js.map", "text/html"},
+        {"font.woff2", "text/html"},
+        {"README", "text/html"},
+        {"dir.v2/file", "text/html"},
+        {"js", "text/javascript"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -17,10 +17,10 @@ TEST(PercentDecodeTest, DecodesBytesAndRepairsInvalidUtf8) {
         {"%2F", "/"},
         {"%ff", "\xEF\xBF\xBD"},
         {"x%FFy", "x\xEF\xBF\xBDy"},
-        {"%E2%82", "\xEF\xBF\xBD"},                   // a cut-off sequence is one replacement
+        {"%E2%82", "\xEF\xBF\xBD"},  // a cut-off sequence is one replacement
         {"%E2%82x", "\xEF\xBF\xBDx"},
-        {"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},       // overlong form
-        {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                // overlong form
+        {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                 // surrogate
         {"%F4%90%80%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
         {"100%", "100%"},
         {"%2", "%2"},
@@ -40,9 +40,9 @@ TEST(PercentDecodeTest, NormalizedPathsKeepEncodedSlashesAndDropOneLeadingSlash)
         const char* normalized;
     };
     const Case cases[] = {
-        {"", "index.html"},       {"/", "index.html"},           {"//", ""},
-        {"/index.html", "index.html"}, {"/sub/", "sub"},         {"/a%2F", "a/"},
-        {"//x", "/x"},            {"/assets/a%20b.js", "assets/a b.js"}, {"%2F", ""},
+        {"", "index.html"}, {"/", "index.html"}, {"//", ""},    {"/index.html", "index.html"},
+        {"/sub/", "sub"},   {"/a%2F", "a/"},     {"//x", "/x"}, {"/assets/a%20b.js", "assets/a b.js"},
+        {"%2F", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -76,8 +76,9 @@ TEST(AssetServer, PagesAndScriptsComeFromTheEmbeddedFrontEnd) {
         auto answer = host.main->fetch(c.uri, c.method, c.method == "POST" ? "ignored body" : "");
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 200);
-        EXPECT_EQ(answer->headers, (std::vector<std::pair<std::string, std::string>>{
-                                       {"Access-Control-Allow-Origin", "vellorane://localhost"}, {"Content-Type", c.mime}}));
+        EXPECT_EQ(answer->headers,
+                  (std::vector<std::pair<std::string, std::string>>{
+                      {"Access-Control-Allow-Origin", "vellorane://localhost"}, {"Content-Type", c.mime}}));
         EXPECT_EQ(answer->body, c.body);
     }
 }
@@ -95,24 +96,38 @@ TEST(AccessControl, BuiltInCommandsAreAnsweredAsTheListAllows) {
         std::string error;  // empty: answered with ok
     };
     const std::vector<Case> cases = {
-        {"plugin:window|set_size", {{"value", {{"Logical", {{"width", 300}, {"height", 200}}}}}}, "vellorane://localhost", ""},
+        {"plugin:window|set_size",
+         {{"value", {{"Logical", {{"width", 300}, {"height", 200}}}}}},
+         "vellorane://localhost",
+         ""},
         {"plugin:window|inner_size", json::object(), "vellorane://localhost", ""},
         {"plugin:window|is_decorated", json::object(), "vellorane://localhost", ""},
         {"plugin:event|emit", {{"event", "hello"}, {"payload", 1}}, "vellorane://localhost", ""},
-        {"plugin:window|close", json::object(), "vellorane://localhost", "Command plugin:window|close not allowed by ACL"},
+        {"plugin:window|close", json::object(), "vellorane://localhost",
+         "Command plugin:window|close not allowed by ACL"},
         {"plugin:image|new", json::object(), "vellorane://localhost", "Command plugin:image|new not allowed by ACL"},
-        {"plugin:global-shortcut|register", {{"shortcut", "Alt+A"}}, "vellorane://localhost",
+        {"plugin:global-shortcut|register",
+         {{"shortcut", "Alt+A"}},
+         "vellorane://localhost",
          "Command plugin:global-shortcut|register not allowed by ACL"},
-        {"plugin:shell|execute", json::object(), "vellorane://localhost", "Command plugin:shell|execute not allowed by ACL"},
-        {"plugin:nothing|here", json::object(), "vellorane://localhost", "Command plugin:nothing|here not allowed by ACL"},
-        {"plugin:window|destroy", {{"label", "w-other"}}, "vellorane://localhost",
+        {"plugin:shell|execute", json::object(), "vellorane://localhost",
+         "Command plugin:shell|execute not allowed by ACL"},
+        {"plugin:nothing|here", json::object(), "vellorane://localhost",
+         "Command plugin:nothing|here not allowed by ACL"},
+        {"plugin:window|destroy",
+         {{"label", "w-other"}},
+         "vellorane://localhost",
          "Command plugin:window|destroy not allowed by ACL"},
         {"plugin:opener|open_url", {{"url", "tel:+15550100"}}, "vellorane://localhost", ""},
-        {"plugin:opener|open_url", {{"url", "file:///etc/passwd"}}, "vellorane://localhost",
+        {"plugin:opener|open_url",
+         {{"url", "file:///etc/passwd"}},
+         "vellorane://localhost",
          "Not allowed to open url file:///etc/passwd"},
         {"plugin:shell|open", {{"path", "https://example.invalid/x"}}, "vellorane://localhost", ""},
         // Pages of any other origin get no built-in command and none of the application's own.
-        {"plugin:window|set_size", {{"value", {{"Logical", {{"width", 1}, {"height", 1}}}}}}, "https://evil.example",
+        {"plugin:window|set_size",
+         {{"value", {{"Logical", {{"width", 1}, {"height", 1}}}}}},
+         "https://evil.example",
          "Command plugin:window|set_size not allowed by ACL"},
         {"get_platform_type", json::object(), "https://evil.example", "Command get_platform_type not allowed by ACL"},
         {"get_platform_type", json::object(), "vellorane://localhost", ""},
@@ -146,8 +161,9 @@ TEST(AccessControl, PagesCreateWindowsOfTheirOwnOriginAndCloseOnlyTheirOwn) {
     EXPECT_EQ((*remote)["status"], "error");
 
     const std::string url = "vellorane://localhost/index.html?id=w-1";
-    auto made = main.call("plugin:webview|create_webview_window",
-                          {{"options", {{"label", "w-1"}, {"url", url}, {"width", 0}, {"height", 0}, {"visible", false}}}});
+    auto made =
+        main.call("plugin:webview|create_webview_window",
+                  {{"options", {{"label", "w-1"}, {"url", url}, {"width", 0}, {"height", 0}, {"visible", false}}}});
     ASSERT_TRUE(made);
     ASSERT_EQ((*made)["status"], "ok") << made->dump();
     auto child = host.channel.accept_label("w-1");

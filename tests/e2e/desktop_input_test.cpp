@@ -104,7 +104,8 @@ TEST(DesktopInput, PointerGoesToTheWindowUnderItAndKeysAreTaken) {
     }
 
     // Off every display the window has no monitor.
-    auto moved_away = h.main->call("plugin:window|set_position", {{"value", {{"Logical", {{"x", -100000}, {"y", -100000}}}}}});
+    auto moved_away =
+        h.main->call("plugin:window|set_position", {{"value", {{"Logical", {{"x", -100000}, {"y", -100000}}}}}});
     ASSERT_TRUE(moved_away && (*moved_away)["status"] == "ok");
     // The move lands on the main queue; read until it shows.
     json none;
@@ -133,7 +134,8 @@ TEST(DesktopInput, BadInputMessagesAreRefusedWithTheReason) {
     const std::vector<Case> cases = {
         {"window_pointer", {{"type", "wiggle"}, {"x", 1}, {"y", 1}}, "window_pointer: unknown type \"wiggle\""},
         {"window_pointer", {{"type", "mouse_moved"}, {"x", 1}}, "window_pointer: \"x\" and \"y\" must be numbers"},
-        {"window_pointer", {{"type", "scroll_wheel"}, {"x", 1}, {"y", 1}, {"precise", 1}},
+        {"window_pointer",
+         {{"type", "scroll_wheel"}, {"x", 1}, {"y", 1}, {"precise", 1}},
          "window_pointer: \"precise\" must be true or false"},
         {"key", {{"type", "down"}, {"key_code", 128}}, "key: \"key_code\" must be an integer from 0 to 127"},
         {"key", {{"type", "sideways"}, {"key_code", 0}}, "key: unknown type \"sideways\""},

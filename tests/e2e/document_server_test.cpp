@@ -77,7 +77,9 @@ public:
     }
 
     // Starts the page's long poll; the answer is the next client text.
-    int64_t poll(const std::string& worker = "w1") { return main_->invoke("get_message_for_webview", {{"workerId", worker}}); }
+    int64_t poll(const std::string& worker = "w1") {
+        return main_->invoke("get_message_for_webview", {{"workerId", worker}});
+    }
     std::optional<std::string> polled(int64_t call) {
         auto answer = main_->await_answer(call, 5000ms);
         if (!answer || (*answer)["status"] != "ok") return std::nullopt;
@@ -94,13 +96,16 @@ public:
         const std::string hello = test_client::handshake_request(handshake_id, kParentNonce, document);
         EXPECT_TRUE(c->send_frame(hello));
         EXPECT_EQ(polled(call), hello);
-        page_sends(R"({"id":")" + handshake_id + R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d"}}})");
+        page_sends(R"({"id":")" + handshake_id +
+                   R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d"}}})");
         auto reply = c->read_frame();
         EXPECT_TRUE(reply);
         if (!reply) return nullptr;
-        EXPECT_EQ(*reply, R"({"id":")" + handshake_id +
-                              R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d","options":{"nonce":")" +
-                              server_nonce_ + R"("}}}})");
+        EXPECT_EQ(
+            *reply,
+            R"({"id":")" + handshake_id +
+                R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d","options":{"nonce":")" +
+                server_nonce_ + R"("}}}})");
         return c;
     }
 
@@ -146,8 +151,8 @@ TEST_P(DocumentServerE2E, ACompanionPassesTheHandshakeAndTalksToThePage) {
     call = host.poll();
     ASSERT_TRUE(client->send_frame(big_ask));
     EXPECT_TRUE(host.polled(call) == big_ask);  // no megabyte-long failure text
-    const std::string big_tell = R"({"id":"3","action":"put","type":"response","data":{"status":"success","k":")" +
-                                 filler + "\"}}";
+    const std::string big_tell =
+        R"({"id":"3","action":"put","type":"response","data":{"status":"success","k":")" + filler + "\"}}";
     host.page_sends(big_tell);
     EXPECT_TRUE(client->read_frame() == big_tell);
 
@@ -162,10 +167,10 @@ TEST_P(DocumentServerE2E, ACompanionPassesTheHandshakeAndTalksToThePage) {
     EXPECT_EQ(status->code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, DocumentServerE2E, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
-                         [](const auto& info) { return std::string(info.param == Kind::Tcp      ? "Tcp"
-                                                                   : info.param == Kind::OpenSsl ? "OpenSsl"
-                                                                                                 : "Gnutls"); });
+INSTANTIATE_TEST_SUITE_P(
+    Transports, DocumentServerE2E, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls), [](const auto& info) {
+        return std::string(info.param == Kind::Tcp ? "Tcp" : info.param == Kind::OpenSsl ? "OpenSsl" : "Gnutls");
+    });
 
 TEST(DocumentServerE2E, RefusedFirstFramesCloseTheConnectionAndNeverReachThePage) {
     Host host(Kind::Tcp);
@@ -173,8 +178,8 @@ TEST(DocumentServerE2E, RefusedFirstFramesCloseTheConnectionAndNeverReachThePage
     const std::string frames[] = {
         R"({"id":"1","action":"connect","type":"request","data":{"options":{"nonce":"Parent0nce!Parent0nce!Parent0ncE"}}})",
         R"({"id":"1","action":"connect","type":"request","data":{"options":{}}})",
-        R"({"id":"1","action":"connect","type":"response","data":{"status":"success","options":{"nonce":")" + kParentNonce +
-            R"("}}})",
+        R"({"id":"1","action":"connect","type":"response","data":{"status":"success","options":{"nonce":")" +
+            kParentNonce + R"("}}})",
     };
     auto call = host.poll();
     for (const auto& frame : frames) {
@@ -216,7 +221,8 @@ TEST(DocumentServerE2E, RepliesReachTheirRequesterAndDocumentsTheirAnnouncer) {
         auto marker_call = host.poll();
         ASSERT_TRUE(client->send_frame(R"({"id":")" + id + R"(","action":"m","type":"request"})"));
         ASSERT_TRUE(host.polled(marker_call));
-        const std::string reply = R"({"id":")" + id + R"(","action":"m","type":"response","data":{"status":"success"}})";
+        const std::string reply =
+            R"({"id":")" + id + R"(","action":"m","type":"response","data":{"status":"success"}})";
         host.page_sends(reply);
         EXPECT_EQ(client->read_frame(), reply);
     }

@@ -1,13 +1,13 @@
 // The host as its parent starts it: exit statuses of the command line, standard descriptors,
 // start-up and shutdown, and a page talking to the host through the page channel.
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
@@ -69,8 +69,9 @@ TEST(HostStart, UsageErrorsEndWithStatusTwoBeforeAnyRecord) {
 }
 
 TEST(HostStart, RunsUntilStandardInputEndsThenExitsZeroAfterTheShutdownRecord) {
-    HostProcess host(clean({"-f", "plugin-host-text-decoration", "-m", "--transport", "tcp", "--clickthrough-mode", "x"},
-                           {{"PELLORY_LOG_TEXT", "1"}}));
+    HostProcess host(
+        clean({"-f", "plugin-host-text-decoration", "-m", "--transport", "tcp", "--clickthrough-mode", "x"},
+              {{"PELLORY_LOG_TEXT", "1"}}));
     std::vector<std::string> lines;
     for (int i = 0; i < 6; ++i) {
         auto line = host.read_stderr_line();

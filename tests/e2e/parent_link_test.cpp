@@ -50,7 +50,8 @@ TEST(ParentLink, PageLinesReachStandardOutputUnchanged) {
     ASSERT_TRUE(host.main);
     for (std::string text : {"hello", "{\"a\": 1}", "two\nlines", "", "caf\xc3\xa9 \"quoted\"", "end"})
         ASSERT_TRUE(host.main->emit("line-for-stdout", text));
-    const std::vector<std::string> expected = {"hello", "{\"a\": 1}", "two", "lines", "", "caf\xc3\xa9 \"quoted\"", "end"};
+    const std::vector<std::string> expected = {"hello", "{\"a\": 1}", "two", "lines", "", "caf\xc3\xa9 \"quoted\"",
+                                               "end"};
     std::vector<std::string> page_lines;
     std::set<std::string> records;
     while (page_lines.size() < expected.size()) {

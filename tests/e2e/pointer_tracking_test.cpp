@@ -77,15 +77,16 @@ TEST(ClickThrough, FollowsThePointerIntoAndOutOfAClickableArea) {
 
     const json area = h.call_ok("tracking_area_create", {{"options", {{"emitEnterLeave", true}, {"clickable", true}}}});
     ASSERT_EQ(area, "main/0");
-    h.call_ok("tracking_area_set_rect", {{"trackingAreaId", area}, {"rect", {{"x", 10}, {"y", 10}, {"width", 100}, {"height", 50}}}});
+    h.call_ok("tracking_area_set_rect",
+              {{"trackingAreaId", area}, {"rect", {{"x", 10}, {"y", 10}, {"width", 100}, {"height", 50}}}});
 
     // The user shows the window at a known place: its top-left corner at desktop point (100, 200)
     // (AppKit frames count from the bottom of the 900-point-high main display).
     const double left = 100, top = 200, width = 800, height = 600;
-    auto arranged = h.user->call("arrange_window", {{"label", "main"},
-                                                     {"visible", true},
-                                                     {"frame", {{"x", left}, {"y", 900 - top - height},
-                                                                {"width", width}, {"height", height}}}});
+    auto arranged = h.user->call(
+        "arrange_window", {{"label", "main"},
+                           {"visible", true},
+                           {"frame", {{"x", left}, {"y", 900 - top - height}, {"width", width}, {"height", height}}}});
     ASSERT_TRUE(arranged);
     ASSERT_EQ((*arranged)["ok"], true) << arranged->dump();
 

@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 
 std::vector<std::string> unset_for_run() {
     auto names = e2e::host_cli_variables();
-    for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy",
-                             "PELLORY_LOG", "PELLORY_PAGE_CHANNEL", "PELLORY_TELEMETRY_LOG_URL", "SSL_VERIFY",
-                             "PELLORY_SENTRY_DSN"})
+    for (const char* name :
+         {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy", "PELLORY_LOG",
+          "PELLORY_PAGE_CHANNEL", "PELLORY_TELEMETRY_LOG_URL", "SSL_VERIFY", "PELLORY_SENTRY_DSN"})
         names.emplace_back(name);
     return names;
 }
@@ -70,8 +70,8 @@ TEST(HostReports, StartUpPostsTheAppSetupCountersAndProcessMetrics) {
         EXPECT_EQ(counter["labels"].back(), (Json{{"key", "environment"}, {"value", "production"}}));
     }
     EXPECT_EQ(counter_names, (std::vector<std::string>{
-                         "pellory_shell_host_app_setup_attempts", "pellory_shell_host_app_setup_count",
-                         "pellory_shell_host_app_setup_successes", "pellory_shell_host_app_setup_total_ms"}));
+                                 "pellory_shell_host_app_setup_attempts", "pellory_shell_host_app_setup_count",
+                                 "pellory_shell_host_app_setup_successes", "pellory_shell_host_app_setup_total_ms"}));
     EXPECT_EQ((*setup)[0]["value"], 1.0);
     EXPECT_EQ((*setup)[1]["labels"][0], (Json{{"key", "outcome"}, {"value", "success"}}));
 
@@ -90,8 +90,8 @@ TEST(HostReports, FatalErrorDeliversOneFatalEventBeforeTheProcessAborts) {
     options.args = {"--transport", "tcp"};
     options.unset_env = unset_for_run();
     options.env = {{"PELLORY_TELEMETRY_METRICS_URL", metrics.base_url()},
-                   {"PELLORY_SENTRY_DSN",
-                    "https://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(crash_reports.port()) + "/7"},
+                   {"PELLORY_SENTRY_DSN", "https://0123456789abcdef0123456789abcdef@127.0.0.1:" +
+                                              std::to_string(crash_reports.port()) + "/7"},
                    {"SSL_VERIFY", "false"}};
     e2e::HostProcess host(options);
 

@@ -59,7 +59,9 @@ TEST(WebEngineHost, WithoutAReachableDisplayPagesUseTheChannelOrStayInert) {
     const std::vector<Case> cases{
         {"no display, a page channel", {{"PELLORY_PAGE_CHANNEL", channel.path()}}, "Pages run on the page channel"},
         {"no display, no page channel", {}, "Pages are inert: no reachable display and no page channel"},
-        {"a display nobody serves", {{"DISPLAY", ":7391"}}, "Pages are inert: no reachable display and no page channel"},
+        {"a display nobody serves",
+         {{"DISPLAY", ":7391"}},
+         "Pages are inert: no reachable display and no page channel"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

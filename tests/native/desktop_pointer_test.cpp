@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <poll.h>
-#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "native/mouse_events_observer.h"
 #include "native_test_waiting.h"
@@ -84,7 +84,11 @@ TEST(DesktopPointer, PlayedEventReachesTheObserversListener) {
     EXPECT_EQ(desktop.read_line()["kind"], "hello");
 
     ASSERT_TRUE(desktop.send({{"kind", "pointer"}, {"id", 1}, {"type", "left_mouse_down"}, {"x", 30}, {"y", 40}}));
-    ASSERT_TRUE(desktop.send({{"kind", "pointer"}, {"id", 2}, {"type", "mouse_moved"}, {"x", 31}, {"y", 41},
+    ASSERT_TRUE(desktop.send({{"kind", "pointer"},
+                              {"id", 2},
+                              {"type", "mouse_moved"},
+                              {"x", 31},
+                              {"y", 41},
                               {"user_data", native::vlEventMagicNumber}}));
     ASSERT_TRUE(desktop.send({{"kind", "pointer"}, {"id", 3}, {"type", "left_mouse_up"}, {"x", 32}, {"y", 42}}));
     for (int id = 1; id <= 3; ++id) {

@@ -78,7 +78,8 @@ TEST_F(EventTapObserverTest, EventsOfTheMaskReachTheDelegateOnTheTapThreadInOrde
     EXPECT_EQ(macos::testing::post_pointer_event(macos::kCGEventLeftMouseUp, {9, 9}), 0);  // not in the mask
     EXPECT_EQ(macos::testing::post_pointer_event(macos::kCGEventLeftMouseDown, {3, 4}), 1);
     ASSERT_TRUE(native_test::flush_until(thread.runLoop(), [&] { return recorder->count() == 2; }));
-    EXPECT_EQ(recorder->types, (std::vector<macos::CGEventType>{macos::kCGEventMouseMoved, macos::kCGEventLeftMouseDown}));
+    EXPECT_EQ(recorder->types,
+              (std::vector<macos::CGEventType>{macos::kCGEventMouseMoved, macos::kCGEventLeftMouseDown}));
     EXPECT_EQ(recorder->points[1], (macos::CGPoint{3, 4}));
     EXPECT_NE(recorder->threads[0], std::this_thread::get_id());
 }
@@ -101,12 +102,14 @@ TEST_F(EventTapObserverTest, TimeoutNoticeReenablesAndLaterEventsArrive) {
     set_enabled(tap, true);
     // The system switches the tap off; the tap's own thread may switch it on again at once.
     ASSERT_EQ(macos::testing::raise_tap_timeout(), 1);
-    ASSERT_TRUE(native_test::flush_until(thread.runLoop(), [&] { return macos::testing::tap_is_enabled(tap->eventTap()); }));
+    ASSERT_TRUE(
+        native_test::flush_until(thread.runLoop(), [&] { return macos::testing::tap_is_enabled(tap->eventTap()); }));
     EXPECT_EQ(macos::testing::tap_enable_calls(tap->eventTap()), (std::vector<bool>{true, true}));
     EXPECT_TRUE(tap->isEnabled());
     EXPECT_EQ(recorder->count(), 0u);  // the notice is not an event for the delegate
 
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(macos::testing::post_pointer_event(macos::kCGEventMouseMoved, {1.0 * i, 0}), 1);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(macos::testing::post_pointer_event(macos::kCGEventMouseMoved, {1.0 * i, 0}), 1);
     ASSERT_TRUE(native_test::flush_until(thread.runLoop(), [&] { return recorder->count() == 50; }));
 }
 
@@ -143,8 +146,8 @@ TEST_F(EventTapObserverTest, CallbacksAfterTheObserverIsGoneReturnTheEventAndCal
     auto tap = make_tap(recorder);
     native::RefCon r = tap->refCon();
     tap.reset();
-    macos::CGEventRef event = macos::CGEventCreateMouseEvent(nullptr, macos::kCGEventMouseMoved, {5, 5},
-                                                             macos::kCGMouseButtonLeft);
+    macos::CGEventRef event =
+        macos::CGEventCreateMouseEvent(nullptr, macos::kCGEventMouseMoved, {5, 5}, macos::kCGMouseButtonLeft);
     EXPECT_EQ(native::globalTapCallback(nullptr, macos::kCGEventMouseMoved, event, r), event);
     EXPECT_EQ(native::globalTapCallback(nullptr, macos::kCGEventTapDisabledByTimeout, event, r), event);
     EXPECT_EQ(native::globalTapCallback(nullptr, macos::kCGEventMouseMoved, event, nullptr), event);

@@ -7,9 +7,9 @@
 
 #include "native/testing.h"
 #include "native_test_waiting.h"
+#include "platform/macos/foundation/thread.h"
 #include "platform/macos/testing/testing.h"
 #include "platform/macos/testing/testing_desktop.h"
-#include "platform/macos/foundation/thread.h"
 
 namespace {
 

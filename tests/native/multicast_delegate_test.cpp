@@ -33,7 +33,8 @@ TEST(MulticastDelegate, EmptySetAnswersAtOnce) {
     set.executeAsync([&] { completed = true; }, [](auto&, auto done) { done(); });
     EXPECT_TRUE(completed);
     int reduced = -1;
-    set.reduceAsync<int>(5, std::plus<int>(), [&](int r) { reduced = r; }, [](auto&, auto result) { result(1); });
+    set.reduceAsync<int>(
+        5, std::plus<int>(), [&](int r) { reduced = r; }, [](auto&, auto result) { result(1); });
     EXPECT_EQ(reduced, 5);
 }
 
@@ -60,9 +61,8 @@ TEST(MulticastDelegate, HoldsMembersWeaklyAndOnce) {
 
 TEST(MulticastDelegate, PredicatesRunOnEveryMember) {
     Set set;
-    std::vector<std::shared_ptr<Listener>> members = {std::make_shared<Listener>(false),
-                                                      std::make_shared<Listener>(true),
-                                                      std::make_shared<Listener>(true)};
+    std::vector<std::shared_ptr<Listener>> members = {
+        std::make_shared<Listener>(false), std::make_shared<Listener>(true), std::make_shared<Listener>(true)};
     for (auto& m : members) set.add(m);
     EXPECT_FALSE(set.allSucceeded([](auto& l) { return l->ask(); }));
     EXPECT_TRUE(set.atLeastOneSucceeded([](auto& l) { return l->ask(); }));
@@ -88,8 +88,9 @@ TEST(MulticastDelegate, CompletionRunsOnceAfterTheLastLateCallback) {
 
     std::vector<std::function<void(int)>> results;
     std::vector<int> finals;
-    set.reduceAsync<int>(100, std::plus<int>(), [&](int r) { finals.push_back(r); },
-                         [&](auto&, std::function<void(int)> result) { results.push_back(result); });
+    set.reduceAsync<int>(
+        100, std::plus<int>(), [&](int r) { finals.push_back(r); },
+        [&](auto&, std::function<void(int)> result) { results.push_back(result); });
     std::thread t1([&] { results[0](3); });
     std::thread t2([&] { results[1](4); });
     t1.join();

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/macos/objc/objc_runtime.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 namespace native_test {
 
@@ -29,7 +29,8 @@ inline objc::Class* kesh_window_class() {
 }
 
 // A window of the class, initialised through initWithContentRect:styleMask:backing:defer:.
-inline objc::Strong<macos::NSWindow> make_window(objc::Class* cls, macos::NSWindowStyleMask mask = macos::NSWindowStyleMaskTitled) {
+inline objc::Strong<macos::NSWindow> make_window(objc::Class* cls,
+                                                 macos::NSWindowStyleMask mask = macos::NSWindowStyleMaskTitled) {
     auto* raw = objc::cast<macos::NSWindow>(objc::class_createInstance(cls));
     auto window = objc::Strong<macos::NSWindow>::adopt(raw);
     window->setReleasedWhenClosed(false);

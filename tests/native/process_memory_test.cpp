@@ -19,7 +19,8 @@ TEST(ProcessMemoryInfo, OwnProcessFiguresAreReadInOrder) {
 TEST(ProcessMemoryInfo, FiguresComeFromTheStatusFileInBytes) {
     std::string path = ::testing::TempDir() + "/status";
     std::FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs("Name:\ttest\nVmHWM:\t    2000 kB\nVmRSS:\t    1500 kB\nRssAnon:\t     700 kB\nVmSwap:\t      10 kB\n", f);
+    std::fputs("Name:\ttest\nVmHWM:\t    2000 kB\nVmRSS:\t    1500 kB\nRssAnon:\t     700 kB\nVmSwap:\t      10 kB\n",
+               f);
     std::fclose(f);
     std::uint64_t record[3] = {0, 0, 0};
     ASSERT_EQ(native::read_process_memory_info(path.c_str(), record), 0);

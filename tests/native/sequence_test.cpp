@@ -19,12 +19,8 @@ TEST(Sequence, OrderTestsLookAtAdjacentPairs) {
         bool partitioned_by_even, strictly_increasing, non_decreasing;
     };
     const std::vector<Case> cases = {
-        {{}, true, true, true},
-        {{5}, true, true, true},
-        {{1, 3, 2, 4}, true, false, false},
-        {{2, 1}, false, false, false},
-        {{1, 1, 2}, true, false, true},
-        {{1, 2, 3}, false, true, true},
+        {{}, true, true, true},        {{5}, true, true, true},        {{1, 3, 2, 4}, true, false, false},
+        {{2, 1}, false, false, false}, {{1, 1, 2}, true, false, true}, {{1, 2, 3}, false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.values));
@@ -62,7 +58,9 @@ TEST(Sequence, CollectionsFromSequences) {
     EXPECT_EQ(seq::uniquePreservingOrder(v), (std::vector<int>{3, 1, 2}));
     EXPECT_EQ(seq::unique(v).size(), 3u);
     EXPECT_EQ(seq::filter(v, [](int x) { return x == 3; }), (std::vector<int>{1, 2, 1}));
-    EXPECT_EQ(seq::sorted(v, [](int x) { return -x; }, std::less<>()), (std::vector<int>{3, 3, 2, 1, 1}));
+    EXPECT_EQ(seq::sorted(
+                  v, [](int x) { return -x; }, std::less<>()),
+              (std::vector<int>{3, 3, 2, 1, 1}));
     auto groups = seq::grouped(v, [](int x) { return x % 2; });
     EXPECT_EQ(groups[1], (std::vector<int>{3, 1, 3, 1}));
     EXPECT_EQ(groups[0], (std::vector<int>{2}));

@@ -87,7 +87,8 @@ TEST_F(WebKitTuning, OtherWebViewsAreLeftAloneAndOlderSystemsKeepTheSchedulingPo
     }
     macos::testing::set_os_version(13, 6, 0);
     auto old = page();
-    EXPECT_EQ(old->configuration()->preferences()->inactive_scheduling_policy(), macos::WKInactiveSchedulingPolicySuspend);
+    EXPECT_EQ(old->configuration()->preferences()->inactive_scheduling_policy(),
+              macos::WKInactiveSchedulingPolicySuspend);
     EXPECT_FALSE(old->configuration()->preferences()->app_nap());
 }
 
@@ -131,8 +132,9 @@ TEST_F(WebKitTuning, AMissingPrivateMethodLogsItsNameAndAnswersTheNeutralValue) 
         objc::testing::MethodRemoved missing(macos::WKPreferences::class_object(), objc::sel("_setAppNapEnabled:"));
         objc::send<void, BOOL>(prefs, "setAppNapEnabledSafe:", NO);
         EXPECT_TRUE(config->preferences()->app_nap()) << "no effect";
-        EXPECT_EQ(macos::testing::take_system_log(),
-                  std::vector<std::string>{"[NativePellory_Plugin] WKPreferences does not respond to _setAppNapEnabled:"});
+        EXPECT_EQ(
+            macos::testing::take_system_log(),
+            std::vector<std::string>{"[NativePellory_Plugin] WKPreferences does not respond to _setAppNapEnabled:"});
     }
 }
 

@@ -32,7 +32,7 @@ TEST_F(WindowExchange, KeshWindowsAnswerFromTheirPolicyAndTheirFocusableFlagFrom
         Answers expected;
     };
     const Case cases[] = {
-        {0, true, {YES, YES, NO}}, {0, false, {NO, NO, NO}},  {1, true, {NO, NO, NO}},
+        {0, true, {YES, YES, NO}},  {0, false, {NO, NO, NO}},    {1, true, {NO, NO, NO}},
         {2, false, {YES, NO, YES}}, {3, false, {YES, YES, YES}}, {-1, true, {YES, YES, NO}},
     };
     for (const auto& c : cases) {

@@ -34,10 +34,12 @@ TEST(AdditionalWindowConfigurationReader, AcceptsObjectAndFourElementArrayOnly) 
             EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
         }
     }
-    auto policy = window_configuration::read_additional_window_configuration({{"focus_policy", {{"keyAndMain", nullptr}}}});
+    auto policy =
+        window_configuration::read_additional_window_configuration({{"focus_policy", {{"keyAndMain", nullptr}}}});
     EXPECT_EQ(policy->focus_policy, VLWindowFocusPolicy::KeyAndMain);
     EXPECT_FALSE(policy->prevents_activation);
-    auto arr = window_configuration::read_additional_window_configuration(json::array({true, nullptr, nullptr, "default"}));
+    auto arr =
+        window_configuration::read_additional_window_configuration(json::array({true, nullptr, nullptr, "default"}));
     EXPECT_EQ(arr->prevents_activation, true);
     EXPECT_EQ(arr->focus_policy, VLWindowFocusPolicy::Default);
 }
@@ -61,7 +63,8 @@ TEST(GeometryReaders, RequireEveryFieldWithItsType) {
 }
 
 TEST(GeometryReaders, LogTextNamesTheTypeAndItsFieldsInOrder) {
-    EXPECT_EQ(overlay::log_text(overlay::Rect{10, 20, 300, 40.5}), "Rect { x: 10.0, y: 20.0, width: 300.0, height: 40.5 }");
+    EXPECT_EQ(overlay::log_text(overlay::Rect{10, 20, 300, 40.5}),
+              "Rect { x: 10.0, y: 20.0, width: 300.0, height: 40.5 }");
     EXPECT_EQ(overlay::log_text(overlay::EdgeInsets{0, 0, 8, 0}),
               "EdgeInsets { top: 0.0, left: 0.0, bottom: 8.0, right: 0.0 }");
     EXPECT_EQ(overlay::log_text(overlay::TrackingAreaOptions{true, false}),

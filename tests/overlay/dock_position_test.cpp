@@ -27,9 +27,8 @@ protected:
     ~DockPositionFollowing() override { macos::testing::set_dock_preferences_available(true); }
 
     void setup() {
-        ASSERT_TRUE(dock_position_plugin_setup(app, [this](const shell::AppHandle&, DockPosition p) {
-            told.emplace_back(to_string(p));
-        }));
+        ASSERT_TRUE(dock_position_plugin_setup(
+            app, [this](const shell::AppHandle&, DockPosition p) { told.emplace_back(to_string(p)); }));
         io.poll();
     }
     std::string answer() { return get_dock_position(app).value().get<std::string>(); }

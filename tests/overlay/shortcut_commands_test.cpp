@@ -18,7 +18,7 @@ using shell::global_shortcut::Modifiers;
 TEST(ParseShortcut, AcceptedFormsAndErrors) {
     struct Case {
         const char* text;
-        HotKey key;        // when error is empty
+        HotKey key;  // when error is empty
         const char* error;
     };
     const Modifiers none{};

@@ -200,9 +200,8 @@ TEST_F(OneArea, RegionChangesUnderTheLastPointer) {
     set_rect(Rect{10, 10, 50, 50});
     set_rect(Rect{0, 0, 40, 40});  // still under the pointer: the last kind again
     set_insets(EdgeInsets{0, 0, 0, 790});
-    EXPECT_EQ(window.event_texts(),
-              (Strings{"pointerenter@30,30:main/0", "pointermove@30,30:main/0", "pointermove@30,30:main/0",
-                       "pointerleave@30,30:main/0"}));
+    EXPECT_EQ(window.event_texts(), (Strings{"pointerenter@30,30:main/0", "pointermove@30,30:main/0",
+                                             "pointermove@30,30:main/0", "pointerleave@30,30:main/0"}));
     EXPECT_EQ(window.ignore_switches, (std::vector<bool>{false, true}));
 }
 
@@ -295,7 +294,8 @@ TEST(Pipeline, BacklogKeepsTheNewestOfEachRunInOrder) {
     std::vector<MouseEvent> five_hundred_moves;
     for (int i = 0; i < 500; ++i) five_hundred_moves.push_back(move(i, i));
     const std::vector<Case> cases = {
-        {"move move down move move", {move(1, 0), move(2, 0), down(3, 0), move(4, 0), move(5, 0)},
+        {"move move down move move",
+         {move(1, 0), move(2, 0), down(3, 0), move(4, 0), move(5, 0)},
          {move(2, 0), down(3, 0), move(5, 0)}},
         {"down up", {down(1, 0), up(2, 0)}, {down(1, 0), up(2, 0)}},
         {"500 moves", five_hundred_moves, {move(499, 499)}},

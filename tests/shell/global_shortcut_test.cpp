@@ -46,8 +46,9 @@ TEST(GlobalShortcutPlugin, RegisteredHotKeysReachTheHandlerOnPressAndRelease) {
     EXPECT_FALSE(shortcuts->unregister(cmd_shift_k).has_value());
     EXPECT_FALSE(testing::press_shortcut(app, cmd_shift_k));
 
-    EXPECT_EQ(heard, (std::vector<std::pair<std::string, ShortcutState>>{
-                         {"Shift+Command+KeyK", ShortcutState::Pressed}, {"Shift+Command+KeyK", ShortcutState::Released}}));
+    EXPECT_EQ(heard,
+              (std::vector<std::pair<std::string, ShortcutState>>{{"Shift+Command+KeyK", ShortcutState::Pressed},
+                                                                  {"Shift+Command+KeyK", ShortcutState::Released}}));
 
     // A second instance on the same application is refused.
     auto second = app.plugin(global_shortcut::Builder().build());

@@ -1,11 +1,11 @@
 // The shell with a page on the other end of its channel: events both ways, listen/unlisten,
 // emit_to, invokes answered once, and the exit request ending the loop.
+#include <gtest/gtest.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <mutex>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "shell/builder.h"
@@ -135,7 +135,8 @@ TEST(ShellPageChannel, WhatAPageEmitsReachesThePagesThatListenToIt) {
         if (!heard || (*heard)["payload"] != nlohmann::json{{"n", 1}}) return "the listening page heard nothing";
         // Lines keep their order, so an event for `a` would come before this answer.
         if (!a->call("plugin:event|listen", {{"event", "other"}})) return "no answer";
-        if (auto extra = a->read(std::chrono::milliseconds(0))) return "a page that does not listen got " + extra->dump();
+        if (auto extra = a->read(std::chrono::milliseconds(0)))
+            return "a page that does not listen got " + extra->dump();
 
         auto stopped = b->call("plugin:event|unlisten", {{"event", "note"}, {"eventId", (*listening)["data"]}});
         if (!stopped || (*stopped)["status"] != "ok") return "unlisten refused";
@@ -144,7 +145,8 @@ TEST(ShellPageChannel, WhatAPageEmitsReachesThePagesThatListenToIt) {
         a->emit("note", {{"n", 2}});
         if (!a->call("plugin:event|listen", {{"event", "other"}})) return "no answer";
         if (!b->call("plugin:event|listen", {{"event", "other"}})) return "no answer";
-        if (auto extra = b->read(std::chrono::milliseconds(0))) return "a page that stopped listening got " + extra->dump();
+        if (auto extra = b->read(std::chrono::milliseconds(0)))
+            return "a page that stopped listening got " + extra->dump();
 
         // A page that emits right after asking to listen, before the answer, hears its own event.
         const int64_t asked = b->invoke("plugin:event|listen", {{"event", "at-once"}});

@@ -9,8 +9,8 @@ namespace {
 std::string nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 TEST(PageLine, ReadsEachKindWithItsFields) {
-    auto invoke = parse_page_line(
-        R"({"kind":"invoke","id":"a","label":"w","origin":"o://x","command":"c","args":{"k":1}})");
+    auto invoke =
+        parse_page_line(R"({"kind":"invoke","id":"a","label":"w","origin":"o://x","command":"c","args":{"k":1}})");
     ASSERT_TRUE(invoke);
     EXPECT_EQ(invoke->kind, PageLineKind::invoke);
     EXPECT_EQ(invoke->id, "a");

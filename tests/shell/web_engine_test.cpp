@@ -1,16 +1,16 @@
 // Pages in the real web engine under a virtual display: the custom scheme, the page bridge
 // (commands, errors, events, the sender), main frames only, and the link-click listeners.
+#include <gtest/gtest.h>
 #include <chrono>
 #include <cstdlib>
 #include <future>
-#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "shell/builder.h"
-#include "shell/plugins.h"
 #include "shell/page_scripts.h"
+#include "shell/plugins.h"
 #include "shell/runtime.h"
 #include "support/runtime.h"
 #include "windowing/testing.h"
@@ -138,14 +138,14 @@ TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
     run.pages = {{"/index.html", kBridgePage}, {"/frame.html", kFramePage}};
     std::vector<std::string> heard;  // main thread
     bool forged = false;
-    run.commands.add("get_platform_type", [](Invoke invoke) {
-        async_runtime::spawn([invoke] { invoke.responder.resolve("macos"); });
-    });
+    run.commands.add("get_platform_type",
+                     [](Invoke invoke) { async_runtime::spawn([invoke] { invoke.responder.resolve("macos"); }); });
     run.commands.add("fail_please", [](Invoke invoke) {
         invoke.responder.reject("it failed: " + invoke.args.value("why", std::string()));
     });
     run.commands.add("emit_to_me", [&](Invoke invoke) {
-        invoke.app.listen("page-said", [&](const Event& e) { heard.push_back(e.source + " " + std::string(e.payload)); });
+        invoke.app.listen("page-said",
+                          [&](const Event& e) { heard.push_back(e.source + " " + std::string(e.payload)); });
         EXPECT_TRUE(invoke.app.emit_to(invoke.webview_label, "host-said", {{"n", 7}}).has_value());
         invoke.responder.resolve(nullptr);
     });
@@ -229,27 +229,33 @@ TEST(WebEngine, LinkClicksGoToTheShellOrTheOpenerAsTheirListenersDecide) {
     PELLORY_VIRTUAL_DISPLAY(display);
     struct Case {
         const char* name;
-        json page_case;           // kind, href, target, click modifiers
-        const char* command;      // the open request it makes; nullptr: none
+        json page_case;       // kind, href, target, click modifiers
+        const char* command;  // the open request it makes; nullptr: none
         bool prevented;
     };
     const std::string web = "https://example.com/page";
     const std::vector<Case> cases{
         {"plain click on a _blank web link", {{"href", web}, {"target", "_blank"}}, "plugin:shell|open", true},
         {"_blank web link with Meta held",
-         {{"href", web}, {"target", "_blank"}, {"click", {{"metaKey", true}}}}, "plugin:shell|open", true},
+         {{"href", web}, {"target", "_blank"}, {"click", {{"metaKey", true}}}},
+         "plugin:shell|open",
+         true},
         {"_blank mail link", {{"href", "mailto:someone@example.com"}, {"target", "_blank"}}, "plugin:shell|open", true},
         {"web link without _blank", {{"href", web}}, nullptr, false},
         {"web link with Ctrl", {{"href", web}, {"click", {{"ctrlKey", true}}}}, "plugin:opener|open_url", true},
         {"web link with Shift", {{"href", web}, {"click", {{"shiftKey", true}}}}, "plugin:opener|open_url", true},
-        {"web link with Ctrl and Alt", {{"href", web}, {"click", {{"ctrlKey", true}, {"altKey", true}}}}, nullptr,
+        {"web link with Ctrl and Alt",
+         {{"href", web}, {"click", {{"ctrlKey", true}, {"altKey", true}}}},
+         nullptr,
          false},
         {"_blank javascript: link", {{"href", "javascript:void(0)"}, {"target", "_blank"}}, nullptr, false},
         {"_blank file: link", {{"href", "file:///etc/hosts"}, {"target", "_blank"}}, nullptr, false},
         {"_blank anchor without href", {{"href", nullptr}, {"target", "_blank"}}, nullptr, false},
         {"anchor without href inside a _blank web link", {{"kind", "nested"}, {"href", web}}, nullptr, false},
         {"_blank web link inside a shadow tree",
-         {{"kind", "shadow"}, {"href", web}, {"target", "_blank"}}, "plugin:opener|open_url", true},
+         {{"kind", "shadow"}, {"href", web}, {"target", "_blank"}},
+         "plugin:opener|open_url",
+         true},
     };
 
     EngineRun run;

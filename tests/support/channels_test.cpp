@@ -1,9 +1,9 @@
 #include "support/channels.h"
 
+#include <gtest/gtest.h>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
-#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,10 +16,13 @@ template <class F>
 void run_coroutine(F f) {
     asio::io_context io;
     bool done = false;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
-        co_await f();
-        done = true;
-    }, asio::detached);
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+            co_await f();
+            done = true;
+        },
+        asio::detached);
     io.run_for(std::chrono::seconds(10));
     ASSERT_TRUE(done) << "coroutine did not finish";
 }
@@ -64,10 +67,13 @@ TEST(Channels, BroadcastWakesSubscriberAndClosesWhenSendersAreGone) {
     auto [tx, rx] = broadcast<int>();
     std::optional<int> first, second;
     asio::io_context io;
-    asio::co_spawn(io, [&, rx = &rx]() -> asio::awaitable<void> {
-        first = co_await rx->recv();
-        second = co_await rx->recv();
-    }, asio::detached);
+    asio::co_spawn(
+        io,
+        [&, rx = &rx]() -> asio::awaitable<void> {
+            first = co_await rx->recv();
+            second = co_await rx->recv();
+        },
+        asio::detached);
     io.poll();
     EXPECT_TRUE(tx.send(1).sent());
     io.poll();
@@ -102,9 +108,9 @@ TEST(Channels, WaitParkedAtContextShutdownIsFreedWithTheContext) {
         auto spawn_parked = [&](std::weak_ptr<int>& frame, auto wait) {
             auto alive = std::make_shared<int>(0);
             frame = alive;
-            asio::co_spawn(io, [alive, wait = std::move(wait)]() mutable -> asio::awaitable<void> {
-                co_await wait();
-            }, asio::detached);
+            asio::co_spawn(
+                io, [alive, wait = std::move(wait)]() mutable -> asio::awaitable<void> { co_await wait(); },
+                asio::detached);
         };
         spawn_parked(queue_frame, [rx = std::move(rx)]() mutable { return rx.recv(); });
         spawn_parked(broadcast_frame, [brx = std::move(brx)]() mutable { return brx.recv(); });

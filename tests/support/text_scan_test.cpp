@@ -20,8 +20,8 @@ size_t first(const std::string& text, size_t from, bool (*stops)(unsigned char))
 // every offset before it: the word-wide checks must stop exactly where a byte-wise check would,
 // also for bytes next to the boundaries of their classes and for several in one word.
 TEST(TextScan, StopsAtTheFirstByteOfItsKindWhereverItLies) {
-    const unsigned char bytes[] = {0x00, 0x01, 0x09, 0x0a, 0x1f, 0x20, 0x21, '"', '#', '[', '\\', ']',
-                                   0x7e, 0x7f, 0x80, 0x81, 0xc3, 0xfe, 0xff};
+    const unsigned char bytes[] = {0x00, 0x01, 0x09, 0x0a, 0x1f, 0x20, 0x21, '"',  '#', '[',
+                                   '\\', ']',  0x7e, 0x7f, 0x80, 0x81, 0xc3, 0xfe, 0xff};
     auto not_ascii = [](unsigned char c) { return c >= 0x80; };
     auto escaped = [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; };
     auto escaped_or_not_ascii = [](unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c >= 0x80; };

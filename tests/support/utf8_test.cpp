@@ -15,20 +15,20 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
         {"plain ascii \x7f", true},
         {"h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", true},
         {"\xc2\x80 \xed\x9f\xbf \xee\x80\x80 \xf4\x8f\xbf\xbf", true},  // U+0080, U+D7FF, U+E000, U+10FFFF
-        {"\x80", false},                                              // continuation without a lead
-        {"\xc0\xaf", false},                                          // overlong two-byte form
+        {"\x80", false},                                                // continuation without a lead
+        {"\xc0\xaf", false},                                            // overlong two-byte form
         {"\xc1\xbf", false},
-        {"\xe0\x80\xaf", false},                                      // overlong three-byte form
-        {"\xf0\x8f\xbf\xbf", false},                                  // overlong four-byte form
-        {"\xed\xa0\x80", false},                                      // surrogate
+        {"\xe0\x80\xaf", false},      // overlong three-byte form
+        {"\xf0\x8f\xbf\xbf", false},  // overlong four-byte form
+        {"\xed\xa0\x80", false},      // surrogate
         {"\xed\xbf\xbf", false},
-        {"\xf4\x90\x80\x80", false},                                  // above U+10FFFF
+        {"\xf4\x90\x80\x80", false},  // above U+10FFFF
         {"\xf5\x80\x80\x80", false},
         {"\xff", false},
-        {"a\xc3", false},                                             // cut off at the end
+        {"a\xc3", false},  // cut off at the end
         {"\xe2\x82", false},
         {"\xf0\x9f\x98", false},
-        {"\xc3\x28", false},                                          // continuation missing
+        {"\xc3\x28", false},  // continuation missing
         {"\xe2\x28\xa1", false},
     };
     for (const auto& c : cases) EXPECT_EQ(support::utf8::is_valid(c.text), c.valid) << c.text;

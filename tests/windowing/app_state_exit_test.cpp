@@ -38,7 +38,8 @@ TEST(AppStateExit, ExitInsideTheCallbackDeliversLoopDestroyedAfterTheRunningCall
     std::vector<std::string> seen;
     bool dropped = false;
     HANDLER().set_callback(std::make_unique<ExitingHandler>(&seen, &dropped));
-    HANDLER().handle_nonuser_event(StaticEvent{InternalEvent(kesh::event::NewEvents{kesh::event::start_cause::Init{}})});
+    HANDLER().handle_nonuser_event(
+        StaticEvent{InternalEvent(kesh::event::NewEvents{kesh::event::start_cause::Init{}})});
     EXPECT_EQ(seen, (std::vector<std::string>{"NewEvents", "LoopDestroyed"}));
     EXPECT_TRUE(dropped);
     HANDLER().handle_nonuser_event(StaticEvent{InternalEvent(kesh::event::MainEventsCleared{})});

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/macos/appkit/window.h"
 #include "platform/macos/testing/testing.h"
 #include "platform/macos/testing/testing_dock.h"
-#include "platform/macos/appkit/window.h"
 #include "windowing/platform_impl/macos/app_delegate.h"
 #include "windowing/platform_impl/macos/badge.h"
 #include "windowing/platform_impl/macos/dock.h"
@@ -46,7 +46,9 @@ TEST_F(DockTile, AHideWithinASecondOfAShowIsDropped) {
         {"hide 1 s after a show", {{0ms, true}, {1000ms, false}}, {show, hide}},
         {"hide just under 1 s after a show", {{0ms, true}, {999ms, false}, {1ms, false}}, {show, hide}},
         {"hide without a show", {{0ms, false}}, {hide}},
-        {"a second show renews the time", {{0ms, true}, {2000ms, false}, {0ms, true}, {0ms, false}}, {show, hide, show}},
+        {"a second show renews the time",
+         {{0ms, true}, {2000ms, false}, {0ms, true}, {0ms, false}},
+         {show, hide, show}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +118,8 @@ TEST_F(DockTile, ProgressBarFollowsValueAndState) {
     const Step steps[] = {
         {"progress 40 on a new indicator", R{std::nullopt, 40}, Drawn{126 * 0.4, blue}},
         {"progress 150 is capped", R{std::nullopt, 150}, Drawn{126, blue}},
-        {"paused keeps the value", R{ProgressState::Paused, std::nullopt}, Drawn{126, macos::NSColor::systemYellowColor()}},
+        {"paused keeps the value", R{ProgressState::Paused, std::nullopt},
+         Drawn{126, macos::NSColor::systemYellowColor()}},
         {"error", R{ProgressState::Error, 0}, Drawn{0, macos::NSColor::systemRedColor()}},
         {"none hides", R{ProgressState::None, std::nullopt}, std::nullopt},
         {"a value shows it again, blue", R{std::nullopt, 10}, Drawn{12.6, blue}},

@@ -20,10 +20,10 @@ TEST(ToPixels, RoundsHalfAwayFromZeroAndClampsIntoTheTargetRange) {
     };
     const Row rows[] = {
         {100.5, 2, 201, 201},
-        {50.25, 2, 101, 101},     // 100.5 rounds up
-        {0.25, 2, 1, 1},          // 0.5 rounds away from zero
-        {-0.75, 2, 0, -2},        // -1.5
-        {-1.25, 2, 0, -3},        // -2.5 rounds away from zero
+        {50.25, 2, 101, 101},  // 100.5 rounds up
+        {0.25, 2, 1, 1},       // 0.5 rounds away from zero
+        {-0.75, 2, 0, -2},     // -1.5
+        {-1.25, 2, 0, -3},     // -2.5 rounds away from zero
         {-3, 2, 0, -6},
         {3e9, 2, 4294967295u, 2147483647},
         {-3e9, 2, 0, -2147483647 - 1},
@@ -63,7 +63,8 @@ TEST(UnitValues, PixelValuesConvertWithoutTheFactor) {
 TEST(ScaleFactorDeathTest, AFactorThatIsNotPositiveAndNormalStopsTheProgram) {
     for (double bad : {0.0, -2.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
                        std::numeric_limits<double>::denorm_min(), -0.0}) {
-        EXPECT_DEATH(to_pixels<uint32_t>(PointSize{1, 1}, bad), "assertion failed: validate_scale_factor\\(scale_factor\\)")
+        EXPECT_DEATH(to_pixels<uint32_t>(PointSize{1, 1}, bad),
+                     "assertion failed: validate_scale_factor\\(scale_factor\\)")
             << bad;
     }
     EXPECT_DEATH((PixelSize<uint32_t>{1, 1}.to_points(0)), "assertion failed: validate_scale_factor");

@@ -47,8 +47,8 @@ protected:
     }
 
     static kesh::event::InternalEvent button(uint32_t n) {
-        return kesh::event::InternalEvent(kesh::event::DeviceEvent{
-            {}, kesh::event::device_event::Button{n, kesh::event::ElementState::Pressed}});
+        return kesh::event::InternalEvent(
+            kesh::event::DeviceEvent{{}, kesh::event::device_event::Button{n, kesh::event::ElementState::Pressed}});
     }
 
     Seq seq;
@@ -120,14 +120,9 @@ TEST_F(EventLoopOrder, ExitSetDuringUserEventsStillFinishesTheIterationAndReturn
     });
 
     EXPECT_EQ(code, 7);
-    Seq expected = {"NewEvents(Init)",
-                    "User(1)",
-                    "Device(Button { button: 5, state: Pressed })",
-                    "MainEventsCleared",
-                    "Redraw(42)",
-                    "RedrawEventsCleared",
-                    "NewEvents(Poll)",
-                    "LoopDestroyed"};
+    Seq expected = {"NewEvents(Init)",   "User(1)",      "Device(Button { button: 5, state: Pressed })",
+                    "MainEventsCleared", "Redraw(42)",   "RedrawEventsCleared",
+                    "NewEvents(Poll)",   "LoopDestroyed"};
     EXPECT_EQ(seq, expected);
     ASSERT_TRUE(flow_at_destroy.has_value());
     EXPECT_EQ(*flow_at_destroy, ControlFlow::Exit(7));
@@ -143,9 +138,9 @@ TEST_F(EventLoopOrder, RedrawRequestsDeliverEachWindowOnceInAskingOrder) {
         }
         if (iteration == 2 && ev.is<kesh::event::RedrawEventsCleared>()) flow = ControlFlow::Exit(0);
     });
-    Seq expected = {"NewEvents(Init)",   "MainEventsCleared", "Redraw(1)", "Redraw(2)",
-                    "RedrawEventsCleared", "NewEvents(Poll)",  "MainEventsCleared", "RedrawEventsCleared",
-                    "NewEvents(Poll)",   "LoopDestroyed"};
+    Seq expected = {"NewEvents(Init)",     "MainEventsCleared", "Redraw(1)",         "Redraw(2)",
+                    "RedrawEventsCleared", "NewEvents(Poll)",   "MainEventsCleared", "RedrawEventsCleared",
+                    "NewEvents(Poll)",     "LoopDestroyed"};
     EXPECT_EQ(seq, expected);
 }
 
@@ -260,16 +255,19 @@ TEST_F(EventLoopOrder, ImmediateDeliveryFromInsideTheCallbackArrivesAfterTheRunn
     run(loop, [&](const Event<int>& ev, ControlFlow& flow) {
         if (ev.is<kesh::event::NewEvents>() && seq.size() == 1) {
             // The delegate's reopen answer, raised while the callback runs.
-            macos::NSApplication::sharedApplication()->delegate()->applicationShouldHandleReopen_hasVisibleWindows(true);
+            macos::NSApplication::sharedApplication()->delegate()->applicationShouldHandleReopen_hasVisibleWindows(
+                true);
             seq.push_back("returned");
         }
         if (is_user(ev, 1)) {
-            macos::NSApplication::sharedApplication()->delegate()->applicationShouldHandleReopen_hasVisibleWindows(false);
+            macos::NSApplication::sharedApplication()->delegate()->applicationShouldHandleReopen_hasVisibleWindows(
+                false);
             flow = ControlFlow::Exit(0);
         }
     });
-    Seq expected = {"NewEvents(Init)",   "returned",        "Reopen(1)",     "User(1)", "Reopen(0)",
-                    "MainEventsCleared", "RedrawEventsCleared", "NewEvents(Poll)", "LoopDestroyed"};
+    Seq expected = {"NewEvents(Init)", "returned",          "Reopen(1)",           "User(1)",
+                    "Reopen(0)",       "MainEventsCleared", "RedrawEventsCleared", "NewEvents(Poll)",
+                    "LoopDestroyed"};
     EXPECT_EQ(seq, expected);
 }
 
@@ -278,7 +276,8 @@ TEST_F(EventLoopOrder, NothingAskedForDuringLoopDestroyedFollowsIt) {
     run(loop, [&](const Event<int>& ev, ControlFlow& flow) {
         if (ev.is<kesh::event::NewEvents>()) flow = ControlFlow::Exit(0);
         if (ev.is<kesh::event::LoopDestroyed>()) {
-            macos::NSApplication::sharedApplication()->delegate()->applicationShouldHandleReopen_hasVisibleWindows(true);
+            macos::NSApplication::sharedApplication()->delegate()->applicationShouldHandleReopen_hasVisibleWindows(
+                true);
         }
     });
     ASSERT_FALSE(seq.empty());
@@ -360,10 +359,8 @@ TEST_F(EventLoopOrder, ScaleFactorChangeAppliesTheSizeTheCallbackChooses) {
     auto loop = EventLoop<int>::create();
     std::vector<kesh::dpi::PointSize> content_sizes;
     auto proxy_for = [&](uint64_t id) {
-        return EventProxy{DpiChangedProxy{{WindowId{id}, nullptr,
-                                           [&](kesh::dpi::PointSize s) { content_sizes.push_back(s); }},
-                                          {100.25, 50},
-                                          2.0}};
+        return EventProxy{DpiChangedProxy{
+            {WindowId{id}, nullptr, [&](kesh::dpi::PointSize s) { content_sizes.push_back(s); }}, {100.25, 50}, 2.0}};
     };
     std::vector<kesh::dpi::PixelSize<uint32_t>> offered;
     run(loop, [&](const Event<int>& ev, ControlFlow& flow) {

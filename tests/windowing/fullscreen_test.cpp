@@ -95,7 +95,7 @@ TEST_F(FullscreenTest, RequestsDuringATransitionWaitAndOnlyTheLastOneIsApplied) 
     ASSERT_TRUE(w.ns_window->in_fullscreen_transition());
     w.set_fullscreen(borderless());
     w.set_fullscreen(std::nullopt);  // the last one wins
-    w.set_simple_fullscreen(true);    // ignored: the window is entering fullscreen
+    w.set_simple_fullscreen(true);   // ignored: the window is entering fullscreen
     macos::testing::drain_main_queue();
     EXPECT_FALSE(w.fullscreen());
     EXPECT_EQ(w.ns_window->frame(), frame);

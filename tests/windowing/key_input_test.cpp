@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "platform/macos/appkit/application.h"
+#include "platform/macos/appkit/view.h"
 #include "platform/macos/carbon/carbon_keyboard.h"
 #include "platform/macos/foundation/foundation_string.h"
-#include "platform/macos/window_server/key_events.h"
 #include "platform/macos/testing/testing.h"
 #include "platform/macos/testing/testing_keyboard.h"
 #include "platform/macos/testing/testing_windows.h"
-#include "platform/macos/appkit/view.h"
+#include "platform/macos/window_server/key_events.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/event.h"
 #include "windowing/platform_impl/macos/view.h"
@@ -133,30 +133,30 @@ TEST_F(KeyInput, KeyCodeLayoutAndModifiersGivePhysicalKeyLogicalKeyAndText) {
     };
     using L = kesh::keyboard::KeyLocation;
     const Case cases[] = {
-            {macos::kInputSourceUS, 0x00, 0, "KeyA", "Character(\"a\")", "a", "Character(\"a\")", L::Standard},
-            {macos::kInputSourceUS, 0x00, NSEventModifierFlagShift, "KeyA", "Character(\"A\")", "A",
-             "Character(\"a\")", L::Standard},
-            // Control: the logical key ignores the modifiers, and the press still types the letter.
-            {macos::kInputSourceUS, 0x00, NSEventModifierFlagControl, "KeyA", "Character(\"a\")", "a",
-             "Character(\"a\")", L::Standard},
-            {macos::kInputSourceUS, 0x00, NSEventModifierFlagCommand, "KeyA", "Character(\"a\")", "a",
-             "Character(\"a\")", L::Standard},
-            {macos::kInputSourceUS, 0x24, 0, "Enter", "Enter", "\r", "Enter", L::Standard},
-            {macos::kInputSourceUS, 0x4C, 0, "NumpadEnter", "Enter", "\r", "Enter", L::Numpad},
-            {macos::kInputSourceUS, 0x33, 0, "Backspace", "Backspace", "\b", "Backspace", L::Standard},
-            {macos::kInputSourceUS, 0x35, 0, "Escape", "Escape", "\x1b", "Escape", L::Standard},
-            {macos::kInputSourceUS, 0x53, 0, "Numpad1", "Character(\"1\")", "1", "Character(\"1\")", L::Numpad},
-            {macos::kInputSourceUS, 0x7A, 0, "F1", "F1", std::nullopt, "F1", L::Standard},
-            {macos::kInputSourceUS, 0x7B, 0, "ArrowLeft", "ArrowLeft", std::nullopt, "ArrowLeft", L::Standard},
-            {macos::kInputSourceUS, 0x06, 0, "KeyZ", "Character(\"z\")", "z", "Character(\"z\")", L::Standard},
-            // The German layout swaps Y and Z and has its own letters.
-            {macos::kInputSourceGerman, 0x06, 0, "KeyZ", "Character(\"y\")", "y", "Character(\"y\")", L::Standard},
-            {macos::kInputSourceGerman, 0x10, 0, "KeyY", "Character(\"z\")", "z", "Character(\"z\")", L::Standard},
-            {macos::kInputSourceGerman, 0x29, NSEventModifierFlagShift, "Semicolon", "Character(\"Ö\")", "Ö",
-             "Character(\"ö\")", L::Standard},
-            // Option: the logical key and the text come from the key without modifiers.
-            {macos::kInputSourceGerman, 0x25, NSEventModifierFlagOption, "KeyL", "Character(\"l\")", "l",
-             "Character(\"l\")", L::Standard},
+        {macos::kInputSourceUS, 0x00, 0, "KeyA", "Character(\"a\")", "a", "Character(\"a\")", L::Standard},
+        {macos::kInputSourceUS, 0x00, NSEventModifierFlagShift, "KeyA", "Character(\"A\")", "A", "Character(\"a\")",
+         L::Standard},
+        // Control: the logical key ignores the modifiers, and the press still types the letter.
+        {macos::kInputSourceUS, 0x00, NSEventModifierFlagControl, "KeyA", "Character(\"a\")", "a", "Character(\"a\")",
+         L::Standard},
+        {macos::kInputSourceUS, 0x00, NSEventModifierFlagCommand, "KeyA", "Character(\"a\")", "a", "Character(\"a\")",
+         L::Standard},
+        {macos::kInputSourceUS, 0x24, 0, "Enter", "Enter", "\r", "Enter", L::Standard},
+        {macos::kInputSourceUS, 0x4C, 0, "NumpadEnter", "Enter", "\r", "Enter", L::Numpad},
+        {macos::kInputSourceUS, 0x33, 0, "Backspace", "Backspace", "\b", "Backspace", L::Standard},
+        {macos::kInputSourceUS, 0x35, 0, "Escape", "Escape", "\x1b", "Escape", L::Standard},
+        {macos::kInputSourceUS, 0x53, 0, "Numpad1", "Character(\"1\")", "1", "Character(\"1\")", L::Numpad},
+        {macos::kInputSourceUS, 0x7A, 0, "F1", "F1", std::nullopt, "F1", L::Standard},
+        {macos::kInputSourceUS, 0x7B, 0, "ArrowLeft", "ArrowLeft", std::nullopt, "ArrowLeft", L::Standard},
+        {macos::kInputSourceUS, 0x06, 0, "KeyZ", "Character(\"z\")", "z", "Character(\"z\")", L::Standard},
+        // The German layout swaps Y and Z and has its own letters.
+        {macos::kInputSourceGerman, 0x06, 0, "KeyZ", "Character(\"y\")", "y", "Character(\"y\")", L::Standard},
+        {macos::kInputSourceGerman, 0x10, 0, "KeyY", "Character(\"z\")", "z", "Character(\"z\")", L::Standard},
+        {macos::kInputSourceGerman, 0x29, NSEventModifierFlagShift, "Semicolon", "Character(\"Ö\")", "Ö",
+         "Character(\"ö\")", L::Standard},
+        // Option: the logical key and the text come from the key without modifiers.
+        {macos::kInputSourceGerman, 0x25, NSEventModifierFlagOption, "KeyL", "Character(\"l\")", "l",
+         "Character(\"l\")", L::Standard},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.code) + " " + std::to_string(c.flags));
@@ -185,8 +185,8 @@ TEST_F(KeyInput, KeyCodeLayoutAndModifiersGivePhysicalKeyLogicalKeyAndText) {
 TEST_F(KeyInput, OptionCharactersAreInsertedWhileTheLogicalKeyStaysUnmodified) {
     select(macos::kInputSourceGerman);
     send(NSEventTypeKeyDown, 0x25, NSEventModifierFlagOption);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Mods ModifiersState(ALT)", "Ime @",
-                                                 "Key KeyL Character(\"l\") text=l down"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"Mods ModifiersState(ALT)", "Ime @", "Key KeyL Character(\"l\") text=l down"}));
 }
 
 TEST_F(KeyInput, GermanDeadKeyComposesWithTheNextKey) {
@@ -233,9 +233,9 @@ TEST_F(KeyInput, CompositionStartsUpdatesCommitsAndCancelsInOrder) {
 
     press(0x28);                     // k: starts again
     send(NSEventTypeKeyDown, 0x35);  // Escape: cancels, nothing is inserted
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Key KeyK Character(\"k\") no-text down",
-                                                 "Key KeyK Character(\"k\") no-text up",
-                                                 "Key Escape Escape no-text down"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"Key KeyK Character(\"k\") no-text down",
+                                        "Key KeyK Character(\"k\") no-text up", "Key Escape Escape no-text down"}));
     EXPECT_FALSE(has_marked_text());
     send(NSEventTypeKeyUp, 0x35);
 
@@ -283,11 +283,11 @@ TEST_F(KeyInput, RepeatsAfterInsertedTextSkipTheInputContext) {
     send(NSEventTypeKeyDown, 0x00, 0, true);
     send(NSEventTypeKeyUp, 0x00);
     send(NSEventTypeKeyDown, 0x00, 0, true);  // after a key-up the text input system sees it again
-    EXPECT_EQ(lines(), (std::vector<std::string>{
-                               "Ime a", "Key KeyA Character(\"a\") text=a down",
-                               "Key KeyA Character(\"a\") text=a down repeat",
-                               "Key KeyA Character(\"a\") text=a down repeat", "Key KeyA Character(\"a\") no-text up",
-                               "Ime a", "Key KeyA Character(\"a\") text=a down repeat"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  "Ime a", "Key KeyA Character(\"a\") text=a down", "Key KeyA Character(\"a\") text=a down repeat",
+                  "Key KeyA Character(\"a\") text=a down repeat", "Key KeyA Character(\"a\") no-text up", "Ime a",
+                  "Key KeyA Character(\"a\") text=a down repeat"}));
 }
 
 TEST_F(KeyInput, ModifierKeysAreReportedLeftAndRightAndTheSetOnEveryFlagsChange) {
@@ -297,19 +297,21 @@ TEST_F(KeyInput, ModifierKeysAreReportedLeftAndRightAndTheSetOnEveryFlagsChange)
         std::vector<std::string> expected;
     };
     const Step steps[] = {
-            {0x38, NSEventModifierFlagShift, {"Key ShiftLeft Shift no-text Left down", "Mods ModifiersState(SHIFT)"}},
-            {0x3C, NSEventModifierFlagShift, {"Key ShiftRight Shift no-text Right down", "Mods ModifiersState(SHIFT)"}},
-            // Right Shift goes up while Left keeps the flag set.
-            {0x3C, NSEventModifierFlagShift, {"Key ShiftRight Shift no-text Right up", "Mods ModifiersState(SHIFT)"}},
-            {0x38, 0, {"Key ShiftLeft Shift no-text Left up", "Mods ModifiersState(0x0)"}},
-            {0x39, NSEventModifierFlagCapsLock, {"Mods ModifiersState(0x0)"}},
-            // Key code 0 with the flag set presses both keys of the pair.
-            {0x00, NSEventModifierFlagControl,
-             {"Key ControlLeft Control no-text Left down", "Key ControlRight Control no-text Right down",
-              "Mods ModifiersState(CONTROL)"}},
-            {0x3B, NSEventModifierFlagControl, {"Key ControlLeft Control no-text Left up", "Mods ModifiersState(CONTROL)"}},
-            {0x37, NSEventModifierFlagControl | NSEventModifierFlagCommand,
-             {"Key SuperLeft Super no-text Left down", "Mods ModifiersState(CONTROL | SUPER)"}},
+        {0x38, NSEventModifierFlagShift, {"Key ShiftLeft Shift no-text Left down", "Mods ModifiersState(SHIFT)"}},
+        {0x3C, NSEventModifierFlagShift, {"Key ShiftRight Shift no-text Right down", "Mods ModifiersState(SHIFT)"}},
+        // Right Shift goes up while Left keeps the flag set.
+        {0x3C, NSEventModifierFlagShift, {"Key ShiftRight Shift no-text Right up", "Mods ModifiersState(SHIFT)"}},
+        {0x38, 0, {"Key ShiftLeft Shift no-text Left up", "Mods ModifiersState(0x0)"}},
+        {0x39, NSEventModifierFlagCapsLock, {"Mods ModifiersState(0x0)"}},
+        // Key code 0 with the flag set presses both keys of the pair.
+        {0x00,
+         NSEventModifierFlagControl,
+         {"Key ControlLeft Control no-text Left down", "Key ControlRight Control no-text Right down",
+          "Mods ModifiersState(CONTROL)"}},
+        {0x3B, NSEventModifierFlagControl, {"Key ControlLeft Control no-text Left up", "Mods ModifiersState(CONTROL)"}},
+        {0x37,
+         NSEventModifierFlagControl | NSEventModifierFlagCommand,
+         {"Key SuperLeft Super no-text Left down", "Mods ModifiersState(CONTROL | SUPER)"}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.code);
@@ -323,16 +325,16 @@ TEST_F(KeyInput, KeyEventsReportModifiersOnlyWhenTheyChange) {
     send(NSEventTypeKeyUp, 0x00, NSEventModifierFlagShift);
     send(NSEventTypeKeyDown, 0x0B, NSEventModifierFlagShift);
     send(NSEventTypeKeyUp, 0x0B, 0);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Mods ModifiersState(SHIFT)", "Ime A",
-                                                 "Key KeyA Character(\"A\") text=A down",
-                                                 "Key KeyA Character(\"A\") no-text up", "Ime B",
-                                                 "Key KeyB Character(\"B\") text=B down", "Mods ModifiersState(0x0)",
-                                                 "Key KeyB Character(\"b\") no-text up"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "Mods ModifiersState(SHIFT)", "Ime A", "Key KeyA Character(\"A\") text=A down",
+                           "Key KeyA Character(\"A\") no-text up", "Ime B", "Key KeyB Character(\"B\") text=B down",
+                           "Mods ModifiersState(0x0)", "Key KeyB Character(\"b\") no-text up"}));
 }
 
 TEST_F(KeyInput, CommandPeriodArrivesAsAPeriodPress) {
     send(NSEventTypeKeyDown, 0x2F, NSEventModifierFlagCommand);
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Mods ModifiersState(SUPER)", "Key Period Dead(Some(U+2e)) no-text down"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"Mods ModifiersState(SUPER)", "Key Period Dead(Some(U+2e)) no-text down"}));
 }
 
 TEST_F(KeyInput, LayoutFailuresFallBackToTheKeyCodeAndStillDeliverTheKey) {
@@ -360,11 +362,11 @@ TEST(KeyEvents, BuiltFromEventFieldsAlone) {
         const char* logical;
     };
     const Case cases[] = {
-            // An unnamed key whose characters begin with U+F719 is F22.
-            {0x34, "\uF719", "\uF719", "F22", "Character(\"\uF719\")"},
-            // No characters ignoring modifiers: a dead key with the layout's character.
-            {0x0A, "", "", "Backquote", "Dead(Some(U+a7))"},
-            {0x34, "", "", "Unidentified(MacOS(0x34))", "Dead(None)"},
+        // An unnamed key whose characters begin with U+F719 is F22.
+        {0x34, "\uF719", "\uF719", "F22", "Character(\"\uF719\")"},
+        // No characters ignoring modifiers: a dead key with the layout's character.
+        {0x0A, "", "", "Backquote", "Dead(Some(U+a7))"},
+        {0x34, "", "", "Unidentified(MacOS(0x34))", "Dead(None)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -399,8 +401,9 @@ TEST_F(KeyInput, InsertedTextLosesFunctionKeyCharactersOnly) {
         std::string received;
     };
     const Case cases[] = {
-            {"a\uF700b", "ab"}, {"\uF728", ""}, {"\uF8FF", ""}, {"\uF851", "\uF851"}, {"\uF900", "\uF900"},
-            {"\uF850\uF85C\uF85E", "\uF85E"}, {"日本", "日本"},
+        {"a\uF700b", "ab"},   {"\uF728", ""},       {"\uF8FF", ""},
+        {"\uF851", "\uF851"}, {"\uF900", "\uF900"}, {"\uF850\uF85C\uF85E", "\uF85E"},
+        {"日本", "日本"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inserted);
@@ -421,7 +424,7 @@ TEST_F(KeyInput, MarkedTextAnswersTheQueriesAndUnmarkingEmptiesIt) {
     const macos::NSRange empty{macos::NSNotFound, 0};
     auto set_marked = [&](objc::id string) {
         objc::send<void, objc::id, macos::NSRange, macos::NSRange>(
-                view(), "setMarkedText:selectedRange:replacementRange:", string, macos::NSMakeRange(1, 0), empty);
+            view(), "setMarkedText:selectedRange:replacementRange:", string, macos::NSMakeRange(1, 0), empty);
     };
     EXPECT_FALSE(has_marked_text());
     EXPECT_EQ(objc::send<macos::NSRange>(view(), "markedRange"), empty);
@@ -458,7 +461,7 @@ TEST_F(KeyInput, FixedAnswersOfTheTextQueries) {
               0u);
     macos::NSRange actual{7, 7};
     EXPECT_EQ((objc::send<objc::id, macos::NSRange, macos::NSRange*>(
-                      view(), "attributedSubstringForProposedRange:actualRange:", macos::NSMakeRange(0, 1), &actual)),
+                  view(), "attributedSubstringForProposedRange:actualRange:", macos::NSMakeRange(0, 1), &actual)),
               nullptr);
     EXPECT_EQ(actual, (macos::NSRange{7, 7}));
     EXPECT_EQ(objc::send<macos::NSArray<std::string>>(view(), "validAttributesForMarkedText").count(), 0u);
@@ -472,7 +475,7 @@ TEST_F(KeyInput, FirstRectIsTheContentTopLeftWithABottomLeftOrigin) {
                                  false);
     macos::NSRange actual{7, 7};
     auto rect = objc::send<macos::NSRect, macos::NSRange, macos::NSRange*>(
-            view(), "firstRectForCharacterRange:actualRange:", macos::NSMakeRange(3, 2), &actual);
+        view(), "firstRectForCharacterRange:actualRange:", macos::NSMakeRange(3, 2), &actual);
     EXPECT_EQ(rect.origin.x, 100);
     EXPECT_EQ(rect.origin.y, 800);
     EXPECT_EQ(rect.size.width, 0);

@@ -16,12 +16,12 @@ TEST(KeyCodeFromScancode, MapsTheVirtualKeyTable) {
         KeyCodeKind kind;
     };
     const Row rows[] = {
-        {0x00, KeyCodeKind::KeyA},       {0x0A, KeyCodeKind::Backquote}, {0x32, KeyCodeKind::Backquote},
-        {0x16, KeyCodeKind::Digit6},     {0x17, KeyCodeKind::Digit5},    {0x1D, KeyCodeKind::Digit0},
-        {0x24, KeyCodeKind::Enter},      {0x36, KeyCodeKind::SuperRight}, {0x37, KeyCodeKind::SuperLeft},
-        {0x3F, KeyCodeKind::Fn},         {0x40, KeyCodeKind::F17},       {0x49, KeyCodeKind::AudioVolumeDown},
-        {0x4C, KeyCodeKind::NumpadEnter}, {0x5D, KeyCodeKind::IntlYen},  {0x63, KeyCodeKind::F3},
-        {0x72, KeyCodeKind::Insert},     {0x75, KeyCodeKind::Delete},    {0x7A, KeyCodeKind::F1},
+        {0x00, KeyCodeKind::KeyA},        {0x0A, KeyCodeKind::Backquote},  {0x32, KeyCodeKind::Backquote},
+        {0x16, KeyCodeKind::Digit6},      {0x17, KeyCodeKind::Digit5},     {0x1D, KeyCodeKind::Digit0},
+        {0x24, KeyCodeKind::Enter},       {0x36, KeyCodeKind::SuperRight}, {0x37, KeyCodeKind::SuperLeft},
+        {0x3F, KeyCodeKind::Fn},          {0x40, KeyCodeKind::F17},        {0x49, KeyCodeKind::AudioVolumeDown},
+        {0x4C, KeyCodeKind::NumpadEnter}, {0x5D, KeyCodeKind::IntlYen},    {0x63, KeyCodeKind::F3},
+        {0x72, KeyCodeKind::Insert},      {0x75, KeyCodeKind::Delete},     {0x7A, KeyCodeKind::F1},
         {0x7E, KeyCodeKind::ArrowUp},
     };
     for (const auto& row : rows) {
@@ -30,8 +30,8 @@ TEST(KeyCodeFromScancode, MapsTheVirtualKeyTable) {
 }
 
 TEST(KeyCodeFromScancode, GapsAndHighCodesAreUnidentifiedWithTheCode) {
-    for (uint16_t code : {0x34, 0x42, 0x44, 0x46, 0x48, 0x4A, 0x4D, 0x5E, 0x5F, 0x66, 0x68, 0x6C, 0x6E, 0x70, 0x7F,
-                          0xFFFF}) {
+    for (uint16_t code :
+         {0x34, 0x42, 0x44, 0x46, 0x48, 0x4A, 0x4D, 0x5E, 0x5F, 0x66, 0x68, 0x6C, 0x6E, 0x70, 0x7F, 0xFFFF}) {
         KeyCode k = KeyCode::from_scancode(code);
         EXPECT_EQ(k, KeyCode::unidentified(NativeKeyCode::macos(code))) << "code 0x" << std::hex << code;
     }

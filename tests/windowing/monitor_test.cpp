@@ -66,7 +66,7 @@ TEST_F(Monitors, FromPointTakesMinimumEdgesAndTheFirstOfOverlappingDisplays) {
     EXPECT_EQ(from_point(0, 0)->display_id(), 1u);
     EXPECT_EQ(from_point(1440, 10)->display_id(), 2u);  // the right edge of 1 belongs to 2
     EXPECT_EQ(from_point(1439.5, 899.5)->display_id(), 1u);
-    EXPECT_FALSE(from_point(100, 900).has_value());       // bottom edge, nothing below
+    EXPECT_FALSE(from_point(100, 900).has_value());  // bottom edge, nothing below
     mt::set_display_list_error(macos::kCGErrorFailure);
     EXPECT_TRUE(available_monitors().empty());
     EXPECT_FALSE(from_point(10, 10).has_value());

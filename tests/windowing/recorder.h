@@ -27,7 +27,8 @@ std::string describe(const event::Event<T>& ev) {
     if (auto* d = ev.template get_if<DeviceEvent>()) return "Device(" + debug_string(d->event) + ")";
     if (auto* w = ev.template get_if<WindowEvent>()) return "Window(" + debug_string(w->event) + ")";
     if (auto* o = ev.template get_if<Opened>()) return "Opened(" + std::to_string(o->urls.size()) + ")";
-    if (auto* re = ev.template get_if<Reopen>()) return std::string("Reopen(") + (re->has_visible_windows ? "1" : "0") + ")";
+    if (auto* re = ev.template get_if<Reopen>())
+        return std::string("Reopen(") + (re->has_visible_windows ? "1" : "0") + ")";
     return std::string(event_name(ev.index()));
 }
 

@@ -28,17 +28,20 @@ inline std::string window_event_text(const event::WindowEventKind& e) {
     namespace we = event::window_event;
     const char* phases[] = {"Started", "Moved", "Ended", "Cancelled"};
     const char* buttons[] = {"Left", "Right", "Middle", "Other"};
-    if (auto* m = std::get_if<we::CursorMoved>(&e)) return "CursorMoved(" + num(m->position.x) + "," + num(m->position.y) + ")";
+    if (auto* m = std::get_if<we::CursorMoved>(&e))
+        return "CursorMoved(" + num(m->position.x) + "," + num(m->position.y) + ")";
     if (auto* m = std::get_if<we::MouseInput>(&e))
         return std::string("MouseInput(") + buttons[static_cast<int>(m->button.kind)] + "," +
                (m->state == event::ElementState::Pressed ? "Pressed" : "Released") + ")";
     if (auto* w = std::get_if<we::MouseWheel>(&e))
         return "MouseWheel(" + delta_text(w->delta) + "," + phases[static_cast<int>(w->phase)] + ")";
-    if (auto* p = std::get_if<we::TouchpadPressure>(&e)) return "Pressure(" + num(p->pressure) + "," + num(p->stage) + ")";
+    if (auto* p = std::get_if<we::TouchpadPressure>(&e))
+        return "Pressure(" + num(p->pressure) + "," + num(p->stage) + ")";
     if (std::holds_alternative<we::CursorEntered>(e)) return "CursorEntered";
     if (std::holds_alternative<we::CursorLeft>(e)) return "CursorLeft";
     if (auto* m = std::get_if<we::ModifiersChanged>(&e)) return "ModifiersChanged(" + num(m->modifiers.bits) + ")";
-    if (auto* r = std::get_if<we::Resized>(&e)) return "Resized(" + num(r->size.width) + "," + num(r->size.height) + ")";
+    if (auto* r = std::get_if<we::Resized>(&e))
+        return "Resized(" + num(r->size.width) + "," + num(r->size.height) + ")";
     if (auto* m = std::get_if<we::Moved>(&e)) return "Moved(" + num(m->position.x) + "," + num(m->position.y) + ")";
     if (auto* f = std::get_if<we::Focused>(&e)) return std::string("Focused(") + (f->focused ? "true" : "false") + ")";
     if (std::holds_alternative<we::CloseRequested>(e)) return "CloseRequested";
@@ -60,7 +63,8 @@ inline std::vector<std::string> take_queued() {
             continue;
         }
         const auto& ev = std::get<StaticEvent>(w).event;
-        if (auto* we = ev.get_if<event::WindowEvent>()) out.push_back(window_event_text(we->event));
+        if (auto* we = ev.get_if<event::WindowEvent>())
+            out.push_back(window_event_text(we->event));
         else if (auto* de = ev.get_if<event::DeviceEvent>()) {
             if (auto* wheel = std::get_if<event::device_event::MouseWheel>(&de->event))
                 out.push_back("Device:MouseWheel(" + delta_text(wheel->delta) + ")");

@@ -64,11 +64,26 @@ TEST(Url, SerializesAsTheUrlStandardDoes) {
 }
 
 TEST(Url, RelativeTextAndBadHostsDoNotParse) {
-    for (const char* text : {"not a url", "/just/a/path", "https://", "https://exa mple.com/", "http://h:99999/",
-                             "http://1.2.3.256/", "http://1.2.3.4.5/", "http://0x100000000/", "http://foo.0x/",
-                             "http://%25/", "http://ex%00.com/", "http://[::1/", "http://[1:2:3:4:5:6:7:8:9]/",
-                             "http://[::1.2.3.04]/", "http://[1::2::3]/", "http://user@/", "foo://h<st/",
-                             "foo://a b/", "http://h:1a/", "http://%C0%80/"}) {
+    for (const char* text : {"not a url",
+                             "/just/a/path",
+                             "https://",
+                             "https://exa mple.com/",
+                             "http://h:99999/",
+                             "http://1.2.3.256/",
+                             "http://1.2.3.4.5/",
+                             "http://0x100000000/",
+                             "http://foo.0x/",
+                             "http://%25/",
+                             "http://ex%00.com/",
+                             "http://[::1/",
+                             "http://[1:2:3:4:5:6:7:8:9]/",
+                             "http://[::1.2.3.04]/",
+                             "http://[1::2::3]/",
+                             "http://user@/",
+                             "foo://h<st/",
+                             "foo://a b/",
+                             "http://h:1a/",
+                             "http://%C0%80/"}) {
         std::string error;
         EXPECT_FALSE(Url::parse(text, &error).has_value()) << text;
         EXPECT_FALSE(error.empty()) << text;

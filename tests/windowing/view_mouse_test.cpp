@@ -101,12 +101,14 @@ TEST_F(PointerInput, ButtonsWheelAndPressureQueueTheirEventsInOrder) {
     precise.scrollingDeltaY = -4;
     precise.hasPreciseScrollingDeltas = true;
     window()->sendEvent(precise);
-    EXPECT_EQ(take_queued(), (Strings{"CursorMoved(200,900)", "Device:MouseWheel(Pixel(-6,-8))",
-                                      "MouseWheel(Pixel(-6,-8),Moved)"}));
+    EXPECT_EQ(take_queued(),
+              (Strings{"CursorMoved(200,900)", "Device:MouseWheel(Pixel(-6,-8))", "MouseWheel(Pixel(-6,-8),Moved)"}));
     auto lines = precise;
     lines.hasPreciseScrollingDeltas = false;
-    for (auto [phase, text] : {std::pair{macos::NSEventPhaseBegan, "Started"}, {macos::NSEventPhaseMayBegin, "Started"},
-                               {macos::NSEventPhaseEnded, "Ended"}, {macos::NSEventPhaseNone, "Moved"}}) {
+    for (auto [phase, text] : {std::pair{macos::NSEventPhaseBegan, "Started"},
+                               {macos::NSEventPhaseMayBegin, "Started"},
+                               {macos::NSEventPhaseEnded, "Ended"},
+                               {macos::NSEventPhaseNone, "Moved"}}) {
         lines.phase = phase;
         window()->sendEvent(lines);
         EXPECT_EQ(take_queued(), (Strings{"CursorMoved(200,900)", "Device:MouseWheel(Line(-3,-4))",

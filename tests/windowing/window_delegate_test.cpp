@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/macos/appkit/appearance.h"
-#include "platform/macos/foundation/notification_center.h"
 #include "platform/macos/appkit/pasteboard.h"
 #include "platform/macos/core_foundation/run_loop.h"
+#include "platform/macos/foundation/notification_center.h"
 #include "platform/macos/testing/testing.h"
 #include "platform/macos/testing/testing_appearance.h"
 #include "platform/macos/testing/testing_windows.h"
@@ -19,9 +19,9 @@
 #include "short_events.h"
 #include "testing/watchdog.h"
 #include "windowing/event_loop.h"
+#include "windowing/platform_impl/macos/view.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/testing.h"
-#include "windowing/platform_impl/macos/view.h"
 #include "windowing/window.h"
 
 using kesh::platform_impl::platform::HANDLER;
@@ -92,7 +92,7 @@ TEST_F(DelegateInTheLoop, MovesAndResizesArriveInOrderAndAnUnchangedPositionIsNo
     auto seen = run_with_window({[](kesh::window::Window& w) {
         macos::NSWindow* ns = w->ns_window.get();
         ns->setFrameOrigin({ns->frame().origin.x + 10, ns->frame().origin.y});  // moved
-        ns->setFrameOrigin(ns->frame().origin);                                // unchanged
+        ns->setFrameOrigin(ns->frame().origin);                                 // unchanged
         macos::NSRect f = ns->frame();
         f.origin.y -= 50;
         f.size.height += 50;  // the bottom edge: the top-left corner stays
@@ -113,7 +113,8 @@ TEST_F(DelegateInTheLoop, AClickFromTheWindowServerArrivesAsEnteredButtonMotionA
         down.locationInWindow = {ns->frame().origin.x + 100, ns->frame().origin.y + 150};
         macos::post_mouse_event(down);
     }});
-    EXPECT_EQ(seen, (Strings{"CursorEntered", "Device:Button", "CursorMoved(200,900)", "MouseInput(Left,Pressed)", "--"}));
+    EXPECT_EQ(seen,
+              (Strings{"CursorEntered", "Device:Button", "CursorMoved(200,900)", "MouseInput(Left,Pressed)", "--"}));
 }
 
 TEST_F(DelegateInTheLoop, TheCloseButtonOnlyAsksAndTheWindowStaysOpen) {
@@ -141,19 +142,19 @@ TEST_F(DelegateInTheLoop, SwitchingTheSystemToDarkReportsTheThemeOnceAndAgainNot
 }
 
 TEST_F(DelegateInTheLoop, AScaleChangeOffersTheSizeAndTheSizeTheApplicationChoseFollowsAsResized) {
-    auto seen = run_with_window(
-        {[](kesh::window::Window&) {
-             auto display = macos::testing::default_display();
-             display.scale = 1;
-             macos::testing::set_displays({display});
-         },
-         [](kesh::window::Window&) {}},
-        [](kesh::event::WindowEvent& w) {
-            if (auto* s = std::get_if<kesh::event::window_event::ScaleFactorChanged>(&w.event)) {
-                EXPECT_EQ(*s->new_inner_size, (kesh::dpi::PixelSize<std::uint32_t>{800, 600}));
-                *s->new_inner_size = {1000, 700};
-            }
-        });
+    auto seen =
+        run_with_window({[](kesh::window::Window&) {
+                             auto display = macos::testing::default_display();
+                             display.scale = 1;
+                             macos::testing::set_displays({display});
+                         },
+                         [](kesh::window::Window&) {}},
+                        [](kesh::event::WindowEvent& w) {
+                            if (auto* s = std::get_if<kesh::event::window_event::ScaleFactorChanged>(&w.event)) {
+                                EXPECT_EQ(*s->new_inner_size, (kesh::dpi::PixelSize<std::uint32_t>{800, 600}));
+                                *s->new_inner_size = {1000, 700};
+                            }
+                        });
     Strings scale_and_size;
     for (auto& s : seen)
         if (s.starts_with("Scale") || s.starts_with("Resized")) scale_and_size.push_back(s);
@@ -202,9 +203,12 @@ TEST_F(DelegateMessages, DraggedFilesHoverLeaveAndDropInPasteboardOrderWithBroke
     std::vector<std::string> paths;
     for (auto& w : HANDLER().take_pending()) {
         auto& e = std::get<StaticEvent>(w).event.get_if<kesh::event::WindowEvent>()->event;
-        if (auto* h = std::get_if<kesh::event::window_event::HoveredFile>(&e)) paths.push_back("hover " + h->path);
-        else if (auto* d = std::get_if<kesh::event::window_event::DroppedFile>(&e)) paths.push_back("drop " + d->path);
-        else paths.push_back("cancelled");
+        if (auto* h = std::get_if<kesh::event::window_event::HoveredFile>(&e))
+            paths.push_back("hover " + h->path);
+        else if (auto* d = std::get_if<kesh::event::window_event::DroppedFile>(&e))
+            paths.push_back("drop " + d->path);
+        else
+            paths.push_back("cancelled");
     }
     EXPECT_EQ(paths, (Strings{"hover /a", "hover " + b, "hover " + c, "cancelled", "hover /a", "hover " + b,
                               "hover " + c, "drop /a", "drop " + b, "drop " + c}));
@@ -214,7 +218,8 @@ TEST_F(DelegateMessages, LosingKeyStatusClearsHeldModifiersFirst) {
     macos::NSWindow* ns = (*handle_)->ns_window.get();
     objc::send<void, objc::id>(delegate(), "windowDidResignKey:", ns);
     EXPECT_EQ(take_queued(), (Strings{"Focused(false)"}));
-    view_state((*handle_)->ns_view.get()).modifiers = kesh::keyboard::ModifiersState{kesh::keyboard::ModifiersState::SHIFT};
+    view_state((*handle_)->ns_view.get()).modifiers =
+        kesh::keyboard::ModifiersState{kesh::keyboard::ModifiersState::SHIFT};
     objc::send<void, objc::id>(delegate(), "windowDidResignKey:", ns);
     EXPECT_EQ(take_queued(), (Strings{"ModifiersChanged(0)", "Focused(false)"}));
     EXPECT_EQ(view_state((*handle_)->ns_view.get()).modifiers, kesh::keyboard::ModifiersState{});

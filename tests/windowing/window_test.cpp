@@ -38,7 +38,7 @@ protected:
     }
 
     static std::unique_ptr<kesh::window::Window> open(WindowCreationAttributes a,
-                                                     PlatformSpecificWindowBuilderAttributes p = {}) {
+                                                      PlatformSpecificWindowBuilderAttributes p = {}) {
         auto made = UnownedWindow::create(std::move(a), std::move(p));
         EXPECT_TRUE(made.has_value());
         auto [window, delegate] = std::move(made).value();
@@ -110,9 +110,15 @@ TEST_F(Windows, CreationAttributesGiveSizeLevelAndButtons) {
     } rows[] = {
         {"default size is 800 x 600 pixels", [](auto&, auto&) {}, {400, 300}, 0, true},
         {"a minimum width of 1000 pixels wins over the default",
-         [](auto& a, auto&) { a.inner_size_constraints.min_width = UnitLength{1000}; }, {500, 300}, 0, true},
+         [](auto& a, auto&) { a.inner_size_constraints.min_width = UnitLength{1000}; },
+         {500, 300},
+         0,
+         true},
         {"on top and on bottom end on bottom",
-         [](auto& a, auto&) { a.always_on_top = a.always_on_bottom = true; }, {400, 300}, -1, true},
+         [](auto& a, auto&) { a.always_on_top = a.always_on_bottom = true; },
+         {400, 300},
+         -1,
+         true},
         {"not maximizable disables zoom only", [](auto& a, auto&) { a.maximizable = false; }, {400, 300}, 0, false},
     };
     for (const Row& row : rows) {
@@ -142,12 +148,18 @@ TEST_F(Windows, ClampKeepsSizesInsideTheConstraintsAndTheMinimumWinsOverASmaller
         PixelSize<std::uint32_t> want;
     } rows[] = {
         {K{}, UnitSize{PointSize{400, 300}}, 2, {800, 600}},
-        {K{UnitLength{1000}, std::nullopt, std::nullopt, std::nullopt}, UnitSize{PixelSize<std::uint32_t>{800, 600}}, 2,
+        {K{UnitLength{1000}, std::nullopt, std::nullopt, std::nullopt},
+         UnitSize{PixelSize<std::uint32_t>{800, 600}},
+         2,
          {1000, 600}},
-        {K{std::nullopt, std::nullopt, UnitLength{100.0}, UnitLength{50.0}}, UnitSize{PointSize{400, 300}}, 2,
+        {K{std::nullopt, std::nullopt, UnitLength{100.0}, UnitLength{50.0}},
+         UnitSize{PointSize{400, 300}},
+         2,
          {200, 100}},
         // The maximum lies below the minimum: the minimum wins.
-        {K{UnitLength{1000}, std::nullopt, UnitLength{500}, std::nullopt}, UnitSize{PixelSize<std::uint32_t>{700, 10}}, 1,
+        {K{UnitLength{1000}, std::nullopt, UnitLength{500}, std::nullopt},
+         UnitSize{PixelSize<std::uint32_t>{700, 10}},
+         1,
          {1000, 10}},
         {K{UnitLength{-5}, std::nullopt, std::nullopt, std::nullopt}, UnitSize{PointSize{-3, 2.25}}, 2, {0, 5}},
     };
@@ -367,8 +379,7 @@ TEST_F(Windows, DrawingPlacesTheTitleBarButtonsByTheInset) {
     macos::NSView* container = close->superview()->superview();
     EXPECT_EQ(container->frame().size.height, 24);
     EXPECT_EQ(container->frame().origin.y, w->frame().size.height - 24);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(w->standardWindowButton(i)->frame().origin.x, 20 + 20 * i);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(w->standardWindowButton(i)->frame().origin.x, 20 + 20 * i);
 }
 
 TEST(WindowIcons, ChecksComeInOrder) {
@@ -393,8 +404,8 @@ std::vector<std::string> g_initialised;
 objc::id recording_init(objc::id self, objc::SEL s, macos::NSRect r, std::uint64_t mask, std::uint64_t backing,
                         objc::BOOL defer) {
     g_initialised.push_back(objc::class_getName(objc::object_getClass(self)));
-    return objc::call_imp<objc::id, macos::NSRect, std::uint64_t, std::uint64_t, objc::BOOL>(g_original_init, self, s, r,
-                                                                                            mask, backing, defer);
+    return objc::call_imp<objc::id, macos::NSRect, std::uint64_t, std::uint64_t, objc::BOOL>(g_original_init, self, s,
+                                                                                             r, mask, backing, defer);
 }
 objc::BOOL always_focusable(objc::id, objc::SEL) { return objc::YES; }
 }  // namespace
@@ -436,8 +447,8 @@ TEST_F(Windows, TheScreenUnderTheRequestedPositionGivesTheScale) {
          macos::NSMakeRect(1500, 200, 800, 600), 0xC},
         {"outside every display: the main screen's scale, placed anyway", UnitPosition{PointPosition{5000, 5000}},
          std::nullopt, macos::NSMakeRect(5000, 900 - 5000 - 300, 400, 300), 0xC},
-        {"borderless fullscreen on the second display: its frame, titled",
-         UnitPosition{PointPosition{0, 0}}, kesh::window::Fullscreen{kesh::window::Fullscreen::Borderless{MonitorHandle(2)}},
+        {"borderless fullscreen on the second display: its frame, titled", UnitPosition{PointPosition{0, 0}},
+         kesh::window::Fullscreen{kesh::window::Fullscreen::Borderless{MonitorHandle(2)}},
          macos::NSMakeRect(1440, 100, 1000, 800 + macos::kTitleBarHeight), 0xF},
     };
     for (const Row& row : rows) {

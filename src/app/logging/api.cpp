@@ -13,10 +13,14 @@ constexpr std::array<std::string_view, 4> kLevelNames = {"error", "warn", "info"
 
 support::log::Level host_level(LogLevel level) {
     switch (level) {
-        case LogLevel::Error: return support::log::Level::Error;
-        case LogLevel::Warn: return support::log::Level::Warn;
-        case LogLevel::Info: return support::log::Level::Info;
-        case LogLevel::Verbose: return support::log::Level::Debug;
+        case LogLevel::Error:
+            return support::log::Level::Error;
+        case LogLevel::Warn:
+            return support::log::Level::Warn;
+        case LogLevel::Info:
+            return support::log::Level::Info;
+        case LogLevel::Verbose:
+            return support::log::Level::Debug;
     }
     return support::log::Level::Info;
 }

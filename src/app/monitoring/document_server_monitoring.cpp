@@ -39,8 +39,8 @@ document_api::telemetry::Monitoring document_server_monitoring(asio::any_io_exec
     monitoring.make_sink = [executor, endpoints]() -> std::unique_ptr<document_api::telemetry::CounterSink> {
         return std::make_unique<SinkAdapter>(DefaultMonitoringSubtle(executor, endpoints));
     };
-    monitoring.open_guard = [executor, endpoints](const std::string& name)
-        -> std::unique_ptr<document_api::telemetry::OperationGuard> {
+    monitoring.open_guard =
+        [executor, endpoints](const std::string& name) -> std::unique_ptr<document_api::telemetry::OperationGuard> {
         return std::make_unique<GuardAdapter>(DefaultMonitoringSubtle(executor, endpoints), name);
     };
     return monitoring;

@@ -27,17 +27,16 @@ bool claim_metrics_failure_log(std::uint64_t now_secs) {
 }
 
 void log_metrics_failure(std::optional<long> status, std::optional<std::string> transport_error) {
-    auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count();
+    auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     if (!claim_metrics_failure_log(static_cast<std::uint64_t>(now))) return;
     support::log::Fields fields;
     if (transport_error) fields.emplace_back("err", *transport_error);
     if (status) fields.emplace_back("http.status_code", *status);
-    support::log::error(kTarget,
-                        "Failed to send metrics (rate-limited: once per " +
-                            std::to_string(kMetricsErrorLogIntervalSecs) + "s)",
-                        std::move(fields));
+    support::log::error(
+        kTarget,
+        "Failed to send metrics (rate-limited: once per " + std::to_string(kMetricsErrorLogIntervalSecs) + "s)",
+        std::move(fields));
 }
 
 }  // namespace pellory_host::monitoring

@@ -4,10 +4,14 @@ namespace pellory_host::monitoring {
 
 std::string_view remote_log_level_text(RemoteLogLevel level) {
     switch (level) {
-        case RemoteLogLevel::Debug: return "DEBUG";
-        case RemoteLogLevel::Info: return "INFO";
-        case RemoteLogLevel::Warning: return "WARNING";
-        case RemoteLogLevel::Error: return "ERROR";
+        case RemoteLogLevel::Debug:
+            return "DEBUG";
+        case RemoteLogLevel::Info:
+            return "INFO";
+        case RemoteLogLevel::Warning:
+            return "WARNING";
+        case RemoteLogLevel::Error:
+            return "ERROR";
     }
     return "ERROR";
 }

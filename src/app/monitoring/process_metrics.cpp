@@ -79,7 +79,8 @@ asio::awaitable<void> start_process_metrics_monitoring(std::unique_ptr<Monitorin
                                    static_cast<double>(info->peak_working_set_bytes));
             sink->record_histogram(metric("process_private_bytes"), tags, static_cast<double>(info->private_bytes));
             if (info->page_fault_count)
-                sink->record_histogram(metric("process_page_faults"), tags, static_cast<double>(*info->page_fault_count));
+                sink->record_histogram(metric("process_page_faults"), tags,
+                                       static_cast<double>(*info->page_fault_count));
             if (info->handle_count)
                 sink->record_histogram(metric("process_handle_count"), tags, static_cast<double>(*info->handle_count));
             support::log::info(kTarget, "Process metrics reported",
@@ -108,8 +109,7 @@ void process_metrics_supervisor(asio::any_io_executor executor, asio::awaitable<
                                std::rethrow_exception(failure);
                            } catch (const std::exception& e) {
                                report = e.what();
-                           } catch (...) {
-                           }
+                           } catch (...) {}
                            support::log::error(kTarget, "Process metrics monitoring panicked", {{"panic", report}});
                            report_failure(make_sink, "panic");
                        } else if (!token.is_cancelled()) {

@@ -17,9 +17,9 @@
 namespace pellory_host::monitoring {
 
 struct ProcessMemoryInfo {
-    std::uint64_t working_set_bytes = 0;       // resident size
-    std::uint64_t peak_working_set_bytes = 0;  // peak resident size
-    std::uint64_t private_bytes = 0;           // private footprint
+    std::uint64_t working_set_bytes = 0;            // resident size
+    std::uint64_t peak_working_set_bytes = 0;       // peak resident size
+    std::uint64_t private_bytes = 0;                // private footprint
     std::optional<std::uint32_t> page_fault_count;  // absent on this platform
     std::optional<std::uint32_t> handle_count;      // absent on this platform
 };

@@ -13,19 +13,23 @@ std::shared_ptr<Client>* g_hub = new std::shared_ptr<Client>();  // never torn d
 nlohmann::json sdk_info() {
     return {{"name", "pellory-host.crash-reporting"},
             {"version", std::string(kVersion)},
-            {"integrations",
-             {"attach-stacktrace", "debug-images", "contexts", "panic", "process-stacktrace"}}};
+            {"integrations", {"attach-stacktrace", "debug-images", "contexts", "panic", "process-stacktrace"}}};
 }
 
 }  // namespace
 
 std::string_view level_text(Level level) {
     switch (level) {
-        case Level::Debug: return "debug";
-        case Level::Info: return "info";
-        case Level::Warning: return "warning";
-        case Level::Error: return "error";
-        case Level::Fatal: return "fatal";
+        case Level::Debug:
+            return "debug";
+        case Level::Info:
+            return "info";
+        case Level::Warning:
+            return "warning";
+        case Level::Error:
+            return "error";
+        case Level::Fatal:
+            return "fatal";
     }
     return "error";
 }

@@ -28,7 +28,8 @@ bool valid_host(std::string_view host) {
 std::string Dsn::envelope_url() const { return scheme + "://" + host + path + "/api/" + project_id + "/envelope/"; }
 
 std::string Dsn::auth_header(std::string_view client_name) const {
-    std::string value = "Sentry sentry_version=7, sentry_client=" + std::string(client_name) + ", sentry_key=" + public_key;
+    std::string value =
+        "Sentry sentry_version=7, sentry_client=" + std::string(client_name) + ", sentry_key=" + public_key;
     if (!secret_key.empty()) value += ", sentry_secret=" + secret_key;
     return value;
 }

@@ -30,8 +30,7 @@ void SentryLayer::on_record(const support::log::Record& record) {
         if (!record.fields.empty()) event["contexts"] = {{"fields", fields_object(record.fields)}};
         client->capture_event(std::move(event));
     } else {
-        client->add_breadcrumb({record.time,
-                                record.level == support::log::Level::Warn ? Level::Warning : Level::Info,
+        client->add_breadcrumb({record.time, record.level == support::log::Level::Warn ? Level::Warning : Level::Info,
                                 record.message, record.target, fields_object(record.fields)});
     }
 }

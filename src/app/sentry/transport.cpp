@@ -85,9 +85,8 @@ void Transport::State::run() {
             queue.pop_front();
             in_flight = true;
         }
-        http::Request request{url,
-                              {{"Content-Type", "application/x-sentry-envelope"}, {"X-Sentry-Auth", auth}},
-                              std::move(envelope)};
+        http::Request request{
+            url, {{"Content-Type", "application/x-sentry-envelope"}, {"X-Sentry-Auth", auth}}, std::move(envelope)};
         // Delivery failures are the service's business; the program is not told.
         (void)client.post_blocking(request);
         {

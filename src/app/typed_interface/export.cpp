@@ -5,7 +5,6 @@
 namespace pellory_host::typed_interface {
 namespace {
 
-
 // Documentation of the three window-configuration commands.
 constexpr const char* kApplyConfigurationDoc = R"doc( Apply additional window configuration to a webview window
 
@@ -29,7 +28,8 @@ constexpr const char* kApplyConfigurationDoc = R"doc( Apply additional window co
  });
  ```)doc";
 
-constexpr const char* kApplyConfigurationToInvokerDoc = R"doc( Apply additional window configuration to a webview window (auto-resolves to invoking window)
+constexpr const char* kApplyConfigurationToInvokerDoc =
+    R"doc( Apply additional window configuration to a webview window (auto-resolves to invoking window)
 
  @param config - The additional window configuration to apply.
 
@@ -55,7 +55,8 @@ constexpr const char* kApplyConfigurationToInvokerDoc = R"doc( Apply additional 
  });
  ```)doc";
 
-constexpr const char* kApplyConfigurationByLabelDoc = R"doc( Apply additional window configuration to a webview window by label
+constexpr const char* kApplyConfigurationByLabelDoc =
+    R"doc( Apply additional window configuration to a webview window by label
 
  @param label - The label of the window to configure
  @param config - The additional window configuration to apply.
@@ -87,13 +88,13 @@ Type describe_log_level(TypeCollection& types) {
 
 Type describe_log_message(TypeCollection& types) {
     auto level = describe_log_level(types);
-    NamedType t = named_object(
-        "LogMessage", "3b7f9a12", "src/app/logging/log_message.h",
-        {{"logger", Type::nullable(Type::string()), " Name of the logger that produced the message"},
-         {"context", Type::nullable(Type::string()),
-          " Additional information about the context in which the message was produced."},
-         {"level", level, " Log level of the message."},
-         {"text", Type::string(), " The message itself."}});
+    NamedType t =
+        named_object("LogMessage", "3b7f9a12", "src/app/logging/log_message.h",
+                     {{"logger", Type::nullable(Type::string()), " Name of the logger that produced the message"},
+                      {"context", Type::nullable(Type::string()),
+                       " Additional information about the context in which the message was produced."},
+                      {"level", level, " Log level of the message."},
+                      {"text", Type::string(), " The message itself."}});
     t.documentation = " A simplified version of the message type of our front-end logging package.";
     return insert_named(types, std::move(t));
 }
@@ -113,13 +114,15 @@ Type describe_platform_type(TypeCollection& types) {
                                                  {"windows", "macos", "unknown"}));
 }
 
-CommandResult pair(Type success, Type error) { return {CommandResult::Kind::Pair, std::move(success), std::move(error)}; }
+CommandResult pair(Type success, Type error) {
+    return {CommandResult::Kind::Pair, std::move(success), std::move(error)};
+}
 CommandResult value(Type success) { return {CommandResult::Kind::Value, std::move(success), Type::unit()}; }
 
 CommandDescription command(std::string name, bool asynchronous, std::vector<std::pair<std::string, Type>> arguments,
                            std::optional<CommandResult> result, std::string documentation = {}) {
-    return {std::move(name), asynchronous, std::move(arguments), std::move(result), std::move(documentation),
-            std::nullopt};
+    return {std::move(name),          asynchronous, std::move(arguments), std::move(result),
+            std::move(documentation), std::nullopt};
 }
 
 }  // namespace
@@ -130,9 +133,10 @@ void describe_page_event_payloads(TypeCollection& types) {
         const char* hash;
         const char* location;
     };
-    for (const Payload& p : {Payload{"LineForStdout", "5d0a7c3e", "src/bridges/stdio_api/stdio_webview_bridge.h"},
-                             Payload{"LineFromStdin", "b41e9f26", "src/bridges/stdio_api/stdio_webview_bridge.h"},
-                             Payload{"MessageForTcpSocket", "7e93d1a8", "src/bridges/document_api/document_server.h"}}) {
+    for (const Payload& p :
+         {Payload{"LineForStdout", "5d0a7c3e", "src/bridges/stdio_api/stdio_webview_bridge.h"},
+          Payload{"LineFromStdin", "b41e9f26", "src/bridges/stdio_api/stdio_webview_bridge.h"},
+          Payload{"MessageForTcpSocket", "7e93d1a8", "src/bridges/document_api/document_server.h"}}) {
         NamedType t;
         t.name = p.name;
         t.identity = std::string(p.name) + "@" + p.hash;
@@ -160,18 +164,17 @@ std::vector<CommandDescription> export_commands(TypeCollection& types) {
     commands.push_back(command("open_devtools", true, {}, pair(unit, unit)));
     commands.push_back(command("open_devtools_by_label", true, {{"label", string}}, pair(unit, unit)));
     commands.push_back(command("set_ignore_cursor_events", true, {{"ignore", Type::boolean()}}, pair(unit, unit)));
-    commands.push_back(
-        command("tracking_area_create", true, {{"options", describe_tracking_area_options(types)}}, pair(string, unit)));
+    commands.push_back(command("tracking_area_create", true, {{"options", describe_tracking_area_options(types)}},
+                               pair(string, unit)));
     commands.push_back(command("tracking_area_delete", true, {{"tracking_area_id", string}}, pair(unit, unit)));
     commands.push_back(command("tracking_area_set_rect", true,
                                {{"tracking_area_id", string}, {"rect", describe_rect(types)}}, pair(unit, unit)));
     commands.push_back(command("tracking_area_set_insets", true,
                                {{"tracking_area_id", string}, {"insets", describe_edge_insets(types)}},
                                pair(unit, unit)));
+    commands.push_back(command("get_pointer_monitor", true, {}, pair(Type::nullable(describe_monitor(types)), string)));
     commands.push_back(
-        command("get_pointer_monitor", true, {}, pair(Type::nullable(describe_monitor(types)), string)));
-    commands.push_back(command("register_shortcut", true, {{"shortcut_string", string}, {"event_name", string}},
-                               pair(unit, string)));
+        command("register_shortcut", true, {{"shortcut_string", string}, {"event_name", string}}, pair(unit, string)));
     commands.push_back(command("unregister_shortcut", true, {{"event_name", string}}, pair(unit, string)));
     commands.push_back(command("get_platform_type", false, {}, value(describe_platform_type(types))));
     commands.push_back(command("reset_webviews", true, {}, pair(unit, string)));
@@ -184,8 +187,8 @@ std::vector<CommandDescription> export_commands(TypeCollection& types) {
     commands.push_back(command("webview_window_apply_additional_configuration_by_label", false,
                                {{"label", string}, {"config", describe_additional_window_configuration(types)}},
                                pair(unit, string), kApplyConfigurationByLabelDoc));
-    commands.push_back(command("get_dock_position", true, {}, value(describe_dock_position(types)),
-                               " Get the current dock position"));
+    commands.push_back(
+        command("get_dock_position", true, {}, value(describe_dock_position(types)), " Get the current dock position"));
     return commands;
 }
 

@@ -22,8 +22,9 @@ Type describe_dock_position(TypeCollection& types) {
 }
 
 Type describe_window_focus_policy(TypeCollection& types) {
-    return insert_named(types, named_enumeration("VLWindowFocusPolicy", "4e6b1d77", "src/overlay/window_configuration.h",
-                                                 {"default", "disallowKeyAndMain", "keyOnly", "keyAndMain"}));
+    return insert_named(types,
+                        named_enumeration("VLWindowFocusPolicy", "4e6b1d77", "src/overlay/window_configuration.h",
+                                          {"default", "disallowKeyAndMain", "keyOnly", "keyAndMain"}));
 }
 
 Type describe_additional_window_configuration(TypeCollection& types) {
@@ -45,8 +46,9 @@ Type describe_edge_insets(TypeCollection& types) {
 }
 
 Type describe_tracking_area_options(TypeCollection& types) {
-    return insert_named(types, named_object("TrackingAreaOptions", "2d94f6a0", "src/overlay/types.h",
-                                            {{"emitEnterLeave", Type::boolean(), ""}, {"clickable", Type::boolean(), ""}}));
+    return insert_named(types,
+                        named_object("TrackingAreaOptions", "2d94f6a0", "src/overlay/types.h",
+                                     {{"emitEnterLeave", Type::boolean(), ""}, {"clickable", Type::boolean(), ""}}));
 }
 
 }  // namespace pellory_host::typed_interface

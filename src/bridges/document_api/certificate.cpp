@@ -136,7 +136,7 @@ std::string calculate_thumbprint(const std::vector<uint8_t>& der) {
 }
 
 support::Expected<LocalhostCertificate, std::string> make_localhost_certificate(telemetry::OperationGuard& guard,
-                                                                               bool with_key_pem) {
+                                                                                bool with_key_pem) {
     CertificateParams params = create_localhost_cert_params();
 
     PkeyPtr generated(EVP_RSA_gen(2048));  // public exponent 65537
@@ -152,7 +152,8 @@ support::Expected<LocalhostCertificate, std::string> make_localhost_certificate(
     }
     if (with_key_pem) {
         BioPtr bio(BIO_new(BIO_s_mem()));
-        if (!bio || PEM_write_bio_PKCS8PrivateKey(bio.get(), generated.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
+        if (!bio ||
+            PEM_write_bio_PKCS8PrivateKey(bio.get(), generated.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
             return fail_step(guard, kStepKeyPem, openssl_error("PKCS#8 PEM encoding failed"));
         result.key_pkcs8_pem = SecretBytes(drain(bio.get()));
     }

@@ -55,7 +55,7 @@ std::string calculate_thumbprint(const std::vector<uint8_t>& der);
 // Makes key and certificate. Each failing step calls guard.fail("<step>: <error>") and
 // ends the preparation with the same text.
 support::Expected<LocalhostCertificate, std::string> make_localhost_certificate(telemetry::OperationGuard& guard,
-                                                                               bool with_key_pem);
+                                                                                bool with_key_pem);
 
 // Reports the failed step to the guard as "<step>: <error>" and ends the preparation with the
 // same text.

@@ -3,8 +3,8 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -32,8 +32,7 @@ using Outcome = std::optional<std::string>;
 enum class Handshake { AwaitingNonce, AwaitingFirstReply, Done };
 
 struct State {
-    explicit State(Connection c, const asio::any_io_executor& ex)
-        : conn(std::move(c)), first_frame_timer(ex) {}
+    explicit State(Connection c, const asio::any_io_executor& ex) : conn(std::move(c)), first_frame_timer(ex) {}
     Connection conn;
     Handshake handshake = Handshake::AwaitingNonce;
     bool first_frame_late = false;
@@ -45,7 +44,8 @@ struct State {
 // runtime drops the connection's task at shutdown (the account holds the connection's executor).
 class BacklogAccount {
 public:
-    BacklogAccount(std::shared_ptr<backlog::Backlog> backlog, std::string route_id, const asio::any_io_executor& executor)
+    BacklogAccount(std::shared_ptr<backlog::Backlog> backlog, std::string route_id,
+                   const asio::any_io_executor& executor)
         : backlog_(std::move(backlog)), route_id_(std::move(route_id)) {
         if (backlog_) backlog_->open(route_id_, executor);
     }

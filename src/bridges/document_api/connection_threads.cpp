@@ -14,13 +14,12 @@ ConnectionThreads::ConnectionThreads(asio::any_io_executor server, size_t extra)
 }
 
 Place ConnectionThreads::take() {
-    auto fewest = std::min_element(threads_.begin(), threads_.end(),
-                                   [](const Thread& a, const Thread& b) { return a.served->load() < b.served->load(); });
+    auto fewest = std::min_element(threads_.begin(), threads_.end(), [](const Thread& a, const Thread& b) {
+        return a.served->load() < b.served->load();
+    });
     return Place{fewest->executor, std::make_shared<Seat>(fewest->served)};
 }
 
-size_t ConnectionThreads::default_extra() {
-    return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
-}
+size_t ConnectionThreads::default_extra() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4); }
 
 }  // namespace pellory_host::document_api::connection_threads

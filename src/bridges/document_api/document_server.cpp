@@ -1,8 +1,8 @@
 #include "bridges/document_api/document_server.h"
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
@@ -69,10 +69,9 @@ using support::cancelled;
 void start_connection(Listener& l, std::unique_ptr<byte_stream::ByteStream> stream, Clock::time_point deadline,
                       std::shared_ptr<handshake_slots::Slot> slot, std::shared_ptr<connection_threads::Seat> seat) {
     auto executor = stream->socket().get_executor();
-    connection::start_connection(executor,
-                                 connection::Connection{std::move(stream), l.router->create_route(), l.server_nonce,
-                                                        l.parent_nonce, l.label, deadline, l.links.backlog,
-                                                        std::move(slot), std::move(seat)});
+    connection::start_connection(
+        executor, connection::Connection{std::move(stream), l.router->create_route(), l.server_nonce, l.parent_nonce,
+                                         l.label, deadline, l.links.backlog, std::move(slot), std::move(seat)});
 }
 
 // Moves an accepted socket to the connection thread that serves the fewest connections. A socket
@@ -174,7 +173,8 @@ asio::awaitable<std::string> accept_loop(Listener& l) {
     auto cs = co_await asio::this_coro::cancellation_state;
     asio::steady_timer back_off(co_await asio::this_coro::executor);
     while (true) {
-        auto [ec, socket] = co_await l.socket.async_accept(l.base_executor, asio::experimental::as_tuple(asio::use_awaitable));
+        auto [ec, socket] =
+            co_await l.socket.async_accept(l.base_executor, asio::experimental::as_tuple(asio::use_awaitable));
         if (ec) {
             if (cancelled(cs)) co_return "the listener was stopped";
             auto kind = classify_accept_error(ec);
@@ -260,14 +260,13 @@ asio::awaitable<std::string> start_listener(Listener& l) {
 
     l.router.emplace(l.services.monitoring.sink());
     l.router->set_backlog(l.links.backlog);
-    auto ended = co_await (accept_loop(l) ||
-                           (page_loop(l) && children_loop(l) && drop_all_loop(l) && handshake_loop(l)));
+    auto ended =
+        co_await (accept_loop(l) || (page_loop(l) && children_loop(l) && drop_all_loop(l) && handshake_loop(l)));
     if (ended.index() == 0) co_return std::get<0>(ended);
     co_return "the listener's sources closed";
 }
 
-asio::awaitable<void> run_listener(DocumentServer config, Links links, Services services,
-                                   asio::any_io_executor base) {
+asio::awaitable<void> run_listener(DocumentServer config, Links links, Services services, asio::any_io_executor base) {
     auto strand = co_await asio::this_coro::executor;
     Listener listener(config, std::move(links), std::move(services), std::move(base), strand);
     std::string err = co_await start_listener(listener);

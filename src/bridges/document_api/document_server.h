@@ -26,8 +26,8 @@ namespace pellory_host::document_api::document_server {
 
 namespace channel = support::channel;
 
-using document_api::Transport;
 using document_api::parse_transport;
+using document_api::Transport;
 
 // An order to close every client connection.
 using DropAllSignal = std::monostate;

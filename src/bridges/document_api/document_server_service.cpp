@@ -31,11 +31,10 @@ std::shared_ptr<DocumentServerService> DocumentServerService::start(PageLink pag
     service->server_.value.backlog = backlog;
     services.connection_threads = std::make_shared<connection_threads::ConnectionThreads>(
         service->thread_.executor(), connection_threads::ConnectionThreads::default_extra());
-    document_server::start(
-        service->thread_.executor(), config,
-        document_server::Links{std::move(parent_nonce), std::move(socket_rx), std::move(client_tx), std::move(drop_rx),
-                                 std::move(backlog)},
-        std::move(services));
+    document_server::start(service->thread_.executor(), config,
+                           document_server::Links{std::move(parent_nonce), std::move(socket_rx), std::move(client_tx),
+                                                  std::move(drop_rx), std::move(backlog)},
+                           std::move(services));
     return service;
 }
 
@@ -45,11 +44,10 @@ void DocumentServerService::get_message_for_webview(std::string worker_id, Answe
     if (starting_.load() == 0) {
         if (auto result = get_message_for_webview::answer_at_once(connection_, server_, worker_id)) {
             // The worker was the registered one throughout.
-            support::log::Span span(
-                kLongPollTarget, "get_message_for_webview",
-                {{"doc_server_connection_state",
-                  get_message_for_webview::DocumentServerConnectionState::debug_text_of(worker_id)},
-                 {"worker_id", worker_id}});
+            support::log::Span span(kLongPollTarget, "get_message_for_webview",
+                                    {{"doc_server_connection_state",
+                                      get_message_for_webview::DocumentServerConnectionState::debug_text_of(worker_id)},
+                                     {"worker_id", worker_id}});
             answer(std::move(*result));
             return;
         }

@@ -32,8 +32,7 @@ public:
 
     // Starts the listener on the server's own thread and returns at once. The listener waits
     // for the parent's nonce on `parent_nonce` before it accepts connections.
-    static std::shared_ptr<DocumentServerService> start(PageLink page,
-                                                        document_server::DocumentServer config,
+    static std::shared_ptr<DocumentServerService> start(PageLink page, document_server::DocumentServer config,
                                                         stdio_api::ParentNonceReceiver parent_nonce,
                                                         document_server::Services services);
 

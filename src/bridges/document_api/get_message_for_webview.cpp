@@ -3,9 +3,9 @@
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/post.hpp>
 
+#include <asio/use_awaitable.hpp>
 #include "bridges/document_api/json_text.h"
 #include "support/metric_prefix.h"
-#include <asio/use_awaitable.hpp>
 
 namespace pellory_host::document_api::get_message_for_webview {
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-
 namespace pellory_host::document_api::json_text {
 namespace {
 
@@ -73,26 +72,46 @@ std::string describe_error(std::string_view text, const ParseError& error) {
 
 std::string describe_found(const Value& value) {
     switch (value.type()) {
-        case Value::value_t::null: return "null";
-        case Value::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case Value::value_t::null:
+            return "null";
+        case Value::value_t::boolean:
+            return value.get<bool>() ? "boolean `true`" : "boolean `false`";
         case Value::value_t::number_unsigned:
-        case Value::value_t::number_integer: return "integer `" + to_text(value) + "`";
-        case Value::value_t::number_float: return "floating point `" + to_text(value) + "`";
-        case Value::value_t::string: return "string " + to_text(value);
-        case Value::value_t::array: return "a sequence";
-        case Value::value_t::object: return "a map";
-        default: return "a value";
+        case Value::value_t::number_integer:
+            return "integer `" + to_text(value) + "`";
+        case Value::value_t::number_float:
+            return "floating point `" + to_text(value) + "`";
+        case Value::value_t::string:
+            return "string " + to_text(value);
+        case Value::value_t::array:
+            return "a sequence";
+        case Value::value_t::object:
+            return "a map";
+        default:
+            return "a value";
     }
 }
 
 void write_value(std::string& out, const Value& value) {
     switch (value.type()) {
-        case Value::value_t::null: out += "null"; break;
-        case Value::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-        case Value::value_t::number_unsigned: out += std::to_string(value.get<uint64_t>()); break;
-        case Value::value_t::number_integer: out += std::to_string(value.get<int64_t>()); break;
-        case Value::value_t::number_float: write_double(out, value.get<double>()); break;
-        case Value::value_t::string: write_string(out, value.get_ref<const std::string&>()); break;
+        case Value::value_t::null:
+            out += "null";
+            break;
+        case Value::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            break;
+        case Value::value_t::number_unsigned:
+            out += std::to_string(value.get<uint64_t>());
+            break;
+        case Value::value_t::number_integer:
+            out += std::to_string(value.get<int64_t>());
+            break;
+        case Value::value_t::number_float:
+            write_double(out, value.get<double>());
+            break;
+        case Value::value_t::string:
+            write_string(out, value.get_ref<const std::string&>());
+            break;
         case Value::value_t::array: {
             out.push_back('[');
             bool first = true;
@@ -118,7 +137,9 @@ void write_value(std::string& out, const Value& value) {
             out.push_back('}');
             break;
         }
-        default: out += "null"; break;
+        default:
+            out += "null";
+            break;
     }
 }
 

@@ -30,7 +30,8 @@ uint64_t secure_random_u64() {
 std::string generate_secure_nonce() {
     constexpr uint64_t n = kAlphabet.size();
     // Values above the last complete run of n would favour the lower indexes.
-    constexpr uint64_t limit = std::numeric_limits<uint64_t>::max() - (std::numeric_limits<uint64_t>::max() % n + 1) % n;
+    constexpr uint64_t limit =
+        std::numeric_limits<uint64_t>::max() - (std::numeric_limits<uint64_t>::max() % n + 1) % n;
     std::string nonce;
     nonce.reserve(kNonceLength);
     while (nonce.size() < kNonceLength) {

@@ -53,7 +53,8 @@ public:
         if (ec) return ec;
         int rc = gnutls_init(&session_, GNUTLS_SERVER | GNUTLS_NONBLOCK | GNUTLS_NO_SIGNAL);
         if (rc == GNUTLS_E_SUCCESS) rc = gnutls_priority_set(session_, config_->priority_);
-        if (rc == GNUTLS_E_SUCCESS) rc = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, config_->credentials_);
+        if (rc == GNUTLS_E_SUCCESS)
+            rc = gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, config_->credentials_);
         if (rc != GNUTLS_E_SUCCESS) return {rc, gnutls_category()};
         gnutls_certificate_server_set_request(session_, GNUTLS_CERT_IGNORE);
         gnutls_handshake_set_timeout(session_, 0);  // the server's own first-frame deadline applies
@@ -87,7 +88,8 @@ public:
                 if (auto ec = co_await wait(asio::ip::tcp::socket::wait_read); ec) co_return ec;
                 continue;
             }
-            if (gnutls_error_is_fatal(static_cast<int>(rc))) co_return std::error_code(static_cast<int>(rc), gnutls_category());
+            if (gnutls_error_is_fatal(static_cast<int>(rc)))
+                co_return std::error_code(static_cast<int>(rc), gnutls_category());
         }
         co_return std::error_code{};
     }
@@ -146,7 +148,8 @@ support::Expected<Prepared, std::string> prepare(const telemetry::Monitoring& mo
 
     rc = gnutls_certificate_allocate_credentials(&config->credentials_);
     if (rc == GNUTLS_E_SUCCESS) {
-        gnutls_datum_t cert_datum{const_cast<unsigned char*>(cert->der.data()), static_cast<unsigned>(cert->der.size())};
+        gnutls_datum_t cert_datum{const_cast<unsigned char*>(cert->der.data()),
+                                  static_cast<unsigned>(cert->der.size())};
         gnutls_datum_t key_datum{const_cast<unsigned char*>(cert->key_pkcs8_der.data()),
                                  static_cast<unsigned>(cert->key_pkcs8_der.size())};
         rc = gnutls_certificate_set_x509_key_mem2(config->credentials_, &cert_datum, &key_datum, GNUTLS_X509_FMT_DER,

@@ -87,7 +87,7 @@ void ConnectionRouter::cleanup() {
 }
 
 support::Expected<ConnectionRouter::Noted, std::string> ConnectionRouter::note_message(const std::string& text,
-                                                                                      const std::string& route_id) {
+                                                                                       const std::string& route_id) {
     auto message = rpc_message::read_message(text, rpc_message::Keep::routing);
     if (!message) return support::unexpected(std::move(message).error());
     auto route = routes_.find(route_id);

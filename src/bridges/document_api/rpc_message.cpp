@@ -148,22 +148,23 @@ support::Expected<RPCMessage, std::string> read_message(std::string_view text, K
             if (slot) return fail(duplicate_field(name));
             Value value;
             if (!reader.read_value(value, 1)) return false;
-            if (!value.is_string()) return fail("invalid type: " + json_text::describe_found(value) + ", expected a string");
+            if (!value.is_string())
+                return fail("invalid type: " + json_text::describe_found(value) + ", expected a string");
             slot = value.get<std::string>();
         } else if (name == "data") {
             reader.skip_whitespace();
             SetAside item{false, Value(), std::nullopt};
             if (!reader.at_end() && reader.peek() == '{') {
                 Members members;
-                bool read = keep == Keep::all
-                                ? reader.read_object_members(members, 1)
-                                : reader.read_object(1, [&](std::string member) {
-                                      Value value;
-                                      bool kept = member == "documentID" || member == "status";
-                                      if (!(kept ? reader.read_value(value, 2) : reader.skip_value(2))) return false;
-                                      members.emplace_back(std::move(member), std::move(value));
-                                      return true;
-                                  });
+                bool read = keep == Keep::all ? reader.read_object_members(members, 1)
+                                              : reader.read_object(1, [&](std::string member) {
+                                                    Value value;
+                                                    bool kept = member == "documentID" || member == "status";
+                                                    if (!(kept ? reader.read_value(value, 2) : reader.skip_value(2)))
+                                                        return false;
+                                                    members.emplace_back(std::move(member), std::move(value));
+                                                    return true;
+                                                });
                 if (!read) return false;
                 item.members = std::move(members);
             } else if (!reader.read_value(item.value, 1)) {

@@ -4,9 +4,9 @@
 #include <openssl/ssl.h>
 
 #include <asio/experimental/as_tuple.hpp>
-#include <cerrno>
 #include <asio/ssl.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cerrno>
 
 #include "bridges/document_api/certificate.h"
 

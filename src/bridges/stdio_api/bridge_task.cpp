@@ -59,17 +59,15 @@ asio::awaitable<void> write_page_lines(LineWriter* output, support::channel::Rec
 
 }  // namespace
 
-void start_bridge(asio::any_io_executor executor, BridgeStreams streams,
-                  ParentNonceSender nonce, support::channel::Receiver<std::string> page_lines,
-                  std::function<void()> on_end) {
+void start_bridge(asio::any_io_executor executor, BridgeStreams streams, ParentNonceSender nonce,
+                  support::channel::Receiver<std::string> page_lines, std::function<void()> on_end) {
     auto end = std::make_shared<LinkEnd>(std::move(on_end));
     // The reader may block for the life of the process; nothing waits for it.
     std::thread([fd = streams.input_fd, nonce = std::move(nonce), end]() mutable {
         support::name_this_thread("stdin-reader");
         read_input(fd, std::move(nonce), std::move(end));
     }).detach();
-    asio::co_spawn(executor, write_page_lines(streams.output, std::move(page_lines), std::move(end)),
-                   asio::detached);
+    asio::co_spawn(executor, write_page_lines(streams.output, std::move(page_lines), std::move(end)), asio::detached);
 }
 
 }  // namespace pellory_host::stdio_api

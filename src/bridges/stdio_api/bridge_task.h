@@ -14,8 +14,8 @@
 namespace pellory_host::stdio_api {
 
 struct BridgeStreams {
-    int input_fd;         // standard input
-    LineWriter* output;   // standard output's process-wide writer
+    int input_fd;        // standard input
+    LineWriter* output;  // standard output's process-wide writer
 };
 
 // Starts the bridge and returns at once.
@@ -27,8 +27,7 @@ struct BridgeStreams {
 //   UTF-8, `page_lines` closed, a failed write of a page line. It is released once both halves
 //   have stopped (the reader stops at the end of input, the writer when a write fails or its
 //   queue closes).
-void start_bridge(asio::any_io_executor executor, BridgeStreams streams,
-                  ParentNonceSender nonce, support::channel::Receiver<std::string> page_lines,
-                  std::function<void()> on_end);
+void start_bridge(asio::any_io_executor executor, BridgeStreams streams, ParentNonceSender nonce,
+                  support::channel::Receiver<std::string> page_lines, std::function<void()> on_end);
 
 }  // namespace pellory_host::stdio_api

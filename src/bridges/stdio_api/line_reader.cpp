@@ -1,9 +1,9 @@
 #include "bridges/stdio_api/line_reader.h"
 
-#include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "support/utf8.h"
 

@@ -2,7 +2,8 @@
 // Reads standard input line by line through a fixed read buffer (8 KiB by default). A line
 // ends at a line feed, which is removed together with one carriage return before it; a last
 // line without a line feed is still a line. A line whose bytes are not valid UTF-8, or that
-// grows past the line limit (64 MiB by default), is a read failure. The calls block: run them on a thread of their own, never on a runtime worker.
+// grows past the line limit (64 MiB by default), is a read failure. The calls block: run them on a thread of their own,
+// never on a runtime worker.
 
 #include <cstddef>
 #include <string>

@@ -1,9 +1,9 @@
 #include "bridges/stdio_api/output.h"
 
-#include <cerrno>
 #include <poll.h>
-#include <string>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
 
 namespace pellory_host::stdio_api {
 namespace {

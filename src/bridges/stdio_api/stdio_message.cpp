@@ -8,8 +8,7 @@
 namespace pellory_host::stdio_api {
 namespace {
 
-constexpr std::array<std::string_view, 5> kTypeNames = {"log", "port", "nonce", "api_key",
-                                                        "cert_thumbprint"};
+constexpr std::array<std::string_view, 5> kTypeNames = {"log", "port", "nonce", "api_key", "cert_thumbprint"};
 
 std::optional<StdioMessage> make(const nlohmann::json& type, const nlohmann::json& value) {
     if (!type.is_string() || !value.is_string()) return std::nullopt;

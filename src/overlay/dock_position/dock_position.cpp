@@ -6,11 +6,16 @@ namespace pellory_host::dock_position {
 
 std::string_view to_string(DockPosition position) {
     switch (position) {
-        case DockPosition::Unknown: return "unknown";
-        case DockPosition::Left: return "left";
-        case DockPosition::Right: return "right";
-        case DockPosition::Bottom: return "bottom";
-        case DockPosition::Top: return "top";
+        case DockPosition::Unknown:
+            return "unknown";
+        case DockPosition::Left:
+            return "left";
+        case DockPosition::Right:
+            return "right";
+        case DockPosition::Bottom:
+            return "bottom";
+        case DockPosition::Top:
+            return "top";
     }
     return "unknown";
 }

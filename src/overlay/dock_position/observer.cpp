@@ -7,9 +7,9 @@
 
 #include "platform/macos/core_graphics/display.h"
 #include "platform/macos/foundation/notification_center.h"
-#include "platform/macos/objc/objc_runtime.h"
 #include "platform/macos/foundation/thread.h"
 #include "platform/macos/foundation/user_defaults.h"
+#include "platform/macos/objc/objc_runtime.h"
 #include "shell/runtime.h"
 #include "support/channels.h"
 #include "support/fatal.h"
@@ -54,8 +54,8 @@ void dock_position_observer_registration() {
         objc::id observer = objc::class_createInstance(cls);  // kept for the life of the process
         if (!observer) support::fatal("Failed to create observer instance");
         macos::NSNotificationCenter::defaultCenter().addObserver(
-            observer, objc::sel("screenParametersDidChange:"), macos::NSApplicationDidChangeScreenParametersNotification,
-            nullptr);
+            observer, objc::sel("screenParametersDidChange:"),
+            macos::NSApplicationDidChangeScreenParametersNotification, nullptr);
     });
 }
 

@@ -40,9 +40,8 @@ CommandResult tracking_area_delete(PluginState& state, TrackedWindow& tracked, c
 
 CommandResult tracking_area_set_region(PluginState& state, TrackedWindow& tracked, const std::string& label,
                                        const std::string& tracking_area_id, TrackingAreaRegion region) {
-    const bool ran = state.with_state([&](ForwardingState& s) {
-        s.tracking_area_set_region(label, tracked, tracking_area_id, std::move(region));
-    });
+    const bool ran = state.with_state(
+        [&](ForwardingState& s) { s.tracking_area_set_region(label, tracked, tracking_area_id, std::move(region)); });
     if (!ran) return poisoned();
     return nlohmann::json(nullptr);
 }

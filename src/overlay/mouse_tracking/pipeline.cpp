@@ -8,9 +8,9 @@
 #include "native/mouse_events_observer.h"
 #include "overlay/mouse_tracking/pointer_monitor.h"
 #include "overlay/mouse_tracking/shell_windows.h"
+#include "platform/macos/appkit/window.h"
 #include "platform/macos/core_graphics/display.h"
 #include "platform/macos/foundation/thread.h"
-#include "platform/macos/appkit/window.h"
 #include "shell/runtime.h"
 #include "support/channels.h"
 
@@ -59,10 +59,17 @@ asio::awaitable<void> consume_monitor_changes(shell::AppHandle app,
 std::optional<MouseEvent> mouse_event_from(const macos::NSEvent& event) {
     MouseEventKind kind;
     switch (event.type) {
-        case macos::NSEventTypeLeftMouseDown: kind = MouseEventKind::down; break;
-        case macos::NSEventTypeLeftMouseUp: kind = MouseEventKind::up; break;
-        case macos::NSEventTypeMouseMoved: kind = MouseEventKind::move; break;
-        default: return std::nullopt;
+        case macos::NSEventTypeLeftMouseDown:
+            kind = MouseEventKind::down;
+            break;
+        case macos::NSEventTypeLeftMouseUp:
+            kind = MouseEventKind::up;
+            break;
+        case macos::NSEventTypeMouseMoved:
+            kind = MouseEventKind::move;
+            break;
+        default:
+            return std::nullopt;
     }
     macos::NSPoint p = event.locationInWindow;
     if (!macos::NSThread::isMainThread()) return std::nullopt;
@@ -97,14 +104,14 @@ shell::Result<void> mouse_tracking_plugin_setup(shell::AppHandle& app) {
 
     // One consumer: both channels are served on one strand, one event at a time.
     auto strand = asio::make_strand(shell::async_runtime::handle());
-    asio::co_spawn(strand,
-                   consume_pointer_events(app, state,
-                                          std::make_shared<channel::Receiver<MouseEvent>>(std::move(pointer_rx))),
-                   asio::detached);
-    asio::co_spawn(strand,
-                   consume_monitor_changes(
-                       app, std::make_shared<channel::Receiver<MonitorChangeEvent>>(std::move(monitor_rx))),
-                   asio::detached);
+    asio::co_spawn(
+        strand,
+        consume_pointer_events(app, state, std::make_shared<channel::Receiver<MouseEvent>>(std::move(pointer_rx))),
+        asio::detached);
+    asio::co_spawn(
+        strand,
+        consume_monitor_changes(app, std::make_shared<channel::Receiver<MonitorChangeEvent>>(std::move(monitor_rx))),
+        asio::detached);
 
     auto listener = native::BlockBasedMouseEventsObserverListener::initWithBlock(
         [sender = std::move(pointer_tx)](const macos::NSEvent& event) {

@@ -62,9 +62,8 @@ pointer_events::Monitor monitor_of(const shell::MonitorDescription& d) {
 bool same_monitor(const std::optional<shell::MonitorDescription>& a,
                   const std::optional<shell::MonitorDescription>& b) {
     if (!a || !b) return !a && !b;
-    return a->size.width == b->size.width && a->size.height == b->size.height &&
-           a->scale_factor == b->scale_factor && a->name == b->name && a->position.x == b->position.x &&
-           a->position.y == b->position.y;
+    return a->size.width == b->size.width && a->size.height == b->size.height && a->scale_factor == b->scale_factor &&
+           a->name == b->name && a->position.x == b->position.x && a->position.y == b->position.y;
 }
 
 std::optional<MonitorChangeEvent> MonitorChangeDetector::poll() {

@@ -25,8 +25,7 @@ pointer_events::Monitor monitor_of(const shell::MonitorDescription& description)
 
 // Two monitors are the same when both are absent, or both present with equal size, scale factor
 // (NaN equals nothing), name and position: identical displays at different places differ.
-bool same_monitor(const std::optional<shell::MonitorDescription>& a,
-                  const std::optional<shell::MonitorDescription>& b);
+bool same_monitor(const std::optional<shell::MonitorDescription>& a, const std::optional<shell::MonitorDescription>& b);
 
 // The producer's memory: what it sent last.
 class MonitorChangeDetector {

@@ -75,8 +75,8 @@ bool WindowForwardingState::clickable_under_pointer() const {
     return false;
 }
 
-void ForwardingState::tracking_area_set_region(const std::string& label, TrackedWindow& window,
-                                               const std::string& id, TrackingAreaRegion region) {
+void ForwardingState::tracking_area_set_region(const std::string& label, TrackedWindow& window, const std::string& id,
+                                               TrackingAreaRegion region) {
     auto entry = windows.find(label);
     if (entry == windows.end()) return;
     WindowForwardingState& w = entry->second;

@@ -9,11 +9,16 @@ using nlohmann::ordered_json;
 
 std::string_view to_string(PointerEventKind kind) {
     switch (kind) {
-        case PointerEventKind::pointermove: return "pointermove";
-        case PointerEventKind::pointerdown: return "pointerdown";
-        case PointerEventKind::pointerup: return "pointerup";
-        case PointerEventKind::pointerenter: return "pointerenter";
-        case PointerEventKind::pointerleave: return "pointerleave";
+        case PointerEventKind::pointermove:
+            return "pointermove";
+        case PointerEventKind::pointerdown:
+            return "pointerdown";
+        case PointerEventKind::pointerup:
+            return "pointerup";
+        case PointerEventKind::pointerenter:
+            return "pointerenter";
+        case PointerEventKind::pointerleave:
+            return "pointerleave";
     }
     return "pointermove";
 }

@@ -19,7 +19,13 @@ inline constexpr const char* kPointerEventDidEmit = "pointer-event-did-emit";
 inline constexpr const char* kPointerMonitorDidChange = "pointer-monitor-did-change";
 
 // Numbers 0 to 2 equal the kinds of the pointer pipeline's mouse events.
-enum class PointerEventKind : std::uint8_t { pointermove = 0, pointerdown = 1, pointerup = 2, pointerenter = 3, pointerleave = 4 };
+enum class PointerEventKind : std::uint8_t {
+    pointermove = 0,
+    pointerdown = 1,
+    pointerup = 2,
+    pointerenter = 3,
+    pointerleave = 4
+};
 std::string_view to_string(PointerEventKind kind);
 
 // Whole physical pixels from the top-left corner of a window's content.

@@ -98,10 +98,18 @@ std::optional<std::string> key_named(std::string_view part) {
 
 void add(Modifiers& set, Modifier modifier) {
     switch (modifier) {
-        case Modifier::Alt: set.alt = true; break;
-        case Modifier::Control: set.control = true; break;
-        case Modifier::Shift: set.shift = true; break;
-        case Modifier::Command: set.command = true; break;
+        case Modifier::Alt:
+            set.alt = true;
+            break;
+        case Modifier::Control:
+            set.control = true;
+            break;
+        case Modifier::Shift:
+            set.shift = true;
+            break;
+        case Modifier::Command:
+            set.command = true;
+            break;
     }
 }
 

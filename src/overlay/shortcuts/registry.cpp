@@ -16,7 +16,8 @@ support::Expected<bool, std::string> ShortcutRegistry::register_if_available(Sho
     for (const auto& [name, held] : entries_) {
         if (!(held.hotkey == entry.hotkey)) continue;
         if (name != entry.event_name)
-            return support::unexpected("Shortcut " + entry.shortcut_string + " is already registered for event: " + name);
+            return support::unexpected("Shortcut " + entry.shortcut_string +
+                                       " is already registered for event: " + name);
         return false;
     }
     std::string name = entry.event_name;

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "native/focus_policy.h"
-#include "platform/macos/foundation/thread.h"
 #include "platform/macos/appkit/view.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/foundation/thread.h"
 #include "support/fatal.h"
 #include "support/log.h"
 
@@ -13,7 +13,8 @@ namespace pellory_host::window_configuration {
 
 shell::Result<void> apply_additional_configuration(const shell::WebviewWindow& window,
                                                    const AdditionalWindowConfiguration& config) {
-    if (!macos::NSThread::isMainThread()) support::fatal("apply_additional_configuration must be called on the main thread");
+    if (!macos::NSThread::isMainThread())
+        support::fatal("apply_additional_configuration must be called on the main thread");
     auto handle = window.ns_view();
     if (!handle) return support::unexpected(std::move(handle).error());
     auto* view = objc::cast<macos::NSView>(handle.value());
@@ -41,7 +42,8 @@ shell::Result<void> apply_additional_configuration(const shell::WebviewWindow& w
     return {};
 }
 
-void apply_configuration_on_main_thread(const shell::WebviewWindow& window, const AdditionalWindowConfiguration& config) {
+void apply_configuration_on_main_thread(const shell::WebviewWindow& window,
+                                        const AdditionalWindowConfiguration& config) {
     if (auto applied = apply_additional_configuration(window, config); !applied) {
         support::log::error("pellory_host", "Failed to apply window configuration", {{"err", applied.error().message}});
     }

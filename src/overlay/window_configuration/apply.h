@@ -17,6 +17,7 @@ shell::Result<void> apply_additional_configuration(const shell::WebviewWindow& w
 
 // What the set-up hook and the configuration commands run on the main thread: applies the configuration and logs
 // "Failed to apply window configuration" with `err` when that fails.
-void apply_configuration_on_main_thread(const shell::WebviewWindow& window, const AdditionalWindowConfiguration& config);
+void apply_configuration_on_main_thread(const shell::WebviewWindow& window,
+                                        const AdditionalWindowConfiguration& config);
 
 }  // namespace pellory_host::window_configuration

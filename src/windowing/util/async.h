@@ -75,12 +75,12 @@ void set_ignore_mouse_events(Window window, bool ignore) {
 template <class Window, class Shared, class Maximize>
 void set_maximized_async(Window window, bool is_zoomed, bool maximized, std::weak_ptr<Shared> shared,
                          Maximize maximize) {
-    run_on_main_async([window = std::move(window), is_zoomed, maximized, shared = std::move(shared),
-                       maximize = std::move(maximize)] {
-        auto state = shared.lock();
-        if (!state) return;
-        maximize(window, is_zoomed, maximized, *state);
-    });
+    run_on_main_async(
+        [window = std::move(window), is_zoomed, maximized, shared = std::move(shared), maximize = std::move(maximize)] {
+            auto state = shared.lock();
+            if (!state) return;
+            maximize(window, is_zoomed, maximized, *state);
+        });
 }
 
 template <class Window>

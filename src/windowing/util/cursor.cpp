@@ -50,7 +50,7 @@ constexpr std::array<Cursor, 35> kIcons{{
 
 // A 16 × 16 GIF whose only colour, index 0, is transparent.
 constexpr std::array<unsigned char, 55> kInvisibleGif{
-    'G',  'I',  'F',  '8',  '9',  'a',                                  // header
+    'G',  'I',  'F',  '8',  '9',  'a',                                 // header
     0x10, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00,                          // 16 × 16, two-colour table
     0x00, 0x00, 0x00, 0xff, 0xff, 0xff,                                // the colour table
     0x21, 0xf9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00,                    // index 0 is transparent
@@ -88,8 +88,8 @@ objc::Strong<macos::NSCursor> load_cursor(const Cursor& cursor) {
 objc::Strong<macos::NSCursor> load_webkit_cursor(std::string_view name) {
     std::string folder = macos::stringByAppendingPathComponent(macos::kSystemCursorsFolder, name);
     auto image = macos::NSImage::initByReferencingFile(macos::stringByAppendingPathComponent(folder, "cursor.pdf"));
-    auto info = macos::NSDictionary::dictionaryWithContentsOfFile(
-        macos::stringByAppendingPathComponent(folder, "info.plist"));
+    auto info =
+        macos::NSDictionary::dictionaryWithContentsOfFile(macos::stringByAppendingPathComponent(folder, "info.plist"));
     // Without its files the cursor has no image; its hot spot is then the top-left corner.
     double x = info ? info->objectForKey("hotx").value_or(0) : 0;
     double y = info ? info->objectForKey("hoty").value_or(0) : 0;

@@ -1,12 +1,12 @@
 #include "e2e/support/desktop_channel.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "e2e/support/reading.h"
 #include "support/fd_io.h"
@@ -38,8 +38,8 @@ std::optional<std::string> DesktopConnection::read_raw_line(Clock::time_point de
     }
 }
 
-std::optional<nlohmann::json> DesktopConnection::read_matching(
-    const std::function<bool(const nlohmann::json&)>& pred, Duration timeout) {
+std::optional<nlohmann::json> DesktopConnection::read_matching(const std::function<bool(const nlohmann::json&)>& pred,
+                                                               Duration timeout) {
     for (auto it = kept_.begin(); it != kept_.end(); ++it) {
         if (pred(*it)) {
             nlohmann::json j = std::move(*it);

@@ -27,9 +27,12 @@ enum class Kind { Tcp, OpenSsl, Gnutls };
 
 inline const char* kind_name(Kind kind) {
     switch (kind) {
-        case Kind::Tcp: return "tcp";
-        case Kind::OpenSsl: return "tls";
-        case Kind::Gnutls: return "portable-tls";
+        case Kind::Tcp:
+            return "tcp";
+        case Kind::OpenSsl:
+            return "tls";
+        case Kind::Gnutls:
+            return "portable-tls";
     }
     return "?";
 }
@@ -47,7 +50,8 @@ public:
     }
 
     // Connects (and completes the TLS handshake); nullptr on failure.
-    static std::unique_ptr<FrameClient> connect(Kind kind, uint16_t port, int timeout_ms = 5000, bool tls12_only = false) {
+    static std::unique_ptr<FrameClient> connect(Kind kind, uint16_t port, int timeout_ms = 5000,
+                                                bool tls12_only = false) {
         auto client = std::unique_ptr<FrameClient>(new FrameClient(kind));
         client->tls12_only_ = tls12_only;
         if (!client->open_socket(port, timeout_ms)) return nullptr;
@@ -234,9 +238,9 @@ private:
 
 // The handshake request a companion sends first; with a document, it announces that document too.
 inline std::string handshake_request(std::string_view id, std::string_view nonce, std::string_view document = "") {
-    return std::string(R"({"id":")") + std::string(id) + R"(","action":"connect","type":"request","data":{"options":{"nonce":")" +
-           std::string(nonce) + "\"}" + (document.empty() ? "" : R"(,"documentID":")" + std::string(document) + "\"") +
-           "}}";
+    return std::string(R"({"id":")") + std::string(id) +
+           R"(","action":"connect","type":"request","data":{"options":{"nonce":")" + std::string(nonce) + "\"}" +
+           (document.empty() ? "" : R"(,"documentID":")" + std::string(document) + "\"") + "}}";
 }
 
 }  // namespace test_client

@@ -1,16 +1,16 @@
 #include "e2e/support/host_process.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "e2e/support/reading.h"
 #include "support/fd_io.h"
@@ -37,9 +37,10 @@ std::vector<std::string> child_environment(const HostOptions& options) {
     for (char** e = environ; *e; ++e) {
         std::string entry(*e);
         std::string name = entry.substr(0, entry.find('='));
-        bool dropped = inherited_display(name) || std::find(options.unset_env.begin(), options.unset_env.end(), name) != options.unset_env.end() ||
-                       std::any_of(options.env.begin(), options.env.end(),
-                                   [&](const auto& kv) { return kv.first == name; });
+        bool dropped =
+            inherited_display(name) ||
+            std::find(options.unset_env.begin(), options.unset_env.end(), name) != options.unset_env.end() ||
+            std::any_of(options.env.begin(), options.env.end(), [&](const auto& kv) { return kv.first == name; });
         if (!dropped) env.push_back(std::move(entry));
     }
     for (const auto& [k, v] : options.env) env.push_back(k + "=" + v);
@@ -49,8 +50,14 @@ std::vector<std::string> child_environment(const HostOptions& options) {
 }  // namespace
 
 std::vector<std::string> host_cli_variables() {
-    return {"TRANSPORT", "ENABLE_TRANSPORT_OPTIMIZATIONS", "BACKGROUND_WORKER_MODE", "CLICKTHROUGH_MODE",
-            "BACKEND_ENVIRONMENT", "DEV_TOOLS_MODE", "SORVEL", "FEATURES"};
+    return {"TRANSPORT",
+            "ENABLE_TRANSPORT_OPTIMIZATIONS",
+            "BACKGROUND_WORKER_MODE",
+            "CLICKTHROUGH_MODE",
+            "BACKEND_ENVIRONMENT",
+            "DEV_TOOLS_MODE",
+            "SORVEL",
+            "FEATURES"};
 }
 
 HostProcess::HostProcess(HostOptions options) {

@@ -3,25 +3,25 @@
 // pipes on its standard streams (any of which may be closed instead), line reads with a
 // timeout, and an exit status with a timeout. The process is killed when the object goes.
 
+#include <sys/types.h>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
 namespace e2e {
 
 struct HostOptions {
-    std::vector<std::string> args;                           // after argv[0]
-    std::vector<std::pair<std::string, std::string>> env;    // set (over the inherited ones)
-    std::vector<std::string> unset_env;                      // removed from the inherited ones
-    bool close_stdin = false;   // the child starts with descriptor 0 closed
-    bool close_stdout = false;  // ... descriptor 1 closed
-    bool close_stderr = false;  // ... descriptor 2 closed
-    std::string binary;         // empty: PELLORY_HOST_BINARY
+    std::vector<std::string> args;                         // after argv[0]
+    std::vector<std::pair<std::string, std::string>> env;  // set (over the inherited ones)
+    std::vector<std::string> unset_env;                    // removed from the inherited ones
+    bool close_stdin = false;                              // the child starts with descriptor 0 closed
+    bool close_stdout = false;                             // ... descriptor 1 closed
+    bool close_stderr = false;                             // ... descriptor 2 closed
+    std::string binary;                                    // empty: PELLORY_HOST_BINARY
 };
 
 // The command-line variables the host reads; unset them for a run that must see none.

@@ -1,12 +1,12 @@
 #include "e2e/support/page_channel.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "e2e/support/reading.h"
 #include "support/base64.h"
@@ -39,9 +39,7 @@ std::optional<std::string> PageConnection::read_raw_line(Clock::time_point deadl
     }
 }
 
-std::optional<std::string> PageConnection::read_text(Duration timeout) {
-    return read_raw_line(Clock::now() + timeout);
-}
+std::optional<std::string> PageConnection::read_text(Duration timeout) { return read_raw_line(Clock::now() + timeout); }
 
 std::optional<nlohmann::json> PageConnection::read(Duration timeout) {
     return read_matching([](const nlohmann::json&) { return true; }, timeout);
@@ -85,9 +83,7 @@ std::optional<nlohmann::json> PageConnection::read_event(const std::string& even
         timeout);
 }
 
-bool PageConnection::send(const nlohmann::json& line) {
-    return support::fd_io::send_all(fd_, line.dump() + "\n");
-}
+bool PageConnection::send(const nlohmann::json& line) { return support::fd_io::send_all(fd_, line.dump() + "\n"); }
 
 bool PageConnection::send_text(std::string text) {
     text.push_back('\n');
@@ -96,27 +92,28 @@ bool PageConnection::send_text(std::string text) {
 
 int64_t PageConnection::invoke(const std::string& command, nlohmann::json args, const std::string& origin) {
     int64_t id = next_id_++;
-    send({{"kind", "invoke"}, {"id", id}, {"label", label_}, {"origin", origin}, {"command", command},
+    send({{"kind", "invoke"},
+          {"id", id},
+          {"label", label_},
+          {"origin", origin},
+          {"command", command},
           {"args", std::move(args)}});
     return id;
 }
 
 std::optional<nlohmann::json> PageConnection::await_answer(int64_t id, Duration timeout) {
     return read_matching(
-        [&](const nlohmann::json& j) {
-            return j.value("kind", "") == "answer" && j.contains("id") && j["id"] == id;
-        },
+        [&](const nlohmann::json& j) { return j.value("kind", "") == "answer" && j.contains("id") && j["id"] == id; },
         timeout);
 }
 
-std::optional<nlohmann::json> PageConnection::call(const std::string& command, nlohmann::json args,
-                                                   Duration timeout) {
+std::optional<nlohmann::json> PageConnection::call(const std::string& command, nlohmann::json args, Duration timeout) {
     return await_answer(invoke(command, std::move(args)), timeout);
 }
 
 bool PageConnection::emit(const std::string& event, nlohmann::json payload, const std::string& origin) {
-    return send({{"kind", "emit"}, {"label", label_}, {"origin", origin}, {"event", event},
-                 {"payload", std::move(payload)}});
+    return send(
+        {{"kind", "emit"}, {"label", label_}, {"origin", origin}, {"event", event}, {"payload", std::move(payload)}});
 }
 
 std::string PageConnection::Fetched::header(const std::string& name) const {

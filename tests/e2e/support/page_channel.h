@@ -53,8 +53,7 @@ public:
     // invoke + await_answer.
     std::optional<nlohmann::json> call(const std::string& command, nlohmann::json args = nlohmann::json::object(),
                                        Duration timeout = Duration(5000));
-    bool emit(const std::string& event, nlohmann::json payload,
-              const std::string& origin = "vellorane://localhost");
+    bool emit(const std::string& event, nlohmann::json payload, const std::string& origin = "vellorane://localhost");
 
     // Requests an address of a custom scheme as the page's web view would, and waits for the
     // answer: status, headers in order and the body's bytes.

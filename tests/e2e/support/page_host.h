@@ -1,8 +1,8 @@
 #pragma once
 // The host started with its pages on a test's page channel, and how such a run ends.
 
-#include <chrono>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <string>
 #include <vector>
 

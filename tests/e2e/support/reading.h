@@ -2,9 +2,9 @@
 // Reading what the host writes against a deadline: the time left for poll(2), and whole lines
 // out of what has arrived so far.
 
+#include <poll.h>
 #include <cerrno>
 #include <chrono>
-#include <poll.h>
 #include <optional>
 #include <string>
 

@@ -20,10 +20,10 @@ bool engine_tests_required();
 }  // namespace e2e
 
 // In a test body: the display's name, or the test ends here (skipped, or failed where required).
-#define PELLORY_VIRTUAL_DISPLAY(var)                                                             \
-    const auto& var##_display = ::e2e::virtual_display();                                       \
-    if (!var##_display.name) {                                                                   \
+#define PELLORY_VIRTUAL_DISPLAY(var)                                                                  \
+    const auto& var##_display = ::e2e::virtual_display();                                             \
+    if (!var##_display.name) {                                                                        \
         if (::e2e::engine_tests_required()) FAIL() << "no virtual display: " << var##_display.reason; \
-        GTEST_SKIP() << "no virtual display for the web engine: " << var##_display.reason;       \
-    }                                                                                            \
+        GTEST_SKIP() << "no virtual display for the web engine: " << var##_display.reason;            \
+    }                                                                                                 \
     const std::string var = *var##_display.name

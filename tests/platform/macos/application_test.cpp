@@ -49,13 +49,13 @@ TEST_F(ApplicationTest, TheFirstClassToAskMakesTheSharedApplication) {
 }
 
 TEST_F(ApplicationTest, RunLaunchesThenSendsQueuedEventsUntilStopped) {
-    auto* app = static_cast<StoppingApp*>(
-        NSApplication::sharedApplication([] { return std::make_unique<StoppingApp>(); }));
+    auto* app =
+        static_cast<StoppingApp*>(NSApplication::sharedApplication([] { return std::make_unique<StoppingApp>(); }));
     auto delegate = std::make_shared<Delegate>();
     app->setDelegate(delegate);
     Window key, numbered;
-    NSApplication::setWindowDirectory({[&] { return &key; },
-                                       [&](NSInteger n) { return n == 7 ? &numbered : nullptr; }});
+    NSApplication::setWindowDirectory(
+        {[&] { return &key; }, [&](NSInteger n) { return n == 7 ? &numbered : nullptr; }});
     NSEvent click;
     click.type = NSEventTypeLeftMouseDown;
     click.windowNumber = 7;
@@ -67,7 +67,8 @@ TEST_F(ApplicationTest, RunLaunchesThenSendsQueuedEventsUntilStopped) {
     app->run();
 
     EXPECT_EQ(delegate->launched, 1);
-    EXPECT_EQ(app->sent, (std::vector<NSEventType>{NSEventTypeMouseMoved, NSEventTypeLeftMouseDown, NSEventTypeKeyDown}));
+    EXPECT_EQ(app->sent,
+              (std::vector<NSEventType>{NSEventTypeMouseMoved, NSEventTypeLeftMouseDown, NSEventTypeKeyDown}));
     EXPECT_EQ(numbered.got, (std::vector<NSEventType>{NSEventTypeLeftMouseDown}));
     EXPECT_EQ(key.got, (std::vector<NSEventType>{NSEventTypeKeyDown}));
     EXPECT_FALSE(app->isRunning());

@@ -41,8 +41,7 @@ TEST_F(Displays, ScreenFramesAreFlippedAgainstTheMainDisplayAndChangesPostTheNot
     objc::objc_registerClassPair(cls);
     auto watcher = objc::Strong<objc::Object>::adopt(objc::class_createInstance(cls));
     NSNotificationCenter::defaultCenter().addObserver(watcher.get(), objc::sel("screensChanged:"),
-                                                      NSApplicationDidChangeScreenParametersNotification,
-                                                      nullptr);
+                                                      NSApplicationDidChangeScreenParametersNotification, nullptr);
     g_notes = 0;
     macos::testing::DisplaySpec below{7, CGRectMake(-200, 900, 1920, 1080), 1, 9000, true, std::nullopt};
     macos::testing::add_display(below);

@@ -4,9 +4,9 @@
 
 #include "platform/macos/carbon/carbon_keyboard.h"
 #include "platform/macos/foundation/foundation_string.h"
-#include "platform/macos/window_server/key_events.h"
 #include "platform/macos/testing/testing.h"
 #include "platform/macos/testing/testing_keyboard.h"
+#include "platform/macos/window_server/key_events.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::string translate(std::uint16_t code, std::uint32_t state, std::uint32_t& de
                       std::uint16_t action = kUCKeyActionDown) {
     TISInputSourceRef source = TISCopyCurrentKeyboardLayoutInputSource();
     auto* layout = reinterpret_cast<const UCKeyboardLayout*>(
-            CFDataGetBytePtr(static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
+        CFDataGetBytePtr(static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
     UniChar buffer[16];
     UniCharCount length = 0;
     OSStatus status = UCKeyTranslate(layout, code, action, state, LMGetKbdType(), options, &dead, 16, &length, buffer);
@@ -41,12 +41,12 @@ TEST_F(KeyboardLayout, GermanDeadKeysCombineWithTheNextKey) {
         std::string expected;
     };
     const Case cases[] = {
-            {0x0A, 0, 0x0E, 0, "ê"},                                 // ^ e
-            {0x0A, 0, 0x0E, kUCShiftKeyState, "Ê"},                  // ^ E
-            {0x0A, 0, 0x31, 0, "^"},                                 // ^ Space
-            {0x0A, 0, 0x07, 0, "^x"},                                // ^ x: no composition
-            {0x18, 0, 0x00, 0, "á"},                                 // ´ a
-            {0x18, kUCShiftKeyState, 0x20, 0, "ù"},                  // ` u
+        {0x0A, 0, 0x0E, 0, "ê"},                 // ^ e
+        {0x0A, 0, 0x0E, kUCShiftKeyState, "Ê"},  // ^ E
+        {0x0A, 0, 0x31, 0, "^"},                 // ^ Space
+        {0x0A, 0, 0x07, 0, "^x"},                // ^ x: no composition
+        {0x18, 0, 0x00, 0, "á"},                 // ´ a
+        {0x18, kUCShiftKeyState, 0x20, 0, "ù"},  // ` u
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -71,13 +71,18 @@ TEST_F(KeyboardLayout, LayoutsDifferWhereTheKeyboardsDo) {
         std::string expected;
     };
     const Case cases[] = {
-            {kInputSourceUS, 0x06, 0, "z"},          {kInputSourceGerman, 0x06, 0, "y"},
-            {kInputSourceUS, 0x10, 0, "y"},          {kInputSourceGerman, 0x10, 0, "z"},
-            {kInputSourceGerman, 0x29, 0, "ö"},      {kInputSourceGerman, 0x25, kUCOptionKeyState, "@"},
-            {kInputSourceUS, 0x00, kUCAlphaLockState, "A"}, {kInputSourceUS, 0x12, kUCAlphaLockState, "1"},
-            {kInputSourceUS, 0x00, kUCControlKeyState, "\x01"}, {kInputSourceUS, 0x34, 0, ""},
-            // An input method types on the US layout.
-            {kInputSourceComposing, 0x06, 0, "z"},
+        {kInputSourceUS, 0x06, 0, "z"},
+        {kInputSourceGerman, 0x06, 0, "y"},
+        {kInputSourceUS, 0x10, 0, "y"},
+        {kInputSourceGerman, 0x10, 0, "z"},
+        {kInputSourceGerman, 0x29, 0, "ö"},
+        {kInputSourceGerman, 0x25, kUCOptionKeyState, "@"},
+        {kInputSourceUS, 0x00, kUCAlphaLockState, "A"},
+        {kInputSourceUS, 0x12, kUCAlphaLockState, "1"},
+        {kInputSourceUS, 0x00, kUCControlKeyState, "\x01"},
+        {kInputSourceUS, 0x34, 0, ""},
+        // An input method types on the US layout.
+        {kInputSourceComposing, 0x06, 0, "z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.code));
@@ -117,12 +122,11 @@ TEST_F(KeyboardLayout, UnknownSourcesAndBadArgumentsAreRefused) {
     macos::testing::select_input_source(kInputSourceGerman);
     TISInputSourceRef source = TISCopyCurrentKeyboardLayoutInputSource();
     auto* layout = reinterpret_cast<const UCKeyboardLayout*>(
-            CFDataGetBytePtr(static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
+        CFDataGetBytePtr(static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
     UniChar one[1];
     // ^ then x makes two characters, more than the buffer holds.
     EXPECT_EQ(UCKeyTranslate(layout, 0x0A, kUCKeyActionDown, 0, 0, 0, &dead, 1, &length, one), noErr);
-    EXPECT_EQ(UCKeyTranslate(layout, 0x07, kUCKeyActionDown, 0, 0, 0, &dead, 1, &length, one),
-              kUCOutputBufferTooSmall);
+    EXPECT_EQ(UCKeyTranslate(layout, 0x07, kUCKeyActionDown, 0, 0, 0, &dead, 1, &length, one), kUCOutputBufferTooSmall);
     CFRelease(source);
 }
 

@@ -58,8 +58,7 @@ TEST(ObjcRuntime, ExchangeSwapsImplementationsForEveryInstance) {
     class_addMethod(cls, sel("b"), imp(&answer_two), "i@:");
     objc_registerClassPair(cls);
     Strong<Object> obj = Strong<Object>::adopt(class_createInstance(cls));
-    method_exchangeImplementations(class_getInstanceMethod(cls, sel("a")),
-                                   class_getInstanceMethod(cls, sel("b")));
+    method_exchangeImplementations(class_getInstanceMethod(cls, sel("a")), class_getInstanceMethod(cls, sel("b")));
     EXPECT_EQ(send<int>(obj.get(), "a"), 2);
     EXPECT_EQ(send<int>(obj.get(), "b"), 1);
 }

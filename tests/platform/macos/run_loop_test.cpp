@@ -48,7 +48,7 @@ TEST_F(RunLoopTest, ObserversSeeTheirActivitiesInOrderOfTheirOrderValue) {
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1.0, false), kCFRunLoopRunTimedOut);
     EXPECT_NEAR(CFAbsoluteTimeGetCurrent() - before, 1.0, 1e-6);
 
-    std::vector<std::string> expected = {"all:1",  "all:2",  "all:4",   "early:32", "all:32",
+    std::vector<std::string> expected = {"all:1",   "all:2",    "all:4",  "early:32", "all:32",
                                          "late:32", "early:64", "all:64", "all:128",  "late:128"};
     EXPECT_EQ(log.lines, expected);
 }
@@ -56,8 +56,9 @@ TEST_F(RunLoopTest, ObserversSeeTheirActivitiesInOrderOfTheirOrderValue) {
 TEST_F(RunLoopTest, TimersFireAtTheirFireDatesAndRepeatByTheirInterval) {
     static int fired;
     fired = 0;
-    auto* timer = CFRunLoopTimerCreate(kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + 1.0, 0.5, 0, 0,
-                                       [](CFRunLoopTimerRef, void*) { ++fired; }, nullptr);
+    auto* timer = CFRunLoopTimerCreate(
+        kCFAllocatorDefault, CFAbsoluteTimeGetCurrent() + 1.0, 0.5, 0, 0, [](CFRunLoopTimerRef, void*) { ++fired; },
+        nullptr);
     CFRunLoopAddTimer(CFRunLoopGetMain(), timer, kCFRunLoopCommonModes);
     auto start = CFAbsoluteTimeGetCurrent();
     while (CFAbsoluteTimeGetCurrent() - start < 2.2) CFRunLoopRunInMode(kCFRunLoopDefaultMode, 2.2, false);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/macos/foundation/notification_center.h"
 #include "platform/macos/desktop/appearance_control.h"
+#include "platform/macos/foundation/notification_center.h"
 
 namespace macos {
 
@@ -52,7 +52,8 @@ objc::Strong<NSAppearance> NSAppearance::system_appearance() {
     return appearanceNamed(name);
 }
 
-std::optional<std::string> NSAppearance::bestMatchFromAppearancesWithNames(const std::vector<std::string>& names) const {
+std::optional<std::string> NSAppearance::bestMatchFromAppearancesWithNames(
+    const std::vector<std::string>& names) const {
     if (std::find(names.begin(), names.end(), name_) != names.end()) return name_;
     for (const auto& n : names)
         if (is_dark(n) == is_dark(name_)) return n;

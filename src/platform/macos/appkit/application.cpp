@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/macos/desktop/desktop_channel.h"
 #include "platform/macos/core_foundation/internal.h"
+#include "platform/macos/desktop/desktop_channel.h"
 #include "platform/macos/foundation/thread.h"
 #include "support/fatal.h"
 

@@ -14,8 +14,8 @@
 
 #include "platform/macos/appkit/appearance.h"
 #include "platform/macos/appkit/ns_event.h"
-#include "platform/macos/objc/objc_runtime.h"
 #include "platform/macos/core_foundation/run_loop.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 namespace macos {
 

@@ -21,16 +21,23 @@ struct CursorResource {
     std::string_view name;
     double hotx, hoty;
 };
-constexpr std::array<CursorResource, 6> kResources{{
-    {"move", 8, 8}, {"cell", 8, 8}, {"help", 8, 8}, {"copy", 4, 4}, {"resizenortheast", 8, 8}, {"resizesouthwest", 8, 8}}};
+constexpr std::array<CursorResource, 6> kResources{{{"move", 8, 8},
+                                                    {"cell", 8, 8},
+                                                    {"help", 8, 8},
+                                                    {"copy", 4, 4},
+                                                    {"resizenortheast", 8, 8},
+                                                    {"resizesouthwest", 8, 8}}};
 
 constexpr std::string_view kPdfHead = "%PDF-1.3\n% cursor image\n";
 
 std::string plist_for(const CursorResource& r) {
     auto number = [](double v) { return std::to_string(static_cast<int>(v)); };
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "\t<key>hotx</key>\n\t<real>" + number(r.hotx) + "</real>\n"
-           "\t<key>hoty</key>\n\t<real>" + number(r.hoty) + "</real>\n</dict>\n</plist>\n";
+           "\t<key>hotx</key>\n\t<real>" +
+           number(r.hotx) +
+           "</real>\n"
+           "\t<key>hoty</key>\n\t<real>" +
+           number(r.hoty) + "</real>\n</dict>\n</plist>\n";
 }
 
 // The read-only files under the cursor folder, by full path.
@@ -63,16 +70,33 @@ SystemCursors& system_cursors() {
     return *c;
 }
 
-constexpr std::array<std::string_view, 17> kPublicCursors{
-    "arrowCursor",          "crosshairCursor",          "pointingHandCursor",   "IBeamCursor",
-    "operationNotAllowedCursor", "contextualMenuCursor", "IBeamCursorForVerticalLayout", "dragLinkCursor",
-    "dragCopyCursor",       "openHandCursor",           "closedHandCursor",     "resizeRightCursor",
-    "resizeUpCursor",       "resizeDownCursor",         "resizeLeftCursor",     "resizeLeftRightCursor",
-    "resizeUpDownCursor"};
-constexpr std::array<std::string_view, 10> kPrivateCursors{
-    "busyButClickableCursor", "_helpCursor", "_zoomInCursor", "_zoomOutCursor", "_windowResizeNorthEastCursor",
-    "_windowResizeNorthWestCursor", "_windowResizeSouthEastCursor", "_windowResizeSouthWestCursor",
-    "_windowResizeNorthEastSouthWestCursor", "_windowResizeNorthWestSouthEastCursor"};
+constexpr std::array<std::string_view, 17> kPublicCursors{"arrowCursor",
+                                                          "crosshairCursor",
+                                                          "pointingHandCursor",
+                                                          "IBeamCursor",
+                                                          "operationNotAllowedCursor",
+                                                          "contextualMenuCursor",
+                                                          "IBeamCursorForVerticalLayout",
+                                                          "dragLinkCursor",
+                                                          "dragCopyCursor",
+                                                          "openHandCursor",
+                                                          "closedHandCursor",
+                                                          "resizeRightCursor",
+                                                          "resizeUpCursor",
+                                                          "resizeDownCursor",
+                                                          "resizeLeftCursor",
+                                                          "resizeLeftRightCursor",
+                                                          "resizeUpDownCursor"};
+constexpr std::array<std::string_view, 10> kPrivateCursors{"busyButClickableCursor",
+                                                           "_helpCursor",
+                                                           "_zoomInCursor",
+                                                           "_zoomOutCursor",
+                                                           "_windowResizeNorthEastCursor",
+                                                           "_windowResizeNorthWestCursor",
+                                                           "_windowResizeSouthEastCursor",
+                                                           "_windowResizeSouthWestCursor",
+                                                           "_windowResizeNorthEastSouthWestCursor",
+                                                           "_windowResizeNorthWestSouthEastCursor"};
 
 }  // namespace
 
@@ -171,8 +195,7 @@ void NSCursor::hide() { g_hidden.fetch_add(1); }
 
 void NSCursor::unhide() {
     int n = g_hidden.load();
-    while (n > 0 && !g_hidden.compare_exchange_weak(n, n - 1)) {
-    }
+    while (n > 0 && !g_hidden.compare_exchange_weak(n, n - 1)) {}
 }
 
 namespace internal {

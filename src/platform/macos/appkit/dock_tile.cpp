@@ -59,8 +59,7 @@ int clock_gettime(ClockId, timespec* out) {
 objc::Class* NSImageView::class_object() { return objc::objc_getClass("NSImageView"); }
 
 objc::Strong<NSImageView> NSImageView::imageViewWithImage(NSImage* image) {
-    auto view =
-        objc::Strong<NSImageView>::adopt(objc::cast<NSImageView>(objc::class_createInstance(class_object())));
+    auto view = objc::Strong<NSImageView>::adopt(objc::cast<NSImageView>(objc::class_createInstance(class_object())));
     view->image_ = objc::Strong<NSImage>::retain(image);
     return view;
 }

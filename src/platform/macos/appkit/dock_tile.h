@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/macos/core_graphics/display_geometry.h"
-#include "platform/macos/objc/objc_runtime.h"
-#include "platform/macos/carbon/carbon_keyboard.h"  // OSStatus and its codes
 #include "platform/macos/appkit/cursor.h"
 #include "platform/macos/appkit/view.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/carbon/carbon_keyboard.h"  // OSStatus and its codes
+#include "platform/macos/core_graphics/display_geometry.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 namespace macos {
 

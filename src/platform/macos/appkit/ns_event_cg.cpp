@@ -1,6 +1,6 @@
+#include "platform/macos/appkit/ns_event.h"
 #include "platform/macos/core_graphics/cg_event.h"
 #include "platform/macos/core_graphics/display.h"
-#include "platform/macos/appkit/ns_event.h"
 
 namespace macos {
 

@@ -35,8 +35,8 @@ void NSPasteboard::setPropertyList(std::vector<std::string> list, std::string_vi
 objc::Class* NSDraggingInfo::class_object() { return objc::objc_getClass("NSDraggingInfo"); }
 
 objc::Strong<NSDraggingInfo> NSDraggingInfo::make(objc::Strong<NSPasteboard> pasteboard) {
-    auto info = objc::Strong<NSDraggingInfo>::adopt(
-        static_cast<NSDraggingInfo*>(objc::class_createInstance(class_object())));
+    auto info =
+        objc::Strong<NSDraggingInfo>::adopt(static_cast<NSDraggingInfo*>(objc::class_createInstance(class_object())));
     info->pasteboard_ = std::move(pasteboard);
     return info;
 }

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/macos/appkit/view.h"
 #include "platform/macos/carbon/carbon_keyboard.h"
 #include "platform/macos/carbon/keyboard_layouts.h"
-#include "platform/macos/appkit/view.h"
 
 namespace macos {
 
@@ -33,20 +33,34 @@ const char kInputContextKey = 0;
 const char* command_of(std::uint16_t code, NSUInteger flags) {
     switch (code) {
         case 0x24:
-        case 0x4C: return "insertNewline:";
-        case 0x30: return (flags & NSEventModifierFlagShift) ? "insertBacktab:" : "insertTab:";
-        case 0x33: return "deleteBackward:";
-        case 0x75: return "deleteForward:";
-        case 0x35: return "cancelOperation:";
-        case 0x7B: return "moveLeft:";
-        case 0x7C: return "moveRight:";
-        case 0x7E: return "moveUp:";
-        case 0x7D: return "moveDown:";
-        case 0x73: return "scrollToBeginningOfDocument:";
-        case 0x77: return "scrollToEndOfDocument:";
-        case 0x74: return "scrollPageUp:";
-        case 0x79: return "scrollPageDown:";
-        default: return nullptr;
+        case 0x4C:
+            return "insertNewline:";
+        case 0x30:
+            return (flags & NSEventModifierFlagShift) ? "insertBacktab:" : "insertTab:";
+        case 0x33:
+            return "deleteBackward:";
+        case 0x75:
+            return "deleteForward:";
+        case 0x35:
+            return "cancelOperation:";
+        case 0x7B:
+            return "moveLeft:";
+        case 0x7C:
+            return "moveRight:";
+        case 0x7E:
+            return "moveUp:";
+        case 0x7D:
+            return "moveDown:";
+        case 0x73:
+            return "scrollToBeginningOfDocument:";
+        case 0x77:
+            return "scrollToEndOfDocument:";
+        case 0x74:
+            return "scrollPageUp:";
+        case 0x79:
+            return "scrollPageDown:";
+        default:
+            return nullptr;
     }
 }
 
@@ -57,13 +71,13 @@ bool is_arrow(std::uint16_t code) { return code >= 0x7B && code <= 0x7E; }
 std::u16string typed(const NSEvent& event, std::uint32_t& dead_key_state) {
     TISInputSourceRef source = TISCopyCurrentKeyboardLayoutInputSource();
     if (!source) return {};
-    auto* layout = reinterpret_cast<const UCKeyboardLayout*>(CFDataGetBytePtr(
-            static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
+    auto* layout = reinterpret_cast<const UCKeyboardLayout*>(
+        CFDataGetBytePtr(static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
     UniChar buffer[16];
     UniCharCount length = 0;
     std::uint32_t state = uc_modifier_state(event.modifierFlags) & ~kUCCommandKeyState;
-    OSStatus status = UCKeyTranslate(layout, event.keyCode, kUCKeyActionDown, state, LMGetKbdType(), 0,
-                                     &dead_key_state, 16, &length, buffer);
+    OSStatus status = UCKeyTranslate(layout, event.keyCode, kUCKeyActionDown, state, LMGetKbdType(), 0, &dead_key_state,
+                                     16, &length, buffer);
     CFRelease(source);
     if (status != noErr) return {};
     return std::u16string(reinterpret_cast<const char16_t*>(buffer), length);
@@ -87,9 +101,7 @@ struct InputMethodDriver {
         auto string = NSString::stringWithUTF8String(utf8_of(text));
         objc::send<void, id, NSRange>(client, "insertText:replacementRange:", string.get(), kNoReplacement);
     }
-    void command(const char* selector) {
-        objc::send<void, SEL>(client, "doCommandBySelector:", objc::sel(selector));
-    }
+    void command(const char* selector) { objc::send<void, SEL>(client, "doCommandBySelector:", objc::sel(selector)); }
     // The candidate window follows the text being composed.
     void place_candidate_window() {
         if (session.composition.empty()) {
@@ -98,7 +110,7 @@ struct InputMethodDriver {
         }
         NSRange actual{};
         session.candidate_frame = objc::send<NSRect, NSRange, NSRange*>(
-                client, "firstRectForCharacterRange:actualRange:", NSMakeRange(0, session.composition.size()), &actual);
+            client, "firstRectForCharacterRange:actualRange:", NSMakeRange(0, session.composition.size()), &actual);
     }
 
     // A keyboard layout: text goes in as typed; a pending dead key shows as marked text.
@@ -221,7 +233,8 @@ void interpret_key_events(id self, SEL, const NSArray<NSEvent>* events) {
     id context = objc::send<id>(self, "inputContext");
     if (!context) return;
     auto keep = objc::Strong<objc::Object>::retain(context);
-    for (const NSEvent& event : events->objects) objc::send<objc::BOOL, const NSEvent*>(context, "handleEvent:", &event);
+    for (const NSEvent& event : events->objects)
+        objc::send<objc::BOOL, const NSEvent*>(context, "handleEvent:", &event);
 }
 
 }  // namespace
@@ -229,8 +242,7 @@ void interpret_key_events(id self, SEL, const NSArray<NSEvent>* events) {
 namespace detail {
 void register_text_input_methods() {
     using namespace objc;
-    class_addMethod(objc_getClass("NSResponder"), sel("interpretKeyEvents:"), imp(&interpret_key_events),
-                    "v@:@");
+    class_addMethod(objc_getClass("NSResponder"), sel("interpretKeyEvents:"), imp(&interpret_key_events), "v@:@");
     class_addMethod(objc_getClass("NSView"), sel("inputContext"), imp(&input_context), "@@:");
     Class* context = objc_getClass("NSTextInputContext");
     class_addMethod(context, sel("handleEvent:"), imp(&InputMethodDriver::handle_event), "c@:^{NSEvent}");

@@ -9,9 +9,9 @@
 
 #include <optional>
 
+#include "platform/macos/appkit/ns_event.h"
 #include "platform/macos/core_graphics/display_geometry.h"
 #include "platform/macos/foundation/foundation_string.h"
-#include "platform/macos/appkit/ns_event.h"
 #include "platform/macos/objc/objc_runtime.h"
 
 namespace macos {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/macos/foundation/notification_center.h"
 #include "platform/macos/appkit/ns_event.h"
+#include "platform/macos/foundation/notification_center.h"
 
 namespace macos {
 
@@ -39,10 +39,9 @@ void responder_ignores_event(id, SEL, const NSEvent*) {}
 
 // The pointer messages a window passes to its views.
 constexpr std::string_view kPointerMessages[] = {
-    "mouseDown:",        "mouseUp:",          "rightMouseDown:",        "rightMouseUp:",
-    "otherMouseDown:",   "otherMouseUp:",     "mouseMoved:",            "mouseDragged:",
-    "rightMouseDragged:", "otherMouseDragged:", "mouseEntered:",        "mouseExited:",
-    "scrollWheel:",      "pressureChangeWithEvent:"};
+    "mouseDown:",    "mouseUp:",     "rightMouseDown:", "rightMouseUp:",           "otherMouseDown:",
+    "otherMouseUp:", "mouseMoved:",  "mouseDragged:",   "rightMouseDragged:",      "otherMouseDragged:",
+    "mouseEntered:", "mouseExited:", "scrollWheel:",    "pressureChangeWithEvent:"};
 
 }  // namespace
 

@@ -6,10 +6,10 @@
 #include <mutex>
 
 #include "platform/macos/appkit/application.h"
-#include "platform/macos/dispatch/dispatch.h"
-#include "platform/macos/foundation/notification_center.h"
 #include "platform/macos/core_foundation/run_loop.h"
 #include "platform/macos/desktop/display_control.h"
+#include "platform/macos/dispatch/dispatch.h"
+#include "platform/macos/foundation/notification_center.h"
 
 namespace macos {
 
@@ -68,30 +68,30 @@ struct WindowResponder : NSResponder {
 namespace {
 // Lets the application find the key window and a window by number.
 void install_window_directory() {
-    NSApplication::setWindowDirectory(NSWindowDirectory{
-        [] {
-            NSWindow* key = NSWindow::key_window();
-            return key ? key->responder() : nullptr;
-        },
-        [](NSInteger number) -> NSResponder* {
-            auto w = NSWindow::window_with_number(number);
-            // The directory answers with a window the application holds only for one send.
-            return w ? w->responder() : nullptr;
-        }});
+    NSApplication::setWindowDirectory(NSWindowDirectory{[] {
+                                                            NSWindow* key = NSWindow::key_window();
+                                                            return key ? key->responder() : nullptr;
+                                                        },
+                                                        [](NSInteger number) -> NSResponder* {
+                                                            auto w = NSWindow::window_with_number(number);
+                                                            // The directory answers with a window the application holds
+                                                            // only for one send.
+                                                            return w ? w->responder() : nullptr;
+                                                        }});
 }
 }  // namespace
 
 // The run-time face of NSWindow: what subclasses override and other libraries exchange.
 struct WindowClassImpl {
-    static id init_with_content_rect(id self, SEL, NSRect content, NSWindowStyleMask mask,
-                                     NSBackingStoreType, objc::BOOL) {
+    static id init_with_content_rect(id self, SEL, NSRect content, NSWindowStyleMask mask, NSBackingStoreType,
+                                     objc::BOOL) {
         auto* w = static_cast<NSWindow*>(self);
         w->style_mask_ = mask;
         w->frame_ = w->frameRectForContentRect(content);
         w->layout_views();
         w->last_scale_ = w->backingScaleFactor();
-        NSNotificationCenter::defaultCenter().addObserver(
-            self, objc::sel("_screenParametersChanged:"), NSApplicationDidChangeScreenParametersNotification, nullptr);
+        NSNotificationCenter::defaultCenter().addObserver(self, objc::sel("_screenParametersChanged:"),
+                                                          NSApplicationDidChangeScreenParametersNotification, nullptr);
         return self;
     }
     static objc::BOOL can_become_key(id self, SEL) {
@@ -122,24 +122,36 @@ struct WindowClassImpl {
             return;
         }
         if (event->type == NSEventTypeMouseMoved && !w->accepts_mouse_moved_) return;
-        if (auto message = pointer_message(event->type))
-            objc::send<void, const NSEvent*>(view.get(), *message, event);
+        if (auto message = pointer_message(event->type)) objc::send<void, const NSEvent*>(view.get(), *message, event);
     }
     static std::optional<std::string_view> pointer_message(NSEventType type) {
         switch (type) {
-            case NSEventTypeLeftMouseDown: return "mouseDown:";
-            case NSEventTypeLeftMouseUp: return "mouseUp:";
-            case NSEventTypeRightMouseDown: return "rightMouseDown:";
-            case NSEventTypeRightMouseUp: return "rightMouseUp:";
-            case NSEventTypeOtherMouseDown: return "otherMouseDown:";
-            case NSEventTypeOtherMouseUp: return "otherMouseUp:";
-            case NSEventTypeMouseMoved: return "mouseMoved:";
-            case NSEventTypeLeftMouseDragged: return "mouseDragged:";
-            case NSEventTypeRightMouseDragged: return "rightMouseDragged:";
-            case NSEventTypeOtherMouseDragged: return "otherMouseDragged:";
-            case NSEventTypeScrollWheel: return "scrollWheel:";
-            case NSEventTypePressure: return "pressureChangeWithEvent:";
-            default: return std::nullopt;
+            case NSEventTypeLeftMouseDown:
+                return "mouseDown:";
+            case NSEventTypeLeftMouseUp:
+                return "mouseUp:";
+            case NSEventTypeRightMouseDown:
+                return "rightMouseDown:";
+            case NSEventTypeRightMouseUp:
+                return "rightMouseUp:";
+            case NSEventTypeOtherMouseDown:
+                return "otherMouseDown:";
+            case NSEventTypeOtherMouseUp:
+                return "otherMouseUp:";
+            case NSEventTypeMouseMoved:
+                return "mouseMoved:";
+            case NSEventTypeLeftMouseDragged:
+                return "mouseDragged:";
+            case NSEventTypeRightMouseDragged:
+                return "rightMouseDragged:";
+            case NSEventTypeOtherMouseDragged:
+                return "otherMouseDragged:";
+            case NSEventTypeScrollWheel:
+                return "scrollWheel:";
+            case NSEventTypePressure:
+                return "pressureChangeWithEvent:";
+            default:
+                return std::nullopt;
         }
     }
     static void toggle_full_screen(id self, SEL, id) {
@@ -206,8 +218,7 @@ void register_window_classes() {
                     imp(&WindowClassImpl::init_with_content_rect), "@@:{CGRect=dddd}QQc");
     class_addMethod(cls, sel("canBecomeKeyWindow"), imp(&WindowClassImpl::can_become_key), "c@:");
     class_addMethod(cls, sel("canBecomeMainWindow"), imp(&WindowClassImpl::can_become_key), "c@:");
-    class_addMethod(cls, sel("_isNonactivatingPanel"), imp(&WindowClassImpl::is_nonactivating_panel),
-                    "c@:");
+    class_addMethod(cls, sel("_isNonactivatingPanel"), imp(&WindowClassImpl::is_nonactivating_panel), "c@:");
     class_addMethod(cls, sel("sendEvent:"), imp(&WindowClassImpl::send_event), "v@:^{NSEvent}");
     class_addMethod(cls, sel("toggleFullScreen:"), imp(&WindowClassImpl::toggle_full_screen), "v@:@");
     class_addMethod(cls, sel("_screenParametersChanged:"), imp(&WindowClassImpl::screen_parameters_changed), "v@:@");
@@ -223,8 +234,7 @@ void register_window_classes() {
 
 objc::Class* NSWindow::class_object() { return objc::objc_getClass("NSWindow"); }
 
-NSWindow::NSWindow(objc::Class* cls)
-    : objc::Object(cls), number_(g_next_window_number.fetch_add(1)) {
+NSWindow::NSWindow(objc::Class* cls) : objc::Object(cls), number_(g_next_window_number.fetch_add(1)) {
     objc::Class* view_cls = NSView::class_object();
     theme_frame_ = NSView::alloc_init(view_cls, NSRect{});
     titlebar_container_ = NSView::alloc_init(view_cls, NSRect{});
@@ -310,9 +320,7 @@ void NSWindow::setFrame(NSRect frame, bool display, bool) { setFrame(frame, disp
 
 void NSWindow::setFrameOrigin(NSPoint origin) { setFrame(NSRect{origin, frame_.size}, true); }
 
-void NSWindow::setFrameTopLeftPoint(NSPoint point) {
-    setFrameOrigin(NSPoint{point.x, point.y - frame_.size.height});
-}
+void NSWindow::setFrameTopLeftPoint(NSPoint point) { setFrameOrigin(NSPoint{point.x, point.y - frame_.size.height}); }
 
 void NSWindow::setContentSize(NSSize size) {
     NSRect content = contentRectForFrameRect(frame_);

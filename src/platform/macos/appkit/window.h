@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/macos/appkit/ns_event.h"
+#include "platform/macos/appkit/view.h"
 #include "platform/macos/core_graphics/display.h"
 #include "platform/macos/core_graphics/display_geometry.h"
-#include "platform/macos/appkit/ns_event.h"
 #include "platform/macos/objc/objc_runtime.h"
-#include "platform/macos/appkit/view.h"
 
 namespace macos {
 

@@ -25,8 +25,7 @@ bool CFDictionary::boolean(CFStringRef key, bool fallback) const {
     return fallback;
 }
 
-CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const CFStringRef* keys, const CFBooleanRef* values,
-                                   CFIndex count) {
+CFDictionaryRef CFDictionaryCreate(CFAllocatorRef, const CFStringRef* keys, const CFBooleanRef* values, CFIndex count) {
     auto* d = new CFDictionary;
     for (CFIndex i = 0; i < count; ++i) {
         if (!keys[i] || !values[i]) continue;

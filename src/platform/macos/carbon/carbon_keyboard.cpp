@@ -133,9 +133,9 @@ std::uint8_t LMGetKbdType() {
     return k.type;
 }
 
-OSStatus UCKeyTranslate(const UCKeyboardLayout* layout, std::uint16_t code, std::uint16_t action,
-                        std::uint32_t state, std::uint32_t, OptionBits options, std::uint32_t* dead_key_state,
-                        UniCharCount max_length, UniCharCount* actual_length, UniChar* out) {
+OSStatus UCKeyTranslate(const UCKeyboardLayout* layout, std::uint16_t code, std::uint16_t action, std::uint32_t state,
+                        std::uint32_t, OptionBits options, std::uint32_t* dead_key_state, UniCharCount max_length,
+                        UniCharCount* actual_length, UniChar* out) {
     if (!layout || !dead_key_state || !actual_length || (max_length > 0 && !out) || action > kUCKeyActionDisplay)
         return paramErr;
     {

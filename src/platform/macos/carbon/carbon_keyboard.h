@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/macos/foundation/foundation_string.h"
 #include "platform/macos/core_foundation/run_loop.h"
+#include "platform/macos/foundation/foundation_string.h"
 
 namespace macos {
 

@@ -59,8 +59,8 @@ public:
         same(0x51, u"=");
         const std::uint16_t numpad_digits[] = {0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5B, 0x5C};
         for (int d = 0; d < 10; ++d) same(numpad_digits[d], std::u16string(1, static_cast<char16_t>(u'0' + d)));
-        for (std::uint16_t f : {0x7A, 0x78, 0x63, 0x76, 0x60, 0x61, 0x62, 0x64, 0x65, 0x6D, 0x67, 0x6F, 0x69,
-                                0x6B, 0x71, 0x6A, 0x40, 0x4F, 0x50, 0x5A})
+        for (std::uint16_t f : {0x7A, 0x78, 0x63, 0x76, 0x60, 0x61, 0x62, 0x64, 0x65, 0x6D,
+                                0x67, 0x6F, 0x69, 0x6B, 0x71, 0x6A, 0x40, 0x4F, 0x50, 0x5A})
             same(f, u"\x10");
         same(0x7B, u"\x1c");
         same(0x7C, u"\x1d");
@@ -82,38 +82,35 @@ private:
 
 // Keys whose letters are the same on both layouts.
 constexpr CharacterKey kSharedLetters[] = {
-        {0x00, u"a", u"A"}, {0x01, u"s", u"S"}, {0x02, u"d", u"D"}, {0x03, u"f", u"F"}, {0x04, u"h", u"H"},
-        {0x05, u"g", u"G"}, {0x07, u"x", u"X"}, {0x08, u"c", u"C"}, {0x09, u"v", u"V"}, {0x0B, u"b", u"B"},
-        {0x0C, u"q", u"Q"}, {0x0D, u"w", u"W"}, {0x0E, u"e", u"E"}, {0x0F, u"r", u"R"}, {0x11, u"t", u"T"},
-        {0x1F, u"o", u"O"}, {0x20, u"u", u"U"}, {0x22, u"i", u"I"}, {0x23, u"p", u"P"}, {0x25, u"l", u"L"},
-        {0x26, u"j", u"J"}, {0x28, u"k", u"K"}, {0x2D, u"n", u"N"}, {0x2E, u"m", u"M"},
-        {0x12, u"1", u"!"}, {0x15, u"4", u"$"}, {0x17, u"5", u"%"},
+    {0x00, u"a", u"A"}, {0x01, u"s", u"S"}, {0x02, u"d", u"D"}, {0x03, u"f", u"F"}, {0x04, u"h", u"H"},
+    {0x05, u"g", u"G"}, {0x07, u"x", u"X"}, {0x08, u"c", u"C"}, {0x09, u"v", u"V"}, {0x0B, u"b", u"B"},
+    {0x0C, u"q", u"Q"}, {0x0D, u"w", u"W"}, {0x0E, u"e", u"E"}, {0x0F, u"r", u"R"}, {0x11, u"t", u"T"},
+    {0x1F, u"o", u"O"}, {0x20, u"u", u"U"}, {0x22, u"i", u"I"}, {0x23, u"p", u"P"}, {0x25, u"l", u"L"},
+    {0x26, u"j", u"J"}, {0x28, u"k", u"K"}, {0x2D, u"n", u"N"}, {0x2E, u"m", u"M"}, {0x12, u"1", u"!"},
+    {0x15, u"4", u"$"}, {0x17, u"5", u"%"},
 };
 
-const std::map<char16_t, char16_t> kCircumflex = {{u'a', u'â'}, {u'e', u'ê'}, {u'i', u'î'}, {u'o', u'ô'},
-                                                  {u'u', u'û'}, {u'A', u'Â'}, {u'E', u'Ê'}, {u'I', u'Î'},
-                                                  {u'O', u'Ô'}, {u'U', u'Û'}};
-const std::map<char16_t, char16_t> kAcute = {{u'a', u'á'}, {u'e', u'é'}, {u'i', u'í'}, {u'o', u'ó'},
-                                             {u'u', u'ú'}, {u'A', u'Á'}, {u'E', u'É'}, {u'I', u'Í'},
-                                             {u'O', u'Ó'}, {u'U', u'Ú'}};
-const std::map<char16_t, char16_t> kGrave = {{u'a', u'à'}, {u'e', u'è'}, {u'i', u'ì'}, {u'o', u'ò'},
-                                             {u'u', u'ù'}, {u'A', u'À'}, {u'E', u'È'}, {u'I', u'Ì'},
-                                             {u'O', u'Ò'}, {u'U', u'Ù'}};
+const std::map<char16_t, char16_t> kCircumflex = {{u'a', u'â'}, {u'e', u'ê'}, {u'i', u'î'}, {u'o', u'ô'}, {u'u', u'û'},
+                                                  {u'A', u'Â'}, {u'E', u'Ê'}, {u'I', u'Î'}, {u'O', u'Ô'}, {u'U', u'Û'}};
+const std::map<char16_t, char16_t> kAcute = {{u'a', u'á'}, {u'e', u'é'}, {u'i', u'í'}, {u'o', u'ó'}, {u'u', u'ú'},
+                                             {u'A', u'Á'}, {u'E', u'É'}, {u'I', u'Í'}, {u'O', u'Ó'}, {u'U', u'Ú'}};
+const std::map<char16_t, char16_t> kGrave = {{u'a', u'à'}, {u'e', u'è'}, {u'i', u'ì'}, {u'o', u'ò'}, {u'u', u'ù'},
+                                             {u'A', u'À'}, {u'E', u'È'}, {u'I', u'Ì'}, {u'O', u'Ò'}, {u'U', u'Ù'}};
 const std::map<char16_t, char16_t> kDiaeresis = {{u'a', u'ä'}, {u'o', u'ö'}, {u'u', u'ü'}, {u'A', u'Ä'},
                                                  {u'O', u'Ö'}, {u'U', u'Ü'}, {u'e', u'ë'}, {u'i', u'ï'}};
-const std::map<char16_t, char16_t> kTilde = {{u'a', u'ã'}, {u'o', u'õ'}, {u'n', u'ñ'}, {u'A', u'Ã'},
-                                             {u'O', u'Õ'}, {u'N', u'Ñ'}};
+const std::map<char16_t, char16_t> kTilde = {{u'a', u'ã'}, {u'o', u'õ'}, {u'n', u'ñ'},
+                                             {u'A', u'Ã'}, {u'O', u'Õ'}, {u'N', u'Ñ'}};
 
 UCKeyboardLayout make_us() {
     Builder b("U.S.");
     b.common_keys(u'.');
     for (const auto& k : kSharedLetters) b.character(k);
     constexpr CharacterKey keys[] = {
-            {0x06, u"z", u"Z"}, {0x10, u"y", u"Y"}, {0x0A, u"§", u"±"}, {0x13, u"2", u"@"}, {0x14, u"3", u"#"},
-            {0x16, u"6", u"^"}, {0x18, u"=", u"+"}, {0x19, u"9", u"("}, {0x1A, u"7", u"&"}, {0x1B, u"-", u"_"},
-            {0x1C, u"8", u"*"}, {0x1D, u"0", u")"}, {0x1E, u"]", u"}"}, {0x21, u"[", u"{"}, {0x27, u"'", u"\""},
-            {0x29, u";", u":"}, {0x2A, u"\\", u"|"}, {0x2B, u",", u"<"}, {0x2C, u"/", u"?"}, {0x2F, u".", u">"},
-            {0x32, u"`", u"~"},
+        {0x06, u"z", u"Z"}, {0x10, u"y", u"Y"},  {0x0A, u"§", u"±"}, {0x13, u"2", u"@"}, {0x14, u"3", u"#"},
+        {0x16, u"6", u"^"}, {0x18, u"=", u"+"},  {0x19, u"9", u"("}, {0x1A, u"7", u"&"}, {0x1B, u"-", u"_"},
+        {0x1C, u"8", u"*"}, {0x1D, u"0", u")"},  {0x1E, u"]", u"}"}, {0x21, u"[", u"{"}, {0x27, u"'", u"\""},
+        {0x29, u";", u":"}, {0x2A, u"\\", u"|"}, {0x2B, u",", u"<"}, {0x2C, u"/", u"?"}, {0x2F, u".", u">"},
+        {0x32, u"`", u"~"},
     };
     for (const auto& k : keys) b.character(k);
     b.option(0x00, u"å", u"Å");
@@ -133,10 +130,10 @@ UCKeyboardLayout make_german() {
     b.common_keys(u',');
     for (const auto& k : kSharedLetters) b.character(k);
     constexpr CharacterKey keys[] = {
-            {0x06, u"y", u"Y"}, {0x10, u"z", u"Z"}, {0x13, u"2", u"\""}, {0x14, u"3", u"§"}, {0x16, u"6", u"&"},
-            {0x19, u"9", u")"}, {0x1A, u"7", u"/"}, {0x1B, u"ß", u"?"}, {0x1C, u"8", u"("}, {0x1D, u"0", u"="},
-            {0x1E, u"+", u"*"}, {0x21, u"ü", u"Ü"}, {0x27, u"ä", u"Ä"}, {0x29, u"ö", u"Ö"}, {0x2A, u"#", u"'"},
-            {0x2B, u",", u";"}, {0x2C, u"-", u"_"}, {0x2F, u".", u":"}, {0x32, u"<", u">"},
+        {0x06, u"y", u"Y"}, {0x10, u"z", u"Z"}, {0x13, u"2", u"\""}, {0x14, u"3", u"§"}, {0x16, u"6", u"&"},
+        {0x19, u"9", u")"}, {0x1A, u"7", u"/"}, {0x1B, u"ß", u"?"},  {0x1C, u"8", u"("}, {0x1D, u"0", u"="},
+        {0x1E, u"+", u"*"}, {0x21, u"ü", u"Ü"}, {0x27, u"ä", u"Ä"},  {0x29, u"ö", u"Ö"}, {0x2A, u"#", u"'"},
+        {0x2B, u",", u";"}, {0x2C, u"-", u"_"}, {0x2F, u".", u":"},  {0x32, u"<", u">"},
     };
     for (const auto& k : keys) b.character(k);
     b.option(0x25, u"@", u"@");

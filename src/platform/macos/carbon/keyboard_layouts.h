@@ -17,7 +17,7 @@ struct KeyOutput {
 };
 
 struct DeadKey {
-    char16_t terminator;                      // what it gives alone (or followed by Space)
+    char16_t terminator;                        // what it gives alone (or followed by Space)
     std::map<char16_t, char16_t> compositions;  // following character -> composed character
 };
 

@@ -38,8 +38,7 @@ void advance_virtual_clock_to(CFAbsoluteTime when) {
     double elapsed_s = when - kVirtualAbsoluteStart;
     auto target = static_cast<int64_t>(std::ceil(elapsed_s * 1e9));
     int64_t cur = g_virtual_elapsed_ns.load();
-    while (target > cur && !g_virtual_elapsed_ns.compare_exchange_weak(cur, target)) {
-    }
+    while (target > cur && !g_virtual_elapsed_ns.compare_exchange_weak(cur, target)) {}
 }
 
 }  // namespace internal

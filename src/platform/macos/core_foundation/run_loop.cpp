@@ -126,8 +126,7 @@ void release_all(std::vector<T*>& list) {
 
 void notify(CFRunLoopRef rl, CFRunLoopActivity activity) {
     auto observers = snapshot(rl, rl->observers);
-    std::stable_sort(observers.begin(), observers.end(),
-                     [](auto* a, auto* b) { return a->order < b->order; });
+    std::stable_sort(observers.begin(), observers.end(), [](auto* a, auto* b) { return a->order < b->order; });
     for (auto* o : observers) {
         if (!o->valid.load() || (o->activities & activity) == 0) continue;
         if (!o->repeats) o->valid.store(false);
@@ -441,8 +440,7 @@ CFRunLoopRunResult CFRunLoopRunInMode(CFRunLoopMode, CFTimeInterval seconds, Boo
 }
 
 void CFRunLoopRun() {
-    while (CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1e10, false) != kCFRunLoopRunStopped) {
-    }
+    while (CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1e10, false) != kCFRunLoopRunStopped) {}
 }
 
 namespace internal {

@@ -7,8 +7,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/macos/core_graphics/geometry.h"
 #include "platform/macos/core_foundation/run_loop.h"
+#include "platform/macos/core_graphics/geometry.h"
 
 namespace macos {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/macos/foundation/notification_center.h"
 #include "platform/macos/desktop/display_control.h"
+#include "platform/macos/foundation/notification_center.h"
 
 namespace macos {
 namespace {
@@ -45,9 +45,7 @@ DisplayRecord record_from(const internal::DisplaySpec& s) {
     return r;
 }
 
-std::vector<DisplayRecord> default_displays() {
-    return {record_from(internal::default_display())};
-}
+std::vector<DisplayRecord> default_displays() { return {record_from(internal::default_display())}; }
 
 Registry& registry() {
     static auto* r = [] {
@@ -65,8 +63,8 @@ const DisplayRecord* find(const Registry& r, CGDirectDisplayID id) {
 }
 
 void post_screen_parameters_changed() {
-    NSNotificationCenter::defaultCenter().postNotificationName(
-        NSApplicationDidChangeScreenParametersNotification, nullptr);
+    NSNotificationCenter::defaultCenter().postNotificationName(NSApplicationDidChangeScreenParametersNotification,
+                                                               nullptr);
 }
 
 std::vector<DisplayRecord> active_locked(const Registry& r);
@@ -214,8 +212,7 @@ std::optional<CFUUID> CGDisplayCreateUUIDFromDisplayID(CGDirectDisplayID display
 objc::Class* NSScreen::class_object() { return objc::objc_getClass("NSScreen"); }
 
 objc::Strong<NSScreen> NSScreen::make(CGDirectDisplayID display) {
-    auto s = objc::Strong<NSScreen>::adopt(
-        static_cast<NSScreen*>(objc::class_createInstance(class_object())));
+    auto s = objc::Strong<NSScreen>::adopt(static_cast<NSScreen*>(objc::class_createInstance(class_object())));
     s->display_ = display;
     return s;
 }
@@ -305,9 +302,8 @@ void add_display(const DisplaySpec& display) {
 }
 
 void remove_display(CGDirectDisplayID id) {
-    edit_active([&](std::vector<DisplayRecord>& active) {
-        std::erase_if(active, [&](auto& d) { return d.id == id; });
-    });
+    edit_active(
+        [&](std::vector<DisplayRecord>& active) { std::erase_if(active, [&](auto& d) { return d.id == id; }); });
 }
 
 void set_display_list_error(CGError error) {

@@ -23,9 +23,8 @@ CGError CGDisplaySetDisplayMode(CGDirectDisplayID display, CGDisplayModeRef mode
 // Every display back to the mode the user chose.
 void CGRestorePermanentDisplayConfiguration();
 CGError CGAcquireDisplayFadeReservation(CGDisplayReservationInterval seconds, CGDisplayFadeReservationToken* token);
-CGError CGDisplayFade(CGDisplayFadeReservationToken token, CGDisplayFadeInterval duration,
-                      CGDisplayBlendFraction start, CGDisplayBlendFraction end, float red, float green, float blue,
-                      bool synchronous);
+CGError CGDisplayFade(CGDisplayFadeReservationToken token, CGDisplayFadeInterval duration, CGDisplayBlendFraction start,
+                      CGDisplayBlendFraction end, float red, float green, float blue, bool synchronous);
 CGError CGReleaseDisplayFadeReservation(CGDisplayFadeReservationToken token);
 // The level of the shield a captured display shows above every window.
 std::int32_t CGShieldingWindowLevel();

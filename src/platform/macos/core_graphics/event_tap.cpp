@@ -25,8 +25,8 @@ public:
     bool valid = true;
     bool enabled = true;
     std::deque<std::pair<CGEventType, CGEventRef>> queue;  // each event retained
-    CFRunLoopSourceRef source = nullptr;  // not retained: the source holds the port
-    std::vector<CFRunLoopRef> loops;      // the loops the source was added to
+    CFRunLoopSourceRef source = nullptr;                   // not retained: the source holds the port
+    std::vector<CFRunLoopRef> loops;                       // the loops the source was added to
     std::vector<bool> enable_calls;
 
     ~CFMachPort() override;

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "platform/macos/core_graphics/cg_event.h"
 #include "platform/macos/core_foundation/run_loop.h"
+#include "platform/macos/core_graphics/cg_event.h"
 
 namespace macos {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "platform/macos/appkit/ns_event.h"
 #include "platform/macos/core_graphics/cg_event.h"
 #include "platform/macos/core_graphics/display.h"
-#include "platform/macos/appkit/ns_event.h"
 
 namespace macos {
 

@@ -1,13 +1,13 @@
 #include "platform/macos/desktop/desktop_channel.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -95,9 +95,8 @@ void handle_line(const std::shared_ptr<Writer>& writer, const std::string& text)
         registration.handler(message, std::move(reply));
         return;
     }
-    dispatch_async(dispatch_get_main_queue(),
-                   [handler = std::move(registration.handler), message = std::move(message),
-                    reply = std::move(reply)] { handler(message, reply); });
+    dispatch_async(dispatch_get_main_queue(), [handler = std::move(registration.handler), message = std::move(message),
+                                               reply = std::move(reply)] { handler(message, reply); });
 }
 
 // Reads lines until the test closes its end or `stop` shuts the socket down. Blocks while idle.

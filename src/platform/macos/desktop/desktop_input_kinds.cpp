@@ -2,18 +2,18 @@
 // the window under the pointer, key presses, typed text and the choice of input source.
 
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "platform/macos/appkit/window.h"
 #include "platform/macos/carbon/carbon_keyboard.h"
 #include "platform/macos/core_graphics/display.h"
-#include "platform/macos/window_server/key_events.h"
-#include "platform/macos/appkit/window.h"
-#include "platform/macos/window_server/window_server.h"
 #include "platform/macos/desktop/desktop_kinds.h"
+#include "platform/macos/window_server/key_events.h"
+#include "platform/macos/window_server/window_server.h"
 
 namespace macos::desktop_channel::detail {
 namespace {
@@ -51,8 +51,7 @@ std::optional<std::string> check_fields(const char* kind, const Json& m, std::in
                                         std::initializer_list<const char*> numbers,
                                         std::initializer_list<const char*> flags) {
     for (const char* k : integers)
-        if (m.contains(k) && !m[k].is_number_integer())
-            return std::string(kind) + ": \"" + k + "\" must be an integer";
+        if (m.contains(k) && !m[k].is_number_integer()) return std::string(kind) + ": \"" + k + "\" must be an integer";
     for (const char* k : numbers)
         if (m.contains(k) && !m[k].is_number()) return std::string(kind) + ": \"" + k + "\" must be a number";
     for (const char* k : flags)
@@ -137,7 +136,8 @@ std::vector<char32_t> code_points(std::string_view text) {
         auto byte = static_cast<unsigned char>(text[i]);
         int extra = byte < 0x80 ? 0 : byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
         char32_t c = extra == 0 ? byte : byte & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < text.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         out.push_back(c);
         i += extra + 1;
     }
@@ -151,11 +151,12 @@ void type_text(const Json& m, const Reply& reply) {
     std::vector<KeyStroke> strokes;
     for (char32_t c : code_points(*text)) {
         auto stroke = keyStrokeForCharacter(c);
-        if (!stroke) return reply(Answer::failure("type: no key types character U+" + [c] {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(c));
-            return std::string(buffer);
-        }() + " on the current input source"));
+        if (!stroke)
+            return reply(Answer::failure("type: no key types character U+" + [c] {
+                char buffer[16];
+                std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(c));
+                return std::string(buffer);
+            }() + " on the current input source"));
         strokes.push_back(*stroke);
     }
     for (const auto& s : strokes) {

@@ -3,12 +3,12 @@
 #include <array>
 #include <string_view>
 
-#include "platform/macos/core_graphics/event_tap.h"
-#include "platform/macos/core_graphics/display.h"
-#include "platform/macos/foundation/notification_center.h"
-#include "platform/macos/core_graphics/pointer.h"
-#include "platform/macos/foundation/user_defaults.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/core_graphics/display.h"
+#include "platform/macos/core_graphics/event_tap.h"
+#include "platform/macos/core_graphics/pointer.h"
+#include "platform/macos/foundation/notification_center.h"
+#include "platform/macos/foundation/user_defaults.h"
 
 namespace macos::desktop_channel::detail {
 namespace {
@@ -53,7 +53,8 @@ void pointer(const Json& message, const Reply& reply) {
 
     CGMouseButton button = found->button;
     if (message.contains("button")) button = static_cast<CGMouseButton>(message["button"].get<std::int64_t>());
-    CGEventRef event = CGEventCreateMouseEvent(nullptr, found->type, CGPoint{x->get<double>(), y->get<double>()}, button);
+    CGEventRef event =
+        CGEventCreateMouseEvent(nullptr, found->type, CGPoint{x->get<double>(), y->get<double>()}, button);
     if (message.contains("click_count"))
         CGEventSetIntegerValueField(event, kCGMouseEventClickState, message["click_count"].get<std::int64_t>());
     if (message.contains("user_data"))

@@ -20,8 +20,8 @@ struct DisplaySpec {
     CGRect bounds;  // points, global display space (origin at the main display's top-left)
     CGFloat scale = 2;
     std::uint32_t model = 41234;
-    bool has_screen = true;             // false: a display no NSScreen matches
-    std::optional<CFUUID> uuid;         // default: one derived from the id
+    bool has_screen = true;                      // false: a display no NSScreen matches
+    std::optional<CFUUID> uuid;                  // default: one derived from the id
     std::optional<std::uint64_t> screen_number;  // its screen's "NSScreenNumber"; default: the id
 };
 

@@ -28,7 +28,6 @@ private:
     NSInteger value_ = 0;
 };
 
-
 // One line in the system log (standard error of the process).
 void NSLog(std::string_view line);
 

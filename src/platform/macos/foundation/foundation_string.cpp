@@ -34,10 +34,14 @@ void append_utf8(std::string& out, char32_t c) {
 char32_t decode_at(std::string_view text, size_t i, size_t n) {
     auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
     switch (n) {
-        case 1: return b(0);
-        case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-        case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-        default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+        case 1:
+            return b(0);
+        case 2:
+            return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+        case 3:
+            return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+        default:
+            return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
     }
 }
 
@@ -122,7 +126,7 @@ void NSAttributedString::assign(std::string_view text, Attributes attributes) {
 objc::Strong<NSAttributedString> NSAttributedString::alloc_initWithString(std::string_view text,
                                                                           Attributes attributes) {
     auto s = objc::Strong<NSAttributedString>::adopt(
-            static_cast<NSAttributedString*>(objc::class_createInstance(class_object())));
+        static_cast<NSAttributedString*>(objc::class_createInstance(class_object())));
     s->assign(text, std::move(attributes));
     return s;
 }
@@ -131,7 +135,7 @@ objc::Strong<NSString> NSAttributedString::string() const { return NSString::str
 
 objc::Strong<NSMutableAttributedString> NSMutableAttributedString::alloc_init() {
     return objc::Strong<NSMutableAttributedString>::adopt(
-            static_cast<NSMutableAttributedString*>(objc::class_createInstance(class_object())));
+        static_cast<NSMutableAttributedString*>(objc::class_createInstance(class_object())));
 }
 
 objc::Strong<NSMutableAttributedString> NSMutableAttributedString::alloc_initWithString(const NSString* string) {
@@ -141,7 +145,7 @@ objc::Strong<NSMutableAttributedString> NSMutableAttributedString::alloc_initWit
 }
 
 objc::Strong<NSMutableAttributedString> NSMutableAttributedString::alloc_initWithAttributedString(
-        const NSAttributedString* string) {
+    const NSAttributedString* string) {
     auto s = alloc_init();
     if (string) s->assign(string->utf8(), string->attributes());
     return s;

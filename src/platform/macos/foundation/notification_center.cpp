@@ -17,8 +17,8 @@ void register_notification_classes() {
 objc::Class* NSNotification::class_object() { return objc::objc_getClass("NSNotification"); }
 
 objc::Strong<NSNotification> NSNotification::make(std::string_view name, objc::id object) {
-    auto n = objc::Strong<NSNotification>::adopt(
-        static_cast<NSNotification*>(objc::class_createInstance(class_object())));
+    auto n =
+        objc::Strong<NSNotification>::adopt(static_cast<NSNotification*>(objc::class_createInstance(class_object())));
     n->name_ = std::string(name);
     n->object_ = object;
     return n;
@@ -34,8 +34,7 @@ NSDistributedNotificationCenter& NSDistributedNotificationCenter::defaultCenter(
     return *center;
 }
 
-void NSNotificationCenter::addObserver(objc::id observer, objc::SEL selector, std::string_view name,
-                                       objc::id object) {
+void NSNotificationCenter::addObserver(objc::id observer, objc::SEL selector, std::string_view name, objc::id object) {
     std::lock_guard lock(mu_);
     entries_.push_back(Entry{observer, selector, std::string(name), object});
 }
@@ -47,8 +46,7 @@ void NSNotificationCenter::removeObserver(objc::id observer) {
 
 bool NSNotificationCenter::has_observer(objc::id observer) const {
     std::lock_guard lock(mu_);
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry& e) { return e.observer == observer; });
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.observer == observer; });
 }
 
 void NSNotificationCenter::postNotificationName(std::string_view name, objc::id object) {

@@ -34,8 +34,8 @@ std::shared_ptr<NSTimer> NSTimer::initWithFireDate(CFAbsoluteTime fireDate, CFTi
     timer->repeats_ = repeats;
     CFRunLoopTimerContext context;
     context.info = timer.get();
-    timer->timer_ = CFRunLoopTimerCreate(kCFAllocatorDefault, fireDate, repeats ? interval : 0, 0, 0, &NSTimer::fire,
-                                         &context);
+    timer->timer_ =
+        CFRunLoopTimerCreate(kCFAllocatorDefault, fireDate, repeats ? interval : 0, 0, 0, &NSTimer::fire, &context);
     return timer;
 }
 

@@ -23,7 +23,7 @@ template <class R, class... A>
 IMP imp_implementationWithBlock(std::function<R(id, A...)> block) {
     IMP out;
     out.fn = &detail::block_entry;
-    out.signature = std::type_index(typeid(R (*)(id, SEL, A...)));
+    out.signature = std::type_index(typeid(R(*)(id, SEL, A...)));
     out.block = std::make_shared<BlockOf<R, A...>>(std::move(block));
     return out;
 }

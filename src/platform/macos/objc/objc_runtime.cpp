@@ -242,16 +242,14 @@ bool class_isMetaClass(Class* cls) { return cls && cls->is_metaclass(); }
 bool class_addMethod(Class* cls, SEL name, IMP implementation, std::string_view types) {
     std::lock_guard lock(registry().mu);
     if (own_method(cls, name)) return false;
-    CI::methods(cls).push_back(
-        std::make_unique<Method>(Method{name, implementation, std::string(types)}));
+    CI::methods(cls).push_back(std::make_unique<Method>(Method{name, implementation, std::string(types)}));
     return true;
 }
 
 IMP class_replaceMethod(Class* cls, SEL name, IMP implementation, std::string_view types) {
     std::lock_guard lock(registry().mu);
     if (Method* m = own_method(cls, name)) return std::exchange(m->implementation, implementation);
-    CI::methods(cls).push_back(
-        std::make_unique<Method>(Method{name, implementation, std::string(types)}));
+    CI::methods(cls).push_back(std::make_unique<Method>(Method{name, implementation, std::string(types)}));
     return IMP{};
 }
 
@@ -289,8 +287,7 @@ void method_exchangeImplementations(Method* a, Method* b) {
 
 SEL method_getName(Method* m) { return m->name; }
 
-bool class_addIvar(Class* cls, std::string_view name, std::size_t size, std::size_t alignment,
-                   std::string_view types) {
+bool class_addIvar(Class* cls, std::string_view name, std::size_t size, std::size_t alignment, std::string_view types) {
     std::lock_guard lock(registry().mu);
     if (cls->registered() || cls->is_metaclass() || size > sizeof(std::uintptr_t)) return false;
     for (Class* c = cls; c; c = c->superclass())
@@ -364,13 +361,9 @@ id class_createInstance(Class* cls) {
 }
 
 // ---- objects -----------------------------------------------------------------------------------
-bool object_isKindOfClass(id obj, Class* cls) {
-    return obj && class_isSubclassOf(object_getClass(obj), cls);
-}
+bool object_isKindOfClass(id obj, Class* cls) { return obj && class_isSubclassOf(object_getClass(obj), cls); }
 
-bool object_respondsToSelector(id obj, SEL name) {
-    return obj && class_respondsToSelector(object_getClass(obj), name);
-}
+bool object_respondsToSelector(id obj, SEL name) { return obj && class_respondsToSelector(object_getClass(obj), name); }
 
 std::uintptr_t object_getIvarWord(id obj, const Ivar* ivar) {
     if (!obj || !ivar) support::fatal("no such instance variable");
@@ -400,8 +393,10 @@ void objc_setAssociatedObject(id obj, const void* key, id value, AssociationPoli
         if (it != list.end()) {
             old = it->second.first;
             old_retained = it->second.second;
-            if (value) it->second = {value, retained};
-            else list.erase(it);
+            if (value)
+                it->second = {value, retained};
+            else
+                list.erase(it);
         } else if (value) {
             list.push_back({key, {value, retained}});
         }
@@ -460,14 +455,13 @@ bool WeakRef::expired() const {
 namespace detail {
 
 [[noreturn]] void unrecognized_selector(id obj, SEL name) {
-    support::fatal(std::string("uncaught NSInvalidArgumentException: -[") +
-                   class_getName(object_getClass(obj)) + " " + name.name() +
-                   "]: unrecognized selector sent to instance");
+    support::fatal(std::string("uncaught NSInvalidArgumentException: -[") + class_getName(object_getClass(obj)) + " " +
+                   name.name() + "]: unrecognized selector sent to instance");
 }
 
 [[noreturn]] void wrong_signature(id obj, SEL name) {
-    support::fatal(std::string("message ") + name.name() + " sent to " +
-                   class_getName(object_getClass(obj)) + " with the wrong signature");
+    support::fatal(std::string("message ") + name.name() + " sent to " + class_getName(object_getClass(obj)) +
+                   " with the wrong signature");
 }
 
 IMP lookup(Class* cls, SEL name) {

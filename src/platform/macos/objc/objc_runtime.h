@@ -75,7 +75,7 @@ struct IMP {
 
 template <class R, class... A>
 IMP imp(R (*fn)(id, SEL, A...)) {
-    return IMP{reinterpret_cast<void (*)()>(fn), std::type_index(typeid(R (*)(id, SEL, A...))), nullptr};
+    return IMP{reinterpret_cast<void (*)()>(fn), std::type_index(typeid(R(*)(id, SEL, A...))), nullptr};
 }
 
 struct Method {
@@ -175,8 +175,7 @@ IMP method_setImplementation(Method* m, IMP imp);
 void method_exchangeImplementations(Method* a, Method* b);
 SEL method_getName(Method* m);
 // Instance variables may be added only before the class is registered.
-bool class_addIvar(Class* cls, std::string_view name, std::size_t size, std::size_t alignment,
-                   std::string_view types);
+bool class_addIvar(Class* cls, std::string_view name, std::size_t size, std::size_t alignment, std::string_view types);
 const Ivar* class_getInstanceVariable(Class* cls, std::string_view name);
 Protocol* objc_getProtocol(std::string_view name);
 // Declares a protocol known to the platform (the stand-ins declare theirs).
@@ -227,8 +226,7 @@ IMP lookup(Class* cls, SEL name);
 template <class R, class... A>
 R call_imp(IMP implementation, id obj, SEL name, A... args) {
     if (!implementation) detail::unrecognized_selector(obj, name);
-    if (implementation.signature != std::type_index(typeid(R (*)(id, SEL, A...))))
-        detail::wrong_signature(obj, name);
+    if (implementation.signature != std::type_index(typeid(R(*)(id, SEL, A...)))) detail::wrong_signature(obj, name);
     if (implementation.block)
         return static_cast<const BlockOf<R, A...>&>(*implementation.block).body(obj, std::move(args)...);
     return reinterpret_cast<R (*)(id, SEL, A...)>(implementation.fn)(obj, name, std::move(args)...);

@@ -3,16 +3,16 @@
 #include "platform/macos/appkit/appearance.h"
 #include "platform/macos/appkit/application.h"
 #include "platform/macos/appkit/cursor.h"
-#include "platform/macos/core_graphics/display.h"
 #include "platform/macos/appkit/dock_tile.h"
-#include "platform/macos/foundation/foundation_objects.h"
-#include "platform/macos/foundation/foundation_string.h"
-#include "platform/macos/foundation/notification_center.h"
 #include "platform/macos/appkit/pasteboard.h"
 #include "platform/macos/appkit/text_input.h"
 #include "platform/macos/appkit/view.h"
-#include "platform/macos/webkit/webkit.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/core_graphics/display.h"
+#include "platform/macos/foundation/foundation_objects.h"
+#include "platform/macos/foundation/foundation_string.h"
+#include "platform/macos/foundation/notification_center.h"
+#include "platform/macos/webkit/webkit.h"
 
 namespace objc::detail {
 

@@ -6,15 +6,15 @@
 #include "platform/macos/appkit/application.h"
 #include "platform/macos/carbon/carbon_keyboard.h"
 #include "platform/macos/core_foundation/internal.h"
+#include "platform/macos/core_foundation/run_loop.h"
 #include "platform/macos/core_graphics/display.h"
 #include "platform/macos/foundation/notification_center.h"
 #include "platform/macos/foundation/user_defaults.h"
-#include "platform/macos/window_server/key_events.h"
-#include "platform/macos/core_foundation/run_loop.h"
 #include "platform/macos/testing/testing_appearance.h"
 #include "platform/macos/testing/testing_cursor.h"
 #include "platform/macos/testing/testing_display_capture.h"
 #include "platform/macos/testing/testing_pointer.h"
+#include "platform/macos/window_server/key_events.h"
 
 namespace macos {
 namespace {
@@ -82,8 +82,7 @@ void inject_event(const NSEvent& event) { NSApplication::sharedApplication()->po
 void run_main_loop_turn() { CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false); }
 
 void drain_main_queue() {
-    while (internal::drain_main_queue_once()) {
-    }
+    while (internal::drain_main_queue_once()) {}
 }
 
 void on_main_wait(std::function<void()> step) {

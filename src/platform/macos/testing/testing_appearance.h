@@ -5,7 +5,7 @@
 
 namespace macos::testing {
 
-using internal::set_system_appearance;
 using internal::reset_system_appearance;
+using internal::set_system_appearance;
 
 }  // namespace macos::testing

@@ -9,10 +9,10 @@ std::optional<bool> last_accessibility_prompt() { return internal::last_accessib
 void refuse_tap_creation(bool refuse) { internal::set_tap_creation_refused(refuse); }
 
 int post_pointer_event(CGEventType type, CGPoint location, std::int64_t user_data) {
-    CGMouseButton button = type == kCGEventRightMouseDown || type == kCGEventRightMouseUp ||
-                                   type == kCGEventRightMouseDragged
-                               ? kCGMouseButtonRight
-                               : kCGMouseButtonLeft;
+    CGMouseButton button =
+        type == kCGEventRightMouseDown || type == kCGEventRightMouseUp || type == kCGEventRightMouseDragged
+            ? kCGMouseButtonRight
+            : kCGMouseButtonLeft;
     CGEventRef event = CGEventCreateMouseEvent(nullptr, type, location, button);
     CGEventSetIntegerValueField(event, kCGEventSourceUserData, user_data);
     int taken = CGEventPost(kCGSessionEventTap, event);
@@ -26,8 +26,6 @@ std::vector<bool> tap_enable_calls(CFMachPortRef tap) { return internal::tap_ena
 bool tap_is_enabled(CFMachPortRef tap) { return CGEventTapIsEnabled(tap); }
 int live_tap_count() { return internal::live_tap_count(); }
 
-void set_operating_system_version(NSOperatingSystemVersion version) {
-    internal::set_operating_system_version(version);
-}
+void set_operating_system_version(NSOperatingSystemVersion version) { internal::set_operating_system_version(version); }
 
 }  // namespace macos::testing

@@ -7,8 +7,8 @@ namespace macos::testing {
 
 using internal::is_captured;
 using internal::ModeSeen;
-using internal::switched_mode;
 using internal::open_fade_reservations;
 using internal::reset_display_capture;
+using internal::switched_mode;
 
 }  // namespace macos::testing

@@ -2,16 +2,16 @@
 // Test hooks of the keyboard: input-source failures, the keyboard type, and playing the user's
 // keys and typing. Production code never includes this header.
 
-#include "platform/macos/desktop/keyboard_control.h"
 #include <cstdint>
 #include <string_view>
 #include "platform/macos/appkit/ns_event.h"
+#include "platform/macos/desktop/keyboard_control.h"
 
 namespace macos::testing {
 
 using internal::LayoutFailure;
-using internal::set_layout_failure;
 using internal::set_keyboard_type;
+using internal::set_layout_failure;
 
 // Makes the input source with that id current (see carbon_keyboard.h for the ids).
 void select_input_source(std::string_view id);

@@ -5,10 +5,10 @@
 
 namespace macos::testing {
 
-using internal::set_warp_error;
-using internal::set_associate_error;
-using internal::warps;
 using internal::mouse_associated;
 using internal::reset_pointer;
+using internal::set_associate_error;
+using internal::set_warp_error;
+using internal::warps;
 
 }  // namespace macos::testing

@@ -6,13 +6,13 @@
 
 namespace macos::testing {
 
-using internal::take_system_log;
+using internal::reset_window_server;
 using internal::set_os_version;
-using internal::WindowServerCall;
 using internal::set_window_server_call_present;
 using internal::set_window_tags_read_fails;
-using internal::window_tags;
+using internal::take_system_log;
 using internal::take_window_server_calls;
-using internal::reset_window_server;
+using internal::window_tags;
+using internal::WindowServerCall;
 
 }  // namespace macos::testing

@@ -17,8 +17,8 @@ using internal::set_displays;
 
 using internal::center_calls;
 using internal::closed_on_thread;
+using internal::fail_next_fullscreen_entry;
 using internal::is_closed;
 using internal::window_drags;
-using internal::fail_next_fullscreen_entry;
 
 }  // namespace macos::testing

@@ -32,8 +32,8 @@ struct WebKitImpl {
     }
 
     // WKPreferences
-#define PREFERENCE(getter, setter, field)                                                           \
-    static BOOL getter(id self, SEL) { return as<WKPreferences>(self)->field; }                     \
+#define PREFERENCE(getter, setter, field)                                       \
+    static BOOL getter(id self, SEL) { return as<WKPreferences>(self)->field; } \
     static void setter(id self, SEL, BOOL value) { as<WKPreferences>(self)->field = value; }
     PREFERENCE(hidden_page_throttling, set_hidden_page_throttling, hidden_page_dom_timer_throttling_)
     PREFERENCE(isolated_tree, set_isolated_tree, accessibility_isolated_tree_)
@@ -50,7 +50,8 @@ struct WebKitImpl {
     // WKWebViewConfiguration
     static id process_pool(id self, SEL) { return as<WKWebViewConfiguration>(self)->pool_.get(); }
     static void set_process_pool(id self, SEL, id pool) {
-        if (auto* p = objc::cast<WKProcessPool>(pool)) as<WKWebViewConfiguration>(self)->pool_ = objc::Strong<WKProcessPool>::retain(p);
+        if (auto* p = objc::cast<WKProcessPool>(pool))
+            as<WKWebViewConfiguration>(self)->pool_ = objc::Strong<WKProcessPool>::retain(p);
     }
     static id preferences(id self, SEL) { return as<WKWebViewConfiguration>(self)->preferences_.get(); }
     static void set_cpu_limit(id self, SEL, double limit) { as<WKWebViewConfiguration>(self)->cpu_limit_ = limit; }
@@ -101,13 +102,15 @@ void register_webkit_classes() {
     class_setInstanceFactory(pool, &make_process_pool_instance);
     class_addMethod(pool, sel("_warmInitialProcess"), imp(&W::warm_initial_process), "v@:");
     class_addMethod(pool, sel("_webProcessCount"), imp(&W::web_process_count), "Q@:");
-    class_addMethod(pool, sel("_webProcessCountIgnoringPrewarmed"), imp(&W::web_process_count_ignoring_prewarmed), "Q@:");
+    class_addMethod(pool, sel("_webProcessCountIgnoringPrewarmed"), imp(&W::web_process_count_ignoring_prewarmed),
+                    "Q@:");
     objc_registerClassPair(pool);
 
     Class* prefs = objc_allocateClassPair(object, "WKPreferences");
     class_setInstanceFactory(prefs, &make_preferences_instance);
     class_addMethod(prefs, sel("_hiddenPageDOMTimerThrottlingEnabled"), imp(&W::hidden_page_throttling), "c@:");
-    class_addMethod(prefs, sel("_setHiddenPageDOMTimerThrottlingEnabled:"), imp(&W::set_hidden_page_throttling), "v@:c");
+    class_addMethod(prefs, sel("_setHiddenPageDOMTimerThrottlingEnabled:"), imp(&W::set_hidden_page_throttling),
+                    "v@:c");
     class_addMethod(prefs, sel("_accessibilityIsolatedTreeEnabled"), imp(&W::isolated_tree), "c@:");
     class_addMethod(prefs, sel("_setAccessibilityIsolatedTreeEnabled:"), imp(&W::set_isolated_tree), "v@:c");
     class_addMethod(prefs, sel("_domTimersThrottlingEnabled"), imp(&W::dom_timers_throttling), "c@:");

@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/macos/foundation/foundation_objects.h"
-#include "platform/macos/objc/objc_runtime.h"
 #include "platform/macos/appkit/view.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/foundation/foundation_objects.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 namespace macos {
 

@@ -16,20 +16,34 @@ std::uint32_t g_dead_key_state = 0;  // guarded by g_mutex
 // The characters AppKit reports for keys that type no text.
 std::optional<std::u16string> function_key_characters(std::uint16_t code, NSUInteger flags) {
     switch (code) {
-        case 0x7E: return u"\uF700";
-        case 0x7D: return u"\uF701";
-        case 0x7B: return u"\uF702";
-        case 0x7C: return u"\uF703";
-        case 0x72: return u"\uF746";
-        case 0x75: return u"\uF728";
-        case 0x73: return u"\uF729";
-        case 0x77: return u"\uF72B";
-        case 0x74: return u"\uF72C";
-        case 0x79: return u"\uF72D";
-        case 0x47: return u"\uF739";
-        case 0x33: return u"\x7f";
-        case 0x30: return (flags & NSEventModifierFlagShift) ? u"\x19" : u"\t";
-        default: break;
+        case 0x7E:
+            return u"\uF700";
+        case 0x7D:
+            return u"\uF701";
+        case 0x7B:
+            return u"\uF702";
+        case 0x7C:
+            return u"\uF703";
+        case 0x72:
+            return u"\uF746";
+        case 0x75:
+            return u"\uF728";
+        case 0x73:
+            return u"\uF729";
+        case 0x77:
+            return u"\uF72B";
+        case 0x74:
+            return u"\uF72C";
+        case 0x79:
+            return u"\uF72D";
+        case 0x47:
+            return u"\uF739";
+        case 0x33:
+            return u"\x7f";
+        case 0x30:
+            return (flags & NSEventModifierFlagShift) ? u"\x19" : u"\t";
+        default:
+            break;
     }
     constexpr std::uint16_t f_keys[] = {0x7A, 0x78, 0x63, 0x76, 0x60, 0x61, 0x62, 0x64, 0x65, 0x6D,
                                         0x67, 0x6F, 0x69, 0x6B, 0x71, 0x6A, 0x40, 0x4F, 0x50, 0x5A};
@@ -39,8 +53,8 @@ std::optional<std::u16string> function_key_characters(std::uint16_t code, NSUInt
     return std::nullopt;
 }
 
-std::string translate(const UCKeyboardLayout* layout, std::uint16_t code, std::uint16_t action,
-                      std::uint32_t state, std::uint32_t* dead) {
+std::string translate(const UCKeyboardLayout* layout, std::uint16_t code, std::uint16_t action, std::uint32_t state,
+                      std::uint32_t* dead) {
     UniChar buffer[16];
     UniCharCount length = 0;
     if (UCKeyTranslate(layout, code, action, state, LMGetKbdType(), 0, dead, 16, &length, buffer) != noErr) return {};
@@ -63,8 +77,8 @@ NSEvent keyEventWithKeyCode(NSEventType type, std::uint16_t keyCode, NSUInteger 
     TISInputSourceRef source = TISCopyInputSourceWithID(kInputSourceUS);
     {
         TISInputSourceRef current = TISCopyCurrentKeyboardInputSource();
-        const char* id = current ? static_cast<const char*>(TISGetInputSourceProperty(current, kTISPropertyInputSourceID))
-                                 : nullptr;
+        const char* id =
+            current ? static_cast<const char*>(TISGetInputSourceProperty(current, kTISPropertyInputSourceID)) : nullptr;
         if (id && std::string_view(id) == kInputSourceGerman) {
             CFRelease(source);
             source = TISCopyInputSourceWithID(kInputSourceGerman);
@@ -72,7 +86,7 @@ NSEvent keyEventWithKeyCode(NSEventType type, std::uint16_t keyCode, NSUInteger 
         CFRelease(current);
     }
     auto* layout = reinterpret_cast<const UCKeyboardLayout*>(
-            CFDataGetBytePtr(static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
+        CFDataGetBytePtr(static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
     std::uint32_t state = uc_modifier_state(modifierFlags) & ~kUCCommandKeyState;
     std::uint32_t shift_only = state & (kUCShiftKeyState | kUCAlphaLockState);
     if (type == NSEventTypeKeyDown) {
@@ -95,7 +109,7 @@ std::optional<KeyStroke> keyStrokeForCharacter(char32_t character) {
     TISInputSourceRef source = TISCopyCurrentKeyboardLayoutInputSource();
     if (!source) return std::nullopt;
     auto* layout = reinterpret_cast<const UCKeyboardLayout*>(
-            CFDataGetBytePtr(static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
+        CFDataGetBytePtr(static_cast<CFDataRef>(TISGetInputSourceProperty(source, kTISPropertyUnicodeKeyLayoutData))));
     std::u16string units;
     if (character >= 0x10000) {
         units += static_cast<char16_t>(0xD800 + ((character - 0x10000) >> 10));

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/macos/appkit/application.h"
-#include "platform/macos/core_graphics/pointer.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/core_graphics/pointer.h"
 
 namespace macos {
 namespace {

@@ -13,7 +13,6 @@
 namespace kesh::platform_impl::platform {
 namespace {
 
-
 void waker_callout(macos::CFRunLoopTimerRef, void*) {}
 
 std::mutex g_handler_mutex;
@@ -26,8 +25,8 @@ void post_dummy_event() {
     macos::NSAutoreleasePool pool;
     app->stop(nullptr);
     macos::exception_trap([&] {
-        auto event = macos::NSEvent::otherEventWithType(macos::NSEventTypeApplicationDefined, {0, 0}, 0, 0, 0,
-                                                        nullptr, 0, 0, 0);
+        auto event =
+            macos::NSEvent::otherEventWithType(macos::NSEventTypeApplicationDefined, {0, 0}, 0, 0, 0, nullptr, 0, 0, 0);
         app->postEvent(event, true);
     });
 }
@@ -86,7 +85,8 @@ void EventLoopWaker::start_at(Instant deadline) {
         return;
     }
     auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
-    double seconds = static_cast<double>(wait.count() / 1000000000) + static_cast<double>(wait.count() % 1000000000) / 1e9;
+    double seconds =
+        static_cast<double>(wait.count() / 1000000000) + static_cast<double>(wait.count() % 1000000000) / 1e9;
     macos::CFRunLoopTimerSetNextFireDate(timer_, macos::CFAbsoluteTimeGetCurrent() + seconds);
 }
 
@@ -164,14 +164,14 @@ void Handler::deliver_locked(EventWrapper wrapper) {
     auto size = dpi::to_pixels<uint32_t>(proxy.suggested_size, proxy.scale_factor);
     const auto original = size;
     {
-        event::InternalEvent ev(event::WindowEvent{
-            proxy.ns_window.id, event::window_event::ScaleFactorChanged{proxy.scale_factor, &size}});
+        event::InternalEvent ev(
+            event::WindowEvent{proxy.ns_window.id, event::window_event::ScaleFactorChanged{proxy.scale_factor, &size}});
         std::lock_guard flow(control_flow_mutex_);
         callback_->handle_nonuser_event(std::move(ev), control_flow_);
     }
     if (size != original && proxy.ns_window.set_content_size) {
-        proxy.ns_window.set_content_size(
-            {static_cast<double>(size.width) / proxy.scale_factor, static_cast<double>(size.height) / proxy.scale_factor});
+        proxy.ns_window.set_content_size({static_cast<double>(size.width) / proxy.scale_factor,
+                                          static_cast<double>(size.height) / proxy.scale_factor});
     }
 }
 

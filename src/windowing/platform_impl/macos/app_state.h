@@ -31,7 +31,7 @@ using event_loop::ControlFlow;
 // A window whose scale factor changed, held by the wrapper until the change is delivered.
 struct RetainedWindow {
     window::WindowId id;
-    std::shared_ptr<void> hold;  // keeps the AppKit window alive
+    std::shared_ptr<void> hold;                            // keeps the AppKit window alive
     std::function<void(dpi::PointSize)> set_content_size;  // sends setContentSize:
 };
 
@@ -135,8 +135,8 @@ private:
     std::mutex callback_mutex_;
     std::unique_ptr<EventHandler> callback_;
     std::atomic<std::thread::id> delivering_thread_{};
-    std::deque<EventWrapper> reentrant_;  // touched only by the delivering thread
-    bool exit_pending_ = false;          // the same
+    std::deque<EventWrapper> reentrant_;     // touched only by the delivering thread
+    bool exit_pending_ = false;              // the same
     std::unique_ptr<EventHandler> retired_;  // the callback let go at the end of a delivery
     std::mutex pending_mutex_;
     std::deque<EventWrapper> pending_;

@@ -63,33 +63,56 @@ std::uint16_t get_scancode(const macos::NSEvent& event) { return event.keyCode; 
 Key code_to_key(KeyCode code, std::uint16_t scancode) {
     switch (code.kind()) {
         case KeyCodeKind::AltLeft:
-        case KeyCodeKind::AltRight: return NamedKey::Alt;
+        case KeyCodeKind::AltRight:
+            return NamedKey::Alt;
         case KeyCodeKind::ControlLeft:
-        case KeyCodeKind::ControlRight: return NamedKey::Control;
+        case KeyCodeKind::ControlRight:
+            return NamedKey::Control;
         case KeyCodeKind::ShiftLeft:
-        case KeyCodeKind::ShiftRight: return NamedKey::Shift;
+        case KeyCodeKind::ShiftRight:
+            return NamedKey::Shift;
         case KeyCodeKind::SuperLeft:
-        case KeyCodeKind::SuperRight: return NamedKey::Super;
+        case KeyCodeKind::SuperRight:
+            return NamedKey::Super;
         case KeyCodeKind::Enter:
-        case KeyCodeKind::NumpadEnter: return NamedKey::Enter;
-        case KeyCodeKind::Tab: return NamedKey::Tab;
-        case KeyCodeKind::Space: return NamedKey::Space;
-        case KeyCodeKind::Backspace: return NamedKey::Backspace;
-        case KeyCodeKind::Escape: return NamedKey::Escape;
-        case KeyCodeKind::Delete: return NamedKey::Delete;
-        case KeyCodeKind::Insert: return NamedKey::Insert;
-        case KeyCodeKind::Home: return NamedKey::Home;
-        case KeyCodeKind::End: return NamedKey::End;
-        case KeyCodeKind::PageUp: return NamedKey::PageUp;
-        case KeyCodeKind::PageDown: return NamedKey::PageDown;
-        case KeyCodeKind::NumLock: return NamedKey::NumLock;
-        case KeyCodeKind::ArrowDown: return NamedKey::ArrowDown;
-        case KeyCodeKind::ArrowLeft: return NamedKey::ArrowLeft;
-        case KeyCodeKind::ArrowRight: return NamedKey::ArrowRight;
-        case KeyCodeKind::ArrowUp: return NamedKey::ArrowUp;
-        case KeyCodeKind::AudioVolumeDown: return NamedKey::AudioVolumeDown;
-        case KeyCodeKind::AudioVolumeUp: return NamedKey::AudioVolumeUp;
-        default: break;
+        case KeyCodeKind::NumpadEnter:
+            return NamedKey::Enter;
+        case KeyCodeKind::Tab:
+            return NamedKey::Tab;
+        case KeyCodeKind::Space:
+            return NamedKey::Space;
+        case KeyCodeKind::Backspace:
+            return NamedKey::Backspace;
+        case KeyCodeKind::Escape:
+            return NamedKey::Escape;
+        case KeyCodeKind::Delete:
+            return NamedKey::Delete;
+        case KeyCodeKind::Insert:
+            return NamedKey::Insert;
+        case KeyCodeKind::Home:
+            return NamedKey::Home;
+        case KeyCodeKind::End:
+            return NamedKey::End;
+        case KeyCodeKind::PageUp:
+            return NamedKey::PageUp;
+        case KeyCodeKind::PageDown:
+            return NamedKey::PageDown;
+        case KeyCodeKind::NumLock:
+            return NamedKey::NumLock;
+        case KeyCodeKind::ArrowDown:
+            return NamedKey::ArrowDown;
+        case KeyCodeKind::ArrowLeft:
+            return NamedKey::ArrowLeft;
+        case KeyCodeKind::ArrowRight:
+            return NamedKey::ArrowRight;
+        case KeyCodeKind::ArrowUp:
+            return NamedKey::ArrowUp;
+        case KeyCodeKind::AudioVolumeDown:
+            return NamedKey::AudioVolumeDown;
+        case KeyCodeKind::AudioVolumeUp:
+            return NamedKey::AudioVolumeUp;
+        default:
+            break;
     }
     auto kind = static_cast<int>(code.kind());
     auto f1 = static_cast<int>(KeyCodeKind::F1);
@@ -102,11 +125,13 @@ KeyLocation code_to_location(KeyCode code) {
         case KeyCodeKind::AltLeft:
         case KeyCodeKind::ControlLeft:
         case KeyCodeKind::SuperLeft:
-        case KeyCodeKind::ShiftLeft: return KeyLocation::Left;
+        case KeyCodeKind::ShiftLeft:
+            return KeyLocation::Left;
         case KeyCodeKind::AltRight:
         case KeyCodeKind::ControlRight:
         case KeyCodeKind::SuperRight:
-        case KeyCodeKind::ShiftRight: return KeyLocation::Right;
+        case KeyCodeKind::ShiftRight:
+            return KeyLocation::Right;
         case KeyCodeKind::NumLock:
         case KeyCodeKind::Numpad0:
         case KeyCodeKind::Numpad1:
@@ -124,8 +149,10 @@ KeyLocation code_to_location(KeyCode code) {
         case KeyCodeKind::NumpadEnter:
         case KeyCodeKind::NumpadEqual:
         case KeyCodeKind::NumpadMultiply:
-        case KeyCodeKind::NumpadSubtract: return KeyLocation::Numpad;
-        default: return KeyLocation::Standard;
+        case KeyCodeKind::NumpadSubtract:
+            return KeyLocation::Numpad;
+        default:
+            return KeyLocation::Standard;
     }
 }
 
@@ -134,12 +161,18 @@ std::optional<std::string_view> key_text(const Key& key) {
     auto* named = std::get_if<NamedKey>(&key);
     if (!named) return std::nullopt;
     switch (*named) {
-        case NamedKey::Enter: return "\r";
-        case NamedKey::Tab: return "\t";
-        case NamedKey::Space: return " ";
-        case NamedKey::Backspace: return "\b";
-        case NamedKey::Escape: return "\x1b";
-        default: return std::nullopt;
+        case NamedKey::Enter:
+            return "\r";
+        case NamedKey::Tab:
+            return "\t";
+        case NamedKey::Space:
+            return " ";
+        case NamedKey::Backspace:
+            return "\b";
+        case NamedKey::Escape:
+            return "\x1b";
+        default:
+            return std::nullopt;
     }
 }
 
@@ -150,7 +183,7 @@ Key lookup_key_without_modifiers(std::uint16_t scancode) {
         return unidentified(scancode);
     }
     auto data = static_cast<macos::CFDataRef>(
-            macos::TISGetInputSourceProperty(source, macos::kTISPropertyUnicodeKeyLayoutData));
+        macos::TISGetInputSourceProperty(source, macos::kTISPropertyUnicodeKeyLayoutData));
     if (!data) {
         macos::CFRelease(source);
         support::log::error(kTarget, "`TISGetInputSourceProperty` returned null ptr");
@@ -161,8 +194,8 @@ Key lookup_key_without_modifiers(std::uint16_t scancode) {
     macos::UniChar buffer[16];
     macos::UniCharCount length = 0;
     macos::OSStatus status =
-            macos::UCKeyTranslate(layout, scancode, macos::kUCKeyActionDisplay, 0, macos::LMGetKbdType(),
-                                  macos::kUCKeyTranslateNoDeadKeysMask, &dead_key_state, 16, &length, buffer);
+        macos::UCKeyTranslate(layout, scancode, macos::kUCKeyActionDisplay, 0, macos::LMGetKbdType(),
+                              macos::kUCKeyTranslateNoDeadKeysMask, &dead_key_state, 16, &length, buffer);
     macos::CFRelease(source);
     if (status != macos::noErr) {
         support::log::error(kTarget, "`UCKeyTranslate` returned with the non-zero value: " + std::to_string(status));
@@ -205,7 +238,7 @@ event::KeyEvent create_key_event(const macos::NSEvent& event, bool press, bool r
     if (std::holds_alternative<keyboard::key::Unidentified>(logical_key)) {
         key_without_modifiers = lookup_key_without_modifiers(scancode);
         bool control_or_option =
-                (event.modifierFlags & (macos::NSEventModifierFlagControl | macos::NSEventModifierFlagOption)) != 0;
+            (event.modifierFlags & (macos::NSEventModifierFlagControl | macos::NSEventModifierFlagOption)) != 0;
         if (!control_or_option && press && text_with_all_modifiers) {
             logical_key = keyboard::key::Character{*text_with_all_modifiers};
         } else {

@@ -23,7 +23,8 @@ void add_observer(macos::CFOptionFlags activities, macos::CFIndex order, macos::
                   const std::shared_ptr<PanicInfo>& panic_info) {
     auto release = [](const void* info) { delete static_cast<const std::weak_ptr<PanicInfo>*>(info); };
     macos::CFRunLoopObserverContext context{0, new std::weak_ptr<PanicInfo>(panic_info), nullptr, release, nullptr};
-    auto* observer = macos::CFRunLoopObserverCreate(macos::kCFAllocatorDefault, activities, true, order, callout, &context);
+    auto* observer =
+        macos::CFRunLoopObserverCreate(macos::kCFAllocatorDefault, activities, true, order, callout, &context);
     macos::CFRunLoopAddObserver(macos::CFRunLoopGetMain(), observer, macos::kCFRunLoopCommonModes);
     macos::CFRelease(observer);  // the run loop keeps it
 }

@@ -95,11 +95,13 @@ bool operator==(const MonitorHandle& a, const MonitorHandle& b) {
 
 VideoMode::VideoMode(dpi::PixelSize<std::uint32_t> size, std::uint16_t bit_depth, std::uint16_t refresh_rate,
                      MonitorHandle monitor, macos::CGDisplayModeRef native_mode)
-    : size_(size), bit_depth_(bit_depth), refresh_rate_(refresh_rate), monitor_(monitor),
-      native_mode_(native_mode) {}
+    : size_(size), bit_depth_(bit_depth), refresh_rate_(refresh_rate), monitor_(monitor), native_mode_(native_mode) {}
 
 VideoMode::VideoMode(const VideoMode& o)
-    : size_(o.size_), bit_depth_(o.bit_depth_), refresh_rate_(o.refresh_rate_), monitor_(o.monitor_),
+    : size_(o.size_),
+      bit_depth_(o.bit_depth_),
+      refresh_rate_(o.refresh_rate_),
+      monitor_(o.monitor_),
       native_mode_(macos::CGDisplayModeRetain(o.native_mode_)) {}
 
 VideoMode& VideoMode::operator=(const VideoMode& o) {

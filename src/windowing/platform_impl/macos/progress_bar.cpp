@@ -20,9 +20,12 @@ void draw_rounded_rect(macos::NSRect rect) {
 
 macos::NSColor progress_color(std::uint8_t state) {
     switch (static_cast<ProgressState>(state)) {
-        case ProgressState::Paused: return macos::NSColor::systemYellowColor();
-        case ProgressState::Error: return macos::NSColor::systemRedColor();
-        default: return macos::NSColor::systemBlueColor();
+        case ProgressState::Paused:
+            return macos::NSColor::systemYellowColor();
+        case ProgressState::Error:
+            return macos::NSColor::systemRedColor();
+        default:
+            return macos::NSColor::systemBlueColor();
     }
 }
 
@@ -44,8 +47,8 @@ macos::NSProgressIndicator* create_progress_indicator(macos::NSDockTile& tile) {
     }
     macos::NSSize size = tile.size();
     auto indicator = macos::NSView::alloc_init(create_progress_indicator_class(), macos::NSRect{});
-    objc::send<objc::id, macos::NSRect>(indicator.get(), "initWithFrame:",
-                                        macos::NSMakeRect(0, 0, size.width, kIndicatorHeight));
+    objc::send<objc::id, macos::NSRect>(indicator.get(),
+                                        "initWithFrame:", macos::NSMakeRect(0, 0, size.width, kIndicatorHeight));
     tile.contentView()->addSubview(indicator.get());  // the content view keeps it
     return objc::cast<macos::NSProgressIndicator>(indicator.get());
 }
@@ -56,7 +59,8 @@ objc::Class* create_progress_indicator_class() {
     static objc::Class* APP_CLASS = nullptr;
     static std::once_flag INIT;
     std::call_once(INIT, [] {
-        objc::Class* cls = objc::objc_allocateClassPair(macos::NSProgressIndicator::class_object(), "KeshProgressIndicator");
+        objc::Class* cls =
+            objc::objc_allocateClassPair(macos::NSProgressIndicator::class_object(), "KeshProgressIndicator");
         if (!cls) support::fatal("Failed to declare class KeshProgressIndicator");
         objc::class_addMethod(cls, objc::sel("drawRect:"), objc::imp(&draw_progress_bar), "v@:{CGRect=dddd}");
         objc::class_addIvar(cls, "state", 1, 1, "C");

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "platform/macos/objc/objc_runtime.h"
 #include "platform/macos/appkit/view.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/objc/objc_runtime.h"
 #include "windowing/dpi.h"
 #include "windowing/keyboard.h"
 

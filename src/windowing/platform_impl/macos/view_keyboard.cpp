@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/macos/appkit/application.h"
-#include "platform/macos/foundation/foundation_string.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/foundation/foundation_string.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/event.h"
 #include "windowing/platform_impl/macos/view.h"
@@ -77,14 +77,14 @@ struct ModifierRow {
 };
 
 constexpr std::array<ModifierRow, 8> kModifierRows = {{
-        {KeyCodeKind::ShiftLeft, macos::NSEventModifierFlagShift, ModifiersState::SHIFT},
-        {KeyCodeKind::ShiftRight, macos::NSEventModifierFlagShift, ModifiersState::SHIFT},
-        {KeyCodeKind::ControlLeft, macos::NSEventModifierFlagControl, ModifiersState::CONTROL},
-        {KeyCodeKind::ControlRight, macos::NSEventModifierFlagControl, ModifiersState::CONTROL},
-        {KeyCodeKind::AltLeft, macos::NSEventModifierFlagOption, ModifiersState::ALT},
-        {KeyCodeKind::AltRight, macos::NSEventModifierFlagOption, ModifiersState::ALT},
-        {KeyCodeKind::SuperLeft, macos::NSEventModifierFlagCommand, ModifiersState::SUPER},
-        {KeyCodeKind::SuperRight, macos::NSEventModifierFlagCommand, ModifiersState::SUPER},
+    {KeyCodeKind::ShiftLeft, macos::NSEventModifierFlagShift, ModifiersState::SHIFT},
+    {KeyCodeKind::ShiftRight, macos::NSEventModifierFlagShift, ModifiersState::SHIFT},
+    {KeyCodeKind::ControlLeft, macos::NSEventModifierFlagControl, ModifiersState::CONTROL},
+    {KeyCodeKind::ControlRight, macos::NSEventModifierFlagControl, ModifiersState::CONTROL},
+    {KeyCodeKind::AltLeft, macos::NSEventModifierFlagOption, ModifiersState::ALT},
+    {KeyCodeKind::AltRight, macos::NSEventModifierFlagOption, ModifiersState::ALT},
+    {KeyCodeKind::SuperLeft, macos::NSEventModifierFlagCommand, ModifiersState::SUPER},
+    {KeyCodeKind::SuperRight, macos::NSEventModifierFlagCommand, ModifiersState::SUPER},
 }};
 
 void flags_changed(id self, SEL, const macos::NSEvent* event) {
@@ -123,8 +123,8 @@ void flags_changed(id self, SEL, const macos::NSEvent* event) {
 
 // Moves the focus along the window's key views when the view has it.
 void select_key_view(id self, bool next) {
-    auto window = objc::Strong<macos::NSWindow>::adopt(
-            static_cast<macos::NSWindow*>(view_state(self).window.load_retained()));
+    auto window =
+        objc::Strong<macos::NSWindow>::adopt(static_cast<macos::NSWindow*>(view_state(self).window.load_retained()));
     if (!window || window->firstResponder() != self) return;
     if (next) {
         window->selectNextKeyView(self);

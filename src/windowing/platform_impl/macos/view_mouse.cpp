@@ -15,9 +15,9 @@
 namespace kesh::platform_impl::platform {
 namespace {
 
+using macos::NSEvent;
 using objc::id;
 using objc::SEL;
-using macos::NSEvent;
 namespace we = event::window_event;
 constexpr std::string_view kTarget = "kesh::platform_impl::platform::view";
 
@@ -53,8 +53,10 @@ void mouse_motion(id self, const NSEvent& event) {
     if (!(within(p.x, f.width) && within(p.y, f.height)) && NSEvent::pressedMouseButtons() == 0) return;
     update_potentially_stale_modifiers(state, event);
     double s = checked_scale(window.get());
-    queue_window_event(window_id_of(window.get()),
-                       we::CursorMoved{{}, dpi::PixelPosition<double>{p.x * s, (f.height - p.y) * s}, event_mods(event.modifierFlags)});
+    queue_window_event(
+        window_id_of(window.get()),
+        we::CursorMoved{
+            {}, dpi::PixelPosition<double>{p.x * s, (f.height - p.y) * s}, event_mods(event.modifierFlags)});
 }
 
 void mouse_click(id self, const NSEvent& event, event::MouseButton button, event::ElementState state) {
@@ -76,8 +78,10 @@ void mouse_moved(id self, SEL, const NSEvent* event) { mouse_motion(self, *event
 void crossing(id self, bool entered) {
     auto window = window_of(view_state(self));
     if (!window) return;
-    if (entered) queue_window_event(window_id_of(window.get()), we::CursorEntered{});
-    else queue_window_event(window_id_of(window.get()), we::CursorLeft{});
+    if (entered)
+        queue_window_event(window_id_of(window.get()), we::CursorEntered{});
+    else
+        queue_window_event(window_id_of(window.get()), we::CursorLeft{});
 }
 
 void mouse_entered(id self, SEL, const NSEvent*) {
@@ -119,7 +123,8 @@ void scroll_wheel(id self, SEL, const NSEvent* event) {
     update_potentially_stale_modifiers(state, *event);
     AppState::queue_event(
         StaticEvent{event::InternalEvent(event::DeviceEvent{{}, event::device_event::MouseWheel{delta}})});
-    queue_window_event(window_id_of(window.get()), we::MouseWheel{{}, delta, phase_of(event->phase), event_mods(event->modifierFlags)});
+    queue_window_event(window_id_of(window.get()),
+                       we::MouseWheel{{}, delta, phase_of(event->phase), event_mods(event->modifierFlags)});
 }
 
 void pressure_change_with_event(id self, SEL, const NSEvent* event) {

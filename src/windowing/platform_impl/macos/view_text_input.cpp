@@ -32,8 +32,8 @@ private:
 };
 
 bool is_function_key_character(char32_t c) {
-    return (c >= 0xF700 && c <= 0xF747) || (c >= 0xF802 && c <= 0xF84F) || c == 0xF850 || c == 0xF85C ||
-           c == 0xF85D || c == 0xF85F || (c >= 0xF860 && c <= 0xF86B) || (c >= 0xF870 && c <= 0xF8FF);
+    return (c >= 0xF700 && c <= 0xF747) || (c >= 0xF802 && c <= 0xF84F) || c == 0xF850 || c == 0xF85C || c == 0xF85D ||
+           c == 0xF85F || (c >= 0xF860 && c <= 0xF86B) || (c >= 0xF870 && c <= 0xF8FF);
 }
 
 bool is_attributed(id string) {
@@ -67,10 +67,10 @@ void set_marked_text(id self, SEL, id string, NSRange, NSRange) {
     Traced t("setMarkedText");
     if (is_attributed(string)) {
         replace_marked_text(self, macos::NSMutableAttributedString::alloc_initWithAttributedString(
-                                          static_cast<macos::NSAttributedString*>(string)));
+                                      static_cast<macos::NSAttributedString*>(string)));
     } else {
-        replace_marked_text(self, macos::NSMutableAttributedString::alloc_initWithString(
-                                          static_cast<macos::NSString*>(string)));
+        replace_marked_text(
+            self, macos::NSMutableAttributedString::alloc_initWithString(static_cast<macos::NSString*>(string)));
     }
     ViewState& state = view_state(self);
     state.ime_phase = 1;
@@ -115,8 +115,8 @@ macos::NSUInteger character_index_for_point(id, SEL, macos::NSPoint) {
 // in AppKit screen coordinates (origin at the bottom left), as the input context expects.
 macos::NSRect first_rect_for_character_range(id self, SEL, NSRange, NSRange*) {
     Traced t("firstRectForCharacterRange");
-    auto window = objc::Strong<macos::NSWindow>::adopt(
-            static_cast<macos::NSWindow*>(view_state(self).window.load_retained()));
+    auto window =
+        objc::Strong<macos::NSWindow>::adopt(static_cast<macos::NSWindow*>(view_state(self).window.load_retained()));
     if (!window) return macos::NSRect{};
     macos::NSRect content = window->contentRectForFrameRect(window->frame());
     return macos::NSMakeRect(content.origin.x, content.origin.y + content.size.height, 0, 0);

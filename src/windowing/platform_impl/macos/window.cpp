@@ -6,8 +6,8 @@
 #include "support/fatal.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/view.h"
-#include "windowing/util/async.h"
 #include "windowing/platform_impl/macos/window_delegate.h"
+#include "windowing/util/async.h"
 
 namespace kesh::platform_impl::platform {
 namespace {
@@ -35,7 +35,8 @@ objc::Strong<macos::NSScreen> choose_screen(const window::WindowCreationAttribut
 }
 
 // Step 6.
-NSWindowStyleMask style_mask(const window::WindowCreationAttributes& a, const PlatformSpecificWindowBuilderAttributes& p) {
+NSWindowStyleMask style_mask(const window::WindowCreationAttributes& a,
+                             const PlatformSpecificWindowBuilderAttributes& p) {
     NSWindowStyleMask mask = (p.titlebar_hidden || (!a.decorations && !a.fullscreen)) ? 0xC : 0xF;
     if (!a.resizable) mask &= ~macos::NSWindowStyleMaskResizable;
     if (!a.minimizable) mask &= ~macos::NSWindowStyleMaskMiniaturizable;
@@ -118,15 +119,17 @@ SharedStateLock::SharedStateLock(SharedStateCell& cell, std::string_view op, std
     lock_ = std::unique_lock<std::mutex>(cell_.mutex);
 }
 
-SharedStateLock::~SharedStateLock() {
-    support::log::trace(target_, "Unlocked shared state in `" + op_ + "`");
-}
+SharedStateLock::~SharedStateLock() { support::log::trace(target_, "Unlocked shared state in `" + op_ + "`"); }
 
 UnownedWindow::UnownedWindow(objc::Strong<macos::NSWindow> w, objc::Strong<macos::NSView> v,
                              objc::Strong<objc::Object> input, std::shared_ptr<SharedStateCell> state,
                              std::weak_ptr<CursorStateCell> cursor, bool transparent_, bool decorations_)
-    : ns_window(std::move(w)), ns_view(std::move(v)), input_context(std::move(input)),
-      shared_state(std::move(state)), cursor_state(std::move(cursor)), transparent(transparent_),
+    : ns_window(std::move(w)),
+      ns_view(std::move(v)),
+      input_context(std::move(input)),
+      shared_state(std::move(state)),
+      cursor_state(std::move(cursor)),
+      transparent(transparent_),
       decorations(decorations_) {}
 
 support::Expected<UnownedWindow::Created, error::OsError> UnownedWindow::create(
@@ -161,9 +164,7 @@ support::Expected<UnownedWindow::Created, error::OsError> UnownedWindow::create(
             ns_window->setBackgroundColor(macos::NSColor::clearColor());
     }
     const auto& k = a.inner_size_constraints;
-    auto points = [&](const std::optional<dpi::UnitLength>& l, double absent) {
-        return l ? l->to_points(s) : absent;
-    };
+    auto points = [&](const std::optional<dpi::UnitLength>& l, double absent) { return l ? l->to_points(s) : absent; };
     if (k.min_width || k.min_height)
         platform::set_min_inner_size(ns_window.get(),
                                      {points(k.min_width, kNoMinimum), points(k.min_height, kNoMinimum)});
@@ -192,8 +193,10 @@ support::Expected<UnownedWindow::Created, error::OsError> UnownedWindow::create(
     window->set_fullscreen(std::move(fullscreen));
     apply_visible_on_all_workspaces(ns_window.get(), a.visible_on_all_workspaces);
     if (a.visible) {
-        if (a.focused) ns_window->makeKeyAndOrderFront(nullptr);
-        else ns_window->orderFront(nullptr);
+        if (a.focused)
+            ns_window->makeKeyAndOrderFront(nullptr);
+        else
+            ns_window->orderFront(nullptr);
     }
     if (a.maximized) window->set_maximized(true);
     return Created{std::move(window), std::move(delegate)};

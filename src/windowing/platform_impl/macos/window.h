@@ -20,10 +20,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/macos/core_graphics/display_geometry.h"
-#include "platform/macos/objc/objc_runtime.h"
 #include "platform/macos/appkit/view.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/core_graphics/display_geometry.h"
+#include "platform/macos/objc/objc_runtime.h"
 #include "support/expected.h"
 #include "windowing/cursor_icon.h"
 #include "windowing/dpi.h"
@@ -108,7 +108,7 @@ public:
     // Creates a window on the main thread (elsewhere the program stops). Gives the window object
     // and its delegate, which the caller keeps together in a window::Window.
     static support::Expected<Created, error::OsError> create(window::WindowCreationAttributes attributes,
-                                                              PlatformSpecificWindowBuilderAttributes platform);
+                                                             PlatformSpecificWindowBuilderAttributes platform);
     ~UnownedWindow();
     UnownedWindow(const UnownedWindow&) = delete;
     UnownedWindow& operator=(const UnownedWindow&) = delete;
@@ -121,8 +121,8 @@ public:
     dpi::PixelSize<std::uint32_t> outer_size() const;
     support::Expected<dpi::PixelPosition<std::int32_t>, error::NotSupportedError> inner_position() const;
     support::Expected<dpi::PixelPosition<std::int32_t>, error::NotSupportedError> outer_position() const;
-    void set_inner_size(dpi::UnitSize size);          // deferred
-    void set_outer_position(dpi::UnitPosition pos);   // deferred
+    void set_inner_size(dpi::UnitSize size);         // deferred
+    void set_outer_position(dpi::UnitPosition pos);  // deferred
     void set_min_inner_size(std::optional<dpi::UnitSize> size);
     void set_max_inner_size(std::optional<dpi::UnitSize> size);
     void set_inner_size_constraints(const window::WindowSizeConstraints& constraints);
@@ -135,11 +135,11 @@ public:
     bool is_zoomed() const;
     void set_maximized(bool maximized);  // decided now, applied deferred
     void set_minimized(bool minimized);
-    void set_visible(bool visible);  // inline or wait
-    void set_focus();                // inline or wait
+    void set_visible(bool visible);                    // inline or wait
+    void set_focus();                                  // inline or wait
     void set_level_async(macos::NSWindowLevel level);  // deferred
-    void set_ignore_mouse_events(bool ignore);          // deferred
-    void request_redraw();  // any thread
+    void set_ignore_mouse_events(bool ignore);         // deferred
+    void request_redraw();                             // any thread
     void request_user_attention(std::optional<window::UserAttentionType> kind);
     std::string title() const;
     void set_title(std::string_view title);  // deferred

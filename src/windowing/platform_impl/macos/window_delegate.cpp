@@ -138,8 +138,7 @@ void declare_class() {
     class_addMethod(cls, sel("windowWillClose:"), imp(&window_will_close), "v@:@");
     class_addMethod(cls, sel("windowDidResize:"), imp(&window_did_resize), "v@:@");
     class_addMethod(cls, sel("windowDidMove:"), imp(&window_did_move), "v@:@");
-    class_addMethod(cls, sel("windowDidChangeBackingProperties:"), imp(&window_did_change_backing_properties),
-                    "v@:@");
+    class_addMethod(cls, sel("windowDidChangeBackingProperties:"), imp(&window_did_change_backing_properties), "v@:@");
     class_addMethod(cls, sel("windowDidBecomeKey:"), imp(&window_did_become_key), "v@:@");
     class_addMethod(cls, sel("windowDidResignKey:"), imp(&window_did_resign_key), "v@:@");
     add_drag_methods(cls);
@@ -163,7 +162,8 @@ window::WindowId WindowDelegateState::window_id() const { return window_id_of(ns
 void WindowDelegateState::emit_resize_event() {
     macos::NSSize size = ns_window->contentView()->frame().size;
     double s = ns_window->backingScaleFactor();
-    queue_window_event(window_id(), we::Resized{dpi::to_pixels<std::uint32_t>(dpi::PointSize{size.width, size.height}, s)});
+    queue_window_event(window_id(),
+                       we::Resized{dpi::to_pixels<std::uint32_t>(dpi::PointSize{size.width, size.height}, s)});
 }
 
 void WindowDelegateState::emit_move_event() {
@@ -184,7 +184,9 @@ void WindowDelegateState::emit_static_scale_factor_changed_event() {
     auto* raw = static_cast<macos::NSWindow*>(ns_window->retain());
     RetainedWindow retained{window_id(),
                             std::shared_ptr<void>(raw, [](void* w) { static_cast<macos::NSWindow*>(w)->release(); }),
-                            [raw](dpi::PointSize content) { raw->setContentSize({content.width, content.height}); }};
+                            [raw](dpi::PointSize content) {
+                                raw->setContentSize({content.width, content.height});
+                            }};
     AppState::queue_event(EventProxy{DpiChangedProxy{std::move(retained), {size.width, size.height}, s}});
 }
 

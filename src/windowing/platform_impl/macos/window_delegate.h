@@ -7,9 +7,9 @@
 #include <optional>
 #include <utility>
 
-#include "platform/macos/objc/objc_runtime.h"
 #include "platform/macos/appkit/view.h"
 #include "platform/macos/appkit/window.h"
+#include "platform/macos/objc/objc_runtime.h"
 #include "windowing/window_id.h"
 
 namespace kesh::platform_impl::platform {

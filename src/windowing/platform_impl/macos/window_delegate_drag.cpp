@@ -29,13 +29,20 @@ std::size_t broken_prefix(std::string_view text, std::size_t i) {
     auto b = static_cast<unsigned char>(text[i]);
     std::size_t len = 1;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (in(b, 0xC2, 0xDF)) len = 2;
-    else if (b == 0xE0) len = 3, lo = 0xA0;
-    else if (b == 0xED) len = 3, hi = 0x9F;
-    else if (in(b, 0xE1, 0xEF)) len = 3;
-    else if (b == 0xF0) len = 4, lo = 0x90;
-    else if (in(b, 0xF1, 0xF3)) len = 4;
-    else if (b == 0xF4) len = 4, hi = 0x8F;
+    if (in(b, 0xC2, 0xDF))
+        len = 2;
+    else if (b == 0xE0)
+        len = 3, lo = 0xA0;
+    else if (b == 0xED)
+        len = 3, hi = 0x9F;
+    else if (in(b, 0xE1, 0xEF))
+        len = 3;
+    else if (b == 0xF0)
+        len = 4, lo = 0x90;
+    else if (in(b, 0xF1, 0xF3))
+        len = 4;
+    else if (b == 0xF4)
+        len = 4, hi = 0x8F;
     std::size_t j = 1;
     if (len > 1 && i + 1 < text.size() && in(static_cast<unsigned char>(text[i + 1]), lo, hi)) {
         j = 2;

@@ -47,7 +47,9 @@ void will_enter(id self, SEL, id) {
         state->maximized = d.ns_window->isZoomed();
     }
     // Entered with the window's own control: borderless on the window's monitor.
-    if (!state->fullscreen) state->fullscreen = window::Fullscreen{window::Fullscreen::Borderless{current_monitor_inner(d.ns_window.get())}};
+    if (!state->fullscreen)
+        state->fullscreen =
+            window::Fullscreen{window::Fullscreen::Borderless{current_monitor_inner(d.ns_window.get())}};
     state->in_fullscreen_transition = true;
 }
 

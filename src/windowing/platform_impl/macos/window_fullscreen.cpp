@@ -78,10 +78,13 @@ bool switch_display_mode(const platform::VideoMode& mode) {
     macos::CGDirectDisplayID display = mode.monitor().display_id();
     macos::CGDisplayFadeReservationToken token = macos::kCGDisplayFadeReservationInvalidToken;
     bool faded = macos::CGAcquireDisplayFadeReservation(5.0f, &token) == macos::kCGErrorSuccess;
-    if (faded) macos::CGDisplayFade(token, 0.3f, macos::kCGDisplayBlendNormal, macos::kCGDisplayBlendSolidColor, 0, 0, 0, true);
+    if (faded)
+        macos::CGDisplayFade(token, 0.3f, macos::kCGDisplayBlendNormal, macos::kCGDisplayBlendSolidColor, 0, 0, 0,
+                             true);
     auto fade_back = [&] {
         if (!faded) return;
-        macos::CGDisplayFade(token, 0.6f, macos::kCGDisplayBlendSolidColor, macos::kCGDisplayBlendNormal, 0, 0, 0, false);
+        macos::CGDisplayFade(token, 0.6f, macos::kCGDisplayBlendSolidColor, macos::kCGDisplayBlendNormal, 0, 0, 0,
+                             false);
         macos::CGReleaseDisplayFadeReservation(token);
     };
     if (macos::CGError e = macos::CGDisplayCapture(display); e != macos::kCGErrorSuccess) {
@@ -121,8 +124,10 @@ void UnownedWindow::set_fullscreen(std::optional<Fullscreen> request) {
 
     if (request) {
         std::optional<MonitorHandle> target;
-        if (auto* b = borderless(request)) target = b->monitor ? b->monitor : current_monitor_inner(ns_window.get());
-        else target = exclusive(request)->video_mode.monitor();
+        if (auto* b = borderless(request))
+            target = b->monitor ? b->monitor : current_monitor_inner(ns_window.get());
+        else
+            target = exclusive(request)->video_mode.monitor();
         if (!target) return;  // the window is on no monitor
         auto screen = target->ns_screen();
         if (!screen) return;  // the monitor went away a moment ago: nothing to go fullscreen on

@@ -12,7 +12,8 @@ constexpr double kFloatMax = 3.4028234663852886e38;
 constexpr std::uint64_t kTitledResizable = macos::NSWindowStyleMaskTitled | macos::NSWindowStyleMaskResizable;
 
 dpi::PixelPosition<std::int32_t> top_left_in_pixels(macos::NSRect r, double s) {
-    return dpi::to_pixels<std::int32_t>(dpi::PointPosition{r.origin.x, main_display_height() - (r.origin.y + r.size.height)}, s);
+    return dpi::to_pixels<std::int32_t>(
+        dpi::PointPosition{r.origin.x, main_display_height() - (r.origin.y + r.size.height)}, s);
 }
 
 enum class Limit { Min, Max };
@@ -22,8 +23,10 @@ void set_size_limit(macos::NSWindow* window, dpi::PointSize size, Limit limit) {
     macos::NSRect c = window->contentRectForFrameRect(window->frame());
     double width = size.width + (f.size.width - c.size.width);
     double height = size.height + (f.size.height - c.size.height);
-    if (limit == Limit::Min) window->setMinSize(macos::NSSize{width, height});
-    else window->setMaxSize(macos::NSSize{width, height});
+    if (limit == Limit::Min)
+        window->setMinSize(macos::NSSize{width, height});
+    else
+        window->setMaxSize(macos::NSSize{width, height});
     auto beyond = [&](double current, double bound) { return limit == Limit::Min ? current < bound : current > bound; };
     if (beyond(f.size.width, width)) {
         f.size.width = width;
@@ -120,19 +123,24 @@ bool UnownedWindow::is_zoomed() const {
 void UnownedWindow::set_maximized(bool maximized) {
     bool zoomed = is_zoomed();
     if (zoomed == maximized) return;
-    util::set_maximized_async(ns_window, zoomed, maximized, std::weak_ptr<SharedStateCell>(shared_state), &maximize_step);
+    util::set_maximized_async(ns_window, zoomed, maximized, std::weak_ptr<SharedStateCell>(shared_state),
+                              &maximize_step);
 }
 
 void UnownedWindow::set_minimized(bool minimized) {
     if (ns_window->isMiniaturized() == minimized) return;
-    if (minimized) ns_window->miniaturize(ns_window.get());
-    else ns_window->deminiaturize(ns_window.get());
+    if (minimized)
+        ns_window->miniaturize(ns_window.get());
+    else
+        ns_window->deminiaturize(ns_window.get());
 }
 
 void UnownedWindow::set_visible(bool visible) {
     auto step = [w = ns_window, visible] {
-        if (visible) w->makeKeyAndOrderFront(nullptr);
-        else w->orderOut(nullptr);
+        if (visible)
+            w->makeKeyAndOrderFront(nullptr);
+        else
+            w->orderOut(nullptr);
     };
     util::run_on_main_sync(step);
 }
@@ -149,21 +157,17 @@ void UnownedWindow::request_redraw() { AppState::queue_redraw(id()); }
 
 void UnownedWindow::request_user_attention(std::optional<window::UserAttentionType> kind) {
     if (!kind) return;
-    macos::NSApplication::sharedApplication()->requestUserAttention(
-        *kind == window::UserAttentionType::Critical ? 0 : 10);
+    macos::NSApplication::sharedApplication()->requestUserAttention(*kind == window::UserAttentionType::Critical ? 0
+                                                                                                                 : 10);
 }
 
 std::string UnownedWindow::title() const { return ns_window->title(); }
 
 void UnownedWindow::set_title(std::string_view title) { util::set_title_async(ns_window, std::string(title)); }
 
-void UnownedWindow::set_style_mask_sync(std::uint64_t mask) {
-    util::set_style_mask_sync(ns_window, ns_view, mask);
-}
+void UnownedWindow::set_style_mask_sync(std::uint64_t mask) { util::set_style_mask_sync(ns_window, ns_view, mask); }
 
-void UnownedWindow::set_style_mask_async(std::uint64_t mask) {
-    util::set_style_mask_async(ns_window, ns_view, mask);
-}
+void UnownedWindow::set_style_mask_async(std::uint64_t mask) { util::set_style_mask_async(ns_window, ns_view, mask); }
 
 std::optional<MonitorHandle> UnownedWindow::current_monitor() const { return current_monitor_inner(ns_window.get()); }
 

@@ -1,7 +1,7 @@
 // The style, appearance and cursor operations of the window object.
 
-#include "platform/macos/appkit/application.h"
 #include "platform/macos/appkit/appearance.h"
+#include "platform/macos/appkit/application.h"
 #include "platform/macos/core_graphics/pointer.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/view.h"
@@ -106,8 +106,8 @@ support::Expected<void, error::OsError> UnownedWindow::drag_window() {
     if (!event) return support::unexpected(KESH_OS_ERROR("no current mouse event to drag the window with"));
     if (event->type == kTypeReplacedByPress)
         event = macos::NSEvent::mouseEventWithType(macos::NSEventTypeLeftMouseDown, macos::NSEvent::mouseLocation(),
-                                                   event->modifierFlags, event->timestamp, event->windowNumber,
-                                                   nullptr, 0, 1, 1.0f);
+                                                   event->modifierFlags, event->timestamp, event->windowNumber, nullptr,
+                                                   0, 1, 1.0f);
     ns_window->performWindowDragWithEvent(&*event);
     return {};
 }
@@ -137,7 +137,8 @@ support::Expected<void, error::OsError> UnownedWindow::set_cursor_position(dpi::
     auto inner = *inner_position();
     dpi::PointPosition p{inner.x / s, inner.y / s};
     dpi::PointPosition c = position.to_points(s);
-    if (macos::CGError e = macos::CGWarpMouseCursorPosition(macos::CGPoint{p.x + c.x, p.y + c.y}); e != macos::kCGErrorSuccess)
+    if (macos::CGError e = macos::CGWarpMouseCursorPosition(macos::CGPoint{p.x + c.x, p.y + c.y});
+        e != macos::kCGErrorSuccess)
         return support::unexpected(KESH_OS_ERROR("CGError " + std::to_string(e)));
     if (macos::CGError e = macos::CGAssociateMouseAndMouseCursorPosition(true); e != macos::kCGErrorSuccess)
         return support::unexpected(KESH_OS_ERROR("CGError " + std::to_string(e)));
@@ -157,9 +158,10 @@ window::Theme get_ns_theme() {
     if (!app_has_appearance(app)) return window::Theme::Light;
     auto appearance = objc::Strong<macos::NSAppearance>::adopt(
         static_cast<macos::NSAppearance*>(objc::send<objc::id>(app, "effectiveAppearance")));
-    auto best = appearance ? appearance->bestMatchFromAppearancesWithNames(
-                                 {std::string(macos::NSAppearanceNameAqua), std::string(macos::NSAppearanceNameDarkAqua)})
-                           : std::nullopt;
+    auto best = appearance
+                    ? appearance->bestMatchFromAppearancesWithNames(
+                          {std::string(macos::NSAppearanceNameAqua), std::string(macos::NSAppearanceNameDarkAqua)})
+                    : std::nullopt;
     // No match reads as light, as any name but the dark one does.
     return best == macos::NSAppearanceNameDarkAqua ? window::Theme::Dark : window::Theme::Light;
 }
@@ -169,8 +171,8 @@ void set_ns_theme(std::optional<window::Theme> theme) {
     if (!app_has_appearance(app)) return;
     objc::Strong<macos::NSAppearance> appearance;
     if (theme)
-        appearance = macos::NSAppearance::appearanceNamed(*theme == window::Theme::Dark ? macos::NSAppearanceNameDarkAqua
-                                                                                       : macos::NSAppearanceNameAqua);
+        appearance = macos::NSAppearance::appearanceNamed(
+            *theme == window::Theme::Dark ? macos::NSAppearanceNameDarkAqua : macos::NSAppearanceNameAqua);
     objc::send<void, objc::id>(app, "setAppearance:", appearance.get());
 }
 
