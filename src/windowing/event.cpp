@@ -139,7 +139,7 @@ std::string debug_string(const WindowEventKind& event) {
             return "AxisMotion { device_id: " + std::string(kDevice) + ", axis: " + std::to_string(e.axis) +
                    ", value: " + num(e.value) + " }";
         }
-        std::string operator()(const TouchEvent& e) const { return "Touch(" + touch(e.touch) + ")"; }
+        std::string operator()(const window_event::Touch& e) const { return "Touch(" + touch(e.touch) + ")"; }
         std::string operator()(const ScaleFactorChanged& e) const {
             return "ScaleFactorChanged { scale_factor: " + num(e.scale_factor) + ", new_inner_size: " +
                    (e.new_inner_size ? dpi::debug_string(*e.new_inner_size) : std::string("None")) + " }";

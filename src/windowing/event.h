@@ -197,8 +197,8 @@ struct AxisMotion {
     uint32_t axis = 0;
     double value = 0;
 };
-struct TouchEvent {
-    Touch touch;
+struct Touch {
+    event::Touch touch;
 };
 // Refers to a size owned by the delivering code, valid only during the callback call; the
 // callback may overwrite it to choose the content size at the new factor.
@@ -218,7 +218,7 @@ using WindowEventKind =
                  window_event::ReceivedImeText, window_event::Focused, window_event::KeyboardInput,
                  window_event::ModifiersChanged, window_event::CursorMoved, window_event::CursorEntered,
                  window_event::CursorLeft, window_event::MouseWheel, window_event::MouseInput,
-                 window_event::TouchpadPressure, window_event::AxisMotion, window_event::TouchEvent,
+                 window_event::TouchpadPressure, window_event::AxisMotion, window_event::Touch,
                  window_event::ScaleFactorChanged, window_event::ThemeChanged, window_event::DecorationsClick>;
 
 // Raw input not tied to a window, in declaration order.

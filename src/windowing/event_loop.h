@@ -178,12 +178,12 @@ public:
 
 private:
     EventLoop(std::shared_ptr<EventLoopWindowTarget<T>> target, std::shared_ptr<platform_impl::platform::PanicInfo> p,
-              std::shared_ptr<void> delegate)
+              objc::Strong<objc::Object> delegate)
         : window_target_(std::move(target)), panic_info_(std::move(p)), delegate_(std::move(delegate)) {}
 
     std::shared_ptr<EventLoopWindowTarget<T>> window_target_;
     std::shared_ptr<platform_impl::platform::PanicInfo> panic_info_;
-    std::shared_ptr<void> delegate_;
+    objc::Strong<objc::Object> delegate_;  // the application's delegate, which it does not own
     std::shared_ptr<Callback> callback_;
 };
 

@@ -53,10 +53,10 @@ TEST_F(DockTile, AHideWithinASecondOfAShowIsDropped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         macos::testing::reset_dock();
-        auto delegate = KeshAppDelegateParent::create();
+        auto delegate = new_app_delegate();
         for (const auto& step : c.steps) {
             macos::testing::advance_clock(step.after);
-            set_dock_visibility(*delegate, step.visible);
+            set_dock_visibility(delegate.get(), step.visible);
         }
         EXPECT_EQ(macos::testing::process_transformations(), c.transformations);
     }
@@ -70,7 +70,7 @@ TEST_F(DockTile, AHideFirstStopsEveryWindowFromHiding) {
         raw, "initWithContentRect:styleMask:backing:defer:", macos::NSMakeRect(0, 0, 100, 100),
         macos::NSWindowStyleMaskTitled, macos::NSBackingStoreBuffered, objc::NO);
     ASSERT_TRUE(window->canHide());
-    set_dock_visibility(*KeshAppDelegateParent::create(), false);
+    set_dock_visibility(new_app_delegate().get(), false);
     EXPECT_FALSE(window->canHide());
     window->close();
 }

@@ -54,6 +54,19 @@ protected:
     Seq seq;
 };
 
+// The application's delegate answering reopen and open-URLs, as AppKit sends them.
+void reopen(bool has_visible_windows) {
+    auto* app = macos::NSApplication::sharedApplication();
+    objc::send<objc::BOOL, objc::id, objc::BOOL>(
+        app->delegate().get(), "applicationShouldHandleReopen:hasVisibleWindows:", app, has_visible_windows);
+}
+void open_urls(std::vector<macos::NSURL> urls) {
+    auto* app = macos::NSApplication::sharedApplication();
+    auto array = macos::NSArray<macos::NSURL>::arrayWithObjects(std::move(urls));
+    objc::send<void, objc::id, const macos::NSArray<macos::NSURL>*>(app->delegate().get(), "application:openURLs:", app,
+                                                                    &array);
+}
+
 bool is_user(const Event<int>& ev, int value) {
     auto* u = ev.get_if<kesh::event::UserEvent<int>>();
     return u && u->value == value;
@@ -255,13 +268,11 @@ TEST_F(EventLoopOrder, ImmediateDeliveryFromInsideTheCallbackArrivesAfterTheRunn
     run(loop, [&](const Event<int>& ev, ControlFlow& flow) {
         if (ev.is<kesh::event::NewEvents>() && seq.size() == 1) {
             // The delegate's reopen answer, raised while the callback runs.
-            macos::NSApplication::sharedApplication()->delegate()->applicationShouldHandleReopen_hasVisibleWindows(
-                true);
+            reopen(true);
             seq.push_back("returned");
         }
         if (is_user(ev, 1)) {
-            macos::NSApplication::sharedApplication()->delegate()->applicationShouldHandleReopen_hasVisibleWindows(
-                false);
+            reopen(false);
             flow = ControlFlow::Exit(0);
         }
     });
@@ -276,8 +287,7 @@ TEST_F(EventLoopOrder, NothingAskedForDuringLoopDestroyedFollowsIt) {
     run(loop, [&](const Event<int>& ev, ControlFlow& flow) {
         if (ev.is<kesh::event::NewEvents>()) flow = ControlFlow::Exit(0);
         if (ev.is<kesh::event::LoopDestroyed>()) {
-            macos::NSApplication::sharedApplication()->delegate()->applicationShouldHandleReopen_hasVisibleWindows(
-                true);
+            reopen(true);
         }
     });
     ASSERT_FALSE(seq.empty());
@@ -289,8 +299,7 @@ TEST_F(EventLoopOrder, OpenedUrlsKeepOnlyThoseThatParse) {
     std::vector<std::string> urls;
     run(loop, [&](const Event<int>& ev, ControlFlow& flow) {
         if (ev.is<kesh::event::NewEvents>() && seq.size() == 1) {
-            macos::NSApplication::sharedApplication()->delegate()->application_openURLs(
-                {{"https://Example.com"}, {"not a url"}, {std::nullopt}});
+            open_urls({{"https://Example.com"}, {"not a url"}, {std::nullopt}});
         }
         if (auto* o = ev.get_if<kesh::event::Opened>()) {
             for (auto& u : o->urls) urls.push_back(u.as_str());

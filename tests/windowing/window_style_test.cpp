@@ -76,7 +76,9 @@ TEST_F(WindowStyle, EachIconShowsItsCursorOverTheWholeView) {
         SCOPED_TRACE(static_cast<int>(c.icon));
         w().set_cursor_icon(c.icon);
         EXPECT_EQ(shown_cursor(), c.shown);
-        if (!w().ns_view->cursor_rects().empty()) EXPECT_EQ(w().ns_view->cursor_rects()[0].rect, w().ns_view->bounds());
+        if (!w().ns_view->cursor_rects().empty()) {
+            EXPECT_EQ(w().ns_view->cursor_rects()[0].rect, w().ns_view->bounds());
+        }
     }
     w().set_cursor_icon(CursorIcon::Move);
     auto* move = objc::cast<macos::NSCursor>(w().ns_view->cursor_rects()[0].cursor.get());

@@ -52,8 +52,9 @@ objc::Strong<NSAppearance> NSAppearance::system_appearance() {
     return appearanceNamed(name);
 }
 
-std::optional<std::string> NSAppearance::bestMatchFromAppearancesWithNames(
-    const std::vector<std::string>& names) const {
+std::optional<std::string> NSAppearance::bestMatchFromAppearancesWithNames(const NSArray<std::string>& list) const {
+    objc::message_sent("bestMatchFromAppearancesWithNames:");
+    const std::vector<std::string>& names = list.objects;
     if (std::find(names.begin(), names.end(), name_) != names.end()) return name_;
     for (const auto& n : names)
         if (is_dark(n) == is_dark(name_)) return n;

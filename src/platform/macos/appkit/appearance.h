@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/macos/foundation/foundation_string.h"
 #include "platform/macos/objc/objc_runtime.h"
 
 namespace macos {
@@ -28,7 +29,7 @@ public:
     const std::string& name() const { return name_; }
     // The name from the list that suits this appearance best: its own, else the one of its
     // family (light or dark); none when the list has neither.
-    std::optional<std::string> bestMatchFromAppearancesWithNames(const std::vector<std::string>& names) const;
+    std::optional<std::string> bestMatchFromAppearancesWithNames(const NSArray<std::string>& names) const;
 
 private:
     explicit NSAppearance(objc::Class* cls) : objc::Object(cls) {}

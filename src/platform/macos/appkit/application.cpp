@@ -22,6 +22,20 @@ bool is_key_event(NSEventType type) {
 
 }  // namespace
 
+// The class NSApplication's own methods.
+struct ApplicationClass {
+    static objc::Object* make_instance(objc::Class* cls) { return new NSApplication(cls); }
+    static objc::id shared(objc::id cls, objc::SEL) {
+        std::lock_guard lock(g_app_mutex);
+        if (!g_app)
+            g_app.reset(static_cast<NSApplication*>(objc::class_createInstance(static_cast<objc::Class*>(cls))));
+        return g_app.get();
+    }
+    static void send_event(objc::id self, objc::SEL, const NSEvent* event) {
+        if (event) static_cast<NSApplication*>(self)->route(*event);
+    }
+};
+
 namespace {
 // What code may ask of the application by selector.
 objc::id app_effective_appearance(objc::id self, objc::SEL) {
@@ -43,6 +57,9 @@ namespace detail {
 void register_application_classes() {
     using namespace objc;
     Class* cls = objc_allocateClassPair(objc_getClass("NSResponder"), "NSApplication");
+    class_setInstanceFactory(cls, &ApplicationClass::make_instance);
+    class_addMethod(object_getClass(cls), sel("sharedApplication"), imp(&ApplicationClass::shared), "@@:");
+    class_addMethod(cls, sel("sendEvent:"), imp(&ApplicationClass::send_event), "v@:^{NSEvent}");
     class_addMethod(cls, sel("effectiveAppearance"), imp(&app_effective_appearance), "@@:");
     class_addMethod(cls, sel("setAppearance:"), imp(&app_set_appearance), "v@:@");
     class_addMethod(cls, sel("presentationOptions"), imp(&app_presentation_options), "Q@:");
@@ -52,8 +69,6 @@ void register_application_classes() {
 }  // namespace detail
 
 objc::Class* NSApplication::class_object() { return objc::objc_getClass("NSApplication"); }
-
-NSApplication::NSApplication() : NSApplication(class_object()) {}
 
 NSApplication::NSApplication(objc::Class* cls) : objc::Object(cls) {
     // The window server's port: signalled whenever an event is queued.
@@ -65,14 +80,10 @@ NSApplication::NSApplication(objc::Class* cls) : objc::Object(cls) {
 
 NSApplication::~NSApplication() { CFRelease(event_source_); }
 
-NSApplication* NSApplication::sharedApplication() {
-    return sharedApplication([] { return std::make_unique<NSApplication>(); });
-}
+NSApplication* NSApplication::sharedApplication() { return sharedApplication(class_object()); }
 
-NSApplication* NSApplication::sharedApplication(const std::function<std::unique_ptr<NSApplication>()>& make) {
-    std::lock_guard lock(g_app_mutex);
-    if (!g_app) g_app = make();
-    return g_app.get();
+NSApplication* NSApplication::sharedApplication(objc::Class* cls) {
+    return static_cast<NSApplication*>(objc::send<objc::id>(cls, "sharedApplication"));
 }
 
 void NSApplication::setWindowDirectory(NSWindowDirectory directory) {
@@ -80,14 +91,24 @@ void NSApplication::setWindowDirectory(NSWindowDirectory directory) {
     g_directory = std::move(directory);
 }
 
-void NSApplication::setDelegate(std::weak_ptr<NSApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+void NSApplication::setDelegate(objc::id delegate) { delegate_ = objc::WeakRef(delegate); }
+
+objc::Strong<objc::Object> NSApplication::delegate() const {
+    return objc::Strong<objc::Object>::adopt(delegate_.load_retained());
+}
+
+void NSApplication::tell_delegate(const char* selector) {
+    auto d = delegate();
+    if (d && objc::object_respondsToSelector(d.get(), objc::sel(selector)))
+        objc::send<void, objc::id>(d.get(), selector, nullptr);
+}
 
 void NSApplication::finishLaunching() {
     if (launched_) return;
     launched_ = true;
     // The desktop around a live application: a test may play it through the desktop channel.
     if (!internal::test_mode()) desktop_channel::start_from_environment();
-    if (auto d = delegate()) d->applicationDidFinishLaunching();
+    tell_delegate("applicationDidFinishLaunching:");
 }
 
 void NSApplication::run() {
@@ -127,7 +148,10 @@ std::optional<NSEvent> NSApplication::nextEventMatchingMask(NSUInteger, NSTimeIn
             std::lock_guard lock(events_mutex_);
             if (!events_.empty()) {
                 NSEvent event = events_.front();
-                if (dequeue) events_.pop_front();
+                if (dequeue) {
+                    events_.pop_front();
+                    current_event_ = event;
+                }
                 return event;
             }
         }
@@ -139,13 +163,17 @@ std::optional<NSEvent> NSApplication::nextEventMatchingMask(NSUInteger, NSTimeIn
 }
 
 void NSApplication::sendEvent(const NSEvent& event) {
-    if (event.type == NSEventTypeApplicationDefined) return;
     std::optional<NSEvent> outer = std::exchange(current_event_, event);
     struct Restore {
         std::optional<NSEvent>& current;
         std::optional<NSEvent>& outer;
         ~Restore() { current = std::move(outer); }
     } restore{current_event_, outer};
+    objc::send<void, const NSEvent*>(this, "sendEvent:", &event);
+}
+
+void NSApplication::route(const NSEvent& event) {
+    if (event.type == NSEventTypeApplicationDefined) return;
     NSResponder* target = nullptr;
     if (is_key_event(event.type)) {
         target = keyWindow();

@@ -2,7 +2,9 @@
 // The application object: one shared instance (of the class that first asks for it), its
 // delegate, its event queue, run and stop, posting and sending events, its appearance and its
 // presentation options. It is an object of the runtime (class NSApplication, or the run-time
-// subclass that made it), so code may ask it by selector what it answers.
+// subclass that made it), so code may ask it by selector what it answers, and a subclass may
+// override sendEvent:. The delegate is any object of the runtime; the application holds it
+// weakly and sends it the delegate messages it answers.
 
 #include <deque>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "platform/macos/appkit/appearance.h"
 #include "platform/macos/appkit/ns_event.h"
 #include "platform/macos/core_foundation/run_loop.h"
+#include "platform/macos/foundation/foundation_string.h"
 #include "platform/macos/objc/objc_runtime.h"
 
 namespace macos {
@@ -40,20 +43,8 @@ struct NSURL {
 inline constexpr const char* NSUserActivityTypeBrowsingWeb = "NSBrowsingWeb";
 
 struct NSUserActivity {
-    std::string activityType;
+    objc::Strong<NSString> activityType;
     std::optional<NSURL> webpageURL;
-};
-
-// The messages the application sends its delegate; every one has a default answer.
-class NSApplicationDelegate : public NSResponder {
-public:
-    virtual void applicationDidFinishLaunching() {}
-    virtual void applicationWillTerminate() {}
-    virtual void application_openURLs(const std::vector<NSURL>& urls) {}
-    virtual bool application_willContinueUserActivityWithType(const std::string& type) { return false; }
-    virtual bool application_continueUserActivity_restorationHandler(const NSUserActivity& activity) { return false; }
-    virtual bool applicationShouldHandleReopen_hasVisibleWindows(bool flag) { return true; }
-    virtual bool applicationSupportsSecureRestorableState() { return false; }
 };
 
 // Where the application finds its windows (the window system fills it in).
@@ -66,18 +57,20 @@ using NSApplicationPresentationOptions = std::uint64_t;
 
 class NSApplication : public objc::Object, public NSResponder {
 public:
-    NSApplication();
     ~NSApplication() override;
     static objc::Class* class_object();
 
     // The shared application, created as a plain NSApplication if nothing asked before.
     static NSApplication* sharedApplication();
-    // The shared application, created by `make` if nothing asked before.
-    static NSApplication* sharedApplication(const std::function<std::unique_ptr<NSApplication>()>& make);
+    // sharedApplication sent to a class (NSApplication or a subclass): the shared application,
+    // created as an instance of that class if nothing asked before.
+    static NSApplication* sharedApplication(objc::Class* cls);
     static void setWindowDirectory(NSWindowDirectory directory);
 
-    void setDelegate(std::weak_ptr<NSApplicationDelegate> delegate);
-    std::shared_ptr<NSApplicationDelegate> delegate() const { return delegate_.lock(); }
+    // Not retained: the application stops sending to a delegate once it is freed.
+    void setDelegate(objc::id delegate);
+    // The delegate, retained for the caller; none when unset or freed.
+    objc::Strong<objc::Object> delegate() const;
 
     // Finishes launching (once), then takes and sends events until stop: is noticed.
     void run();
@@ -93,8 +86,10 @@ public:
     std::optional<NSEvent> nextEventMatchingMask(NSUInteger mask, NSTimeInterval timeout, CFRunLoopMode mode,
                                                  bool dequeue);
 
-    // Routes the event: key events to the key window, others to the window they name.
-    virtual void sendEvent(const NSEvent& event) override;
+    // Sends sendEvent: to the application, through its class: NSApplication's own routes key
+    // events to the key window and others to the window they name. The event is the current
+    // event while it is being sent.
+    void sendEvent(const NSEvent& event) final;
 
     NSResponder* keyWindow() const;
     void activateIgnoringOtherApps(bool flag) { active_ = true; }
@@ -108,7 +103,7 @@ public:
     }
     const std::vector<NSInteger>& attention_requests() const { return attention_requests_; }
 
-    // The event sendEvent: is handing on right now; none outside it.
+    // The event being sent, else the last event taken off the queue; none before the first.
     const std::optional<NSEvent>& currentEvent() const { return current_event_; }
 
     // The appearance set on the application (nil: follow the system), and the one in effect.
@@ -119,12 +114,15 @@ public:
     NSApplicationPresentationOptions presentationOptions() const { return presentation_options_; }
     void setPresentationOptions(NSApplicationPresentationOptions options) { presentation_options_ = options; }
 
-protected:
-    // For run-time subclasses: the instance's class.
-    explicit NSApplication(objc::Class* cls);
-
 private:
-    std::weak_ptr<NSApplicationDelegate> delegate_;
+    friend struct ApplicationClass;
+    explicit NSApplication(objc::Class* cls);
+    // NSApplication's own sendEvent:.
+    void route(const NSEvent& event);
+    // Sends a delegate message when the delegate answers it.
+    void tell_delegate(const char* selector);
+
+    objc::WeakRef delegate_;
     std::mutex events_mutex_;
     std::deque<NSEvent> events_;
     CFRunLoopSourceRef event_source_;

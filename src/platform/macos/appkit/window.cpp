@@ -400,6 +400,7 @@ bool NSWindow::allowsAutomaticWindowTabbing() { return g_automatic_tabbing.load(
 void NSWindow::setAllowsAutomaticWindowTabbing(bool allows) { g_automatic_tabbing.store(allows); }
 
 void NSWindow::addChildWindow(NSWindow* child, NSWindowOrderingMode) {
+    objc::message_sent("addChildWindow:ordered:");
     if (!child) return;
     child->parent_ = this;
     children_.emplace_back(child);
@@ -563,7 +564,11 @@ void NSWindow::invalidateCursorRectsForView(NSView* view) {
     objc::send<void>(view, "resetCursorRects");
 }
 
-void NSWindow::performWindowDragWithEvent(const NSEvent*) { ++drags_; }
+void NSWindow::performWindowDragWithEvent(const NSEvent* event) {
+    objc::message_sent("performWindowDragWithEvent:");
+    ++drags_;
+    last_drag_event_ = event ? std::optional<NSEvent>(*event) : std::nullopt;
+}
 
 void NSWindow::sendEvent(const NSEvent& event) {
     auto keep = objc::Strong<NSWindow>::retain(this);
@@ -673,6 +678,7 @@ struct WindowProbe {
     static bool closed(const NSWindow& w) { return w.closed_; }
     static std::thread::id closed_on(const NSWindow& w) { return w.closed_on_; }
     static int drags(const NSWindow& w) { return w.drags_; }
+    static const std::optional<NSEvent>& last_drag(const NSWindow& w) { return w.last_drag_event_; }
     static int centers(const NSWindow& w) { return w.center_calls_; }
     static void fail_next_fullscreen(NSWindow& w) { w.fail_next_fullscreen_ = true; }
 };
@@ -684,5 +690,9 @@ int window_drags(const NSWindow& window) { return WindowProbe::drags(window); }
 int center_calls(const NSWindow& window) { return WindowProbe::centers(window); }
 void fail_next_fullscreen_entry(NSWindow& window) { WindowProbe::fail_next_fullscreen(window); }
 }  // namespace internal
+
+namespace testing {
+std::optional<NSEvent> last_window_drag_event(const NSWindow& window) { return WindowProbe::last_drag(window); }
+}  // namespace testing
 
 }  // namespace macos

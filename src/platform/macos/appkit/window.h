@@ -17,6 +17,7 @@
 #include "platform/macos/appkit/view.h"
 #include "platform/macos/core_graphics/display.h"
 #include "platform/macos/core_graphics/display_geometry.h"
+#include "platform/macos/foundation/foundation_string.h"
 #include "platform/macos/objc/objc_runtime.h"
 
 namespace macos {
@@ -131,7 +132,10 @@ public:
     bool titlebarAppearsTransparent() const { return titlebar_transparent_; }
     void setTitlebarAppearsTransparent(bool transparent) { titlebar_transparent_ = transparent; }
     NSWindowTitleVisibility titleVisibility() const { return title_visibility_; }
-    void setTitleVisibility(NSWindowTitleVisibility visibility) { title_visibility_ = visibility; }
+    void setTitleVisibility(NSWindowTitleVisibility visibility) {
+        objc::message_sent("setTitleVisibility:");
+        title_visibility_ = visibility;
+    }
     bool isMovableByWindowBackground() const { return movable_by_background_; }
     void setMovableByWindowBackground(bool movable) { movable_by_background_ = movable; }
     NSWindowSharingType sharingType() const { return sharing_type_; }
@@ -142,7 +146,10 @@ public:
     void setTabbingIdentifier(std::string identifier) { tabbing_identifier_ = std::move(identifier); }
     static bool allowsAutomaticWindowTabbing();
     static void setAllowsAutomaticWindowTabbing(bool allows);
-    void registerForDraggedTypes(std::vector<std::string> types) { dragged_types_ = std::move(types); }
+    void registerForDraggedTypes(const NSArray<std::string>& types) {
+        objc::message_sent("registerForDraggedTypes:");
+        dragged_types_ = types.objects;
+    }
     const std::vector<std::string>& registered_dragged_types() const { return dragged_types_; }
 
     void addChildWindow(NSWindow* child, NSWindowOrderingMode ordered);
@@ -281,6 +288,7 @@ private:
     bool prevents_activation_ = false;
     std::thread::id closed_on_;
     int drags_ = 0;
+    std::optional<NSEvent> last_drag_event_;
     int center_calls_ = 0;
     bool movable_ = true;
     bool fullscreen_transition_ = false;

@@ -15,6 +15,11 @@ struct Captures {
     std::map<CGDirectDisplayID, internal::ModeSeen> modes;
     std::set<CGDisplayFadeReservationToken> reservations;
     CGDisplayFadeReservationToken next_token = 1;
+    // Errors the next calls answer (tests only); success when zero.
+    CGError capture_error = kCGErrorSuccess;
+    CGError mode_error = kCGErrorSuccess;
+    CGError fade_reservation_error = kCGErrorSuccess;
+    int fades = 0;
 };
 
 Captures& captures() {
@@ -29,6 +34,7 @@ bool known(CGDirectDisplayID display) { return CGDisplayCreateUUIDFromDisplayID(
 CGError CGDisplayCapture(CGDirectDisplayID display) {
     if (!known(display)) return kCGErrorIllegalArgument;
     std::lock_guard lock(captures().mu);
+    if (captures().capture_error != kCGErrorSuccess) return captures().capture_error;
     captures().captured.insert(display);
     return kCGErrorSuccess;
 }
@@ -42,6 +48,7 @@ CGError CGDisplaySetDisplayMode(CGDirectDisplayID display, CGDisplayModeRef mode
     if (!mode || !known(display)) return kCGErrorIllegalArgument;
     std::lock_guard lock(captures().mu);
     if (!captures().captured.count(display)) return kCGErrorFailure;  // only a captured display switches
+    if (captures().mode_error != kCGErrorSuccess) return captures().mode_error;
     captures().modes[display] = internal::ModeSeen{mode->width, mode->height, mode->refresh_rate};
     return kCGErrorSuccess;
 }
@@ -54,6 +61,10 @@ void CGRestorePermanentDisplayConfiguration() {
 CGError CGAcquireDisplayFadeReservation(CGDisplayReservationInterval, CGDisplayFadeReservationToken* token) {
     if (!token) return kCGErrorIllegalArgument;
     std::lock_guard lock(captures().mu);
+    if (captures().fade_reservation_error != kCGErrorSuccess) {
+        *token = kCGDisplayFadeReservationInvalidToken;
+        return captures().fade_reservation_error;
+    }
     *token = captures().next_token++;
     captures().reservations.insert(*token);
     return kCGErrorSuccess;
@@ -62,6 +73,7 @@ CGError CGAcquireDisplayFadeReservation(CGDisplayReservationInterval, CGDisplayF
 CGError CGDisplayFade(CGDisplayFadeReservationToken token, CGDisplayFadeInterval, CGDisplayBlendFraction,
                       CGDisplayBlendFraction, float, float, float, bool) {
     std::lock_guard lock(captures().mu);
+    ++captures().fades;
     return captures().reservations.count(token) ? kCGErrorSuccess : kCGErrorIllegalArgument;
 }
 
@@ -92,6 +104,27 @@ void reset_display_capture() {
     captures().captured.clear();
     captures().modes.clear();
     captures().reservations.clear();
+    captures().capture_error = captures().mode_error = captures().fade_reservation_error = kCGErrorSuccess;
+    captures().fades = 0;
 }
 }  // namespace internal
+
+namespace testing {
+void set_display_capture_error(CGError error) {
+    std::lock_guard lock(captures().mu);
+    captures().capture_error = error;
+}
+void set_display_mode_error(CGError error) {
+    std::lock_guard lock(captures().mu);
+    captures().mode_error = error;
+}
+void set_fade_reservation_error(CGError error) {
+    std::lock_guard lock(captures().mu);
+    captures().fade_reservation_error = error;
+}
+int display_fades() {
+    std::lock_guard lock(captures().mu);
+    return captures().fades;
+}
+}  // namespace testing
 }  // namespace macos

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/macos/appkit/ns_event.h"
+#include "platform/macos/foundation/exception_trap.h"
 #include "platform/macos/objc/objc_runtime.h"
 
 namespace macos {
@@ -42,6 +43,11 @@ public:
     NSUInteger length() const { return length_; }
     // The first UTF-16 code unit; 0 for the empty string.
     UniChar characterAtIndex0() const;
+    // Whether both hold the same characters.
+    bool isEqualToString(std::string_view other) const {
+        objc::message_sent("isEqualToString:");
+        return text_ == other;
+    }
 
 private:
     explicit NSString(objc::Class* cls) : objc::Object(cls) {}
@@ -90,8 +96,23 @@ private:
 template <class T>
 struct NSArray {
     std::vector<T> objects;
-    static NSArray arrayWithObject(T object) { return NSArray{{std::move(object)}}; }
+    static NSArray arrayWithObject(T object) {
+        objc::message_sent("arrayWithObject:");
+        return NSArray{{std::move(object)}};
+    }
+    static NSArray arrayWithObjects(std::vector<T> objects) {
+        objc::message_sent("arrayWithObjects:count:");
+        return NSArray{std::move(objects)};
+    }
     NSUInteger count() const { return objects.size(); }
+    // The value at the index; an index beyond the end raises NSRangeException.
+    const T& objectAtIndex(NSUInteger index) const {
+        objc::message_sent("objectAtIndex:");
+        if (index >= objects.size())
+            raise_exception(std::make_shared<NSException>(
+                NSException{"NSRangeException", "index " + std::to_string(index) + " beyond bounds", {}}));
+        return objects[index];
+    }
 };
 
 namespace detail {

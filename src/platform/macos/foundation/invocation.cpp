@@ -1,5 +1,7 @@
 #include "platform/macos/foundation/invocation.h"
 
+#include "platform/macos/dispatch/dispatch.h"
+#include "platform/macos/foundation/thread.h"
 #include "platform/macos/objc/objc_blocks.h"
 #include "support/fatal.h"
 
@@ -21,6 +23,21 @@ void performSelector(id obj, objc::SEL selector) {
     invocation.setTarget(obj);
     invocation.setSelector(selector);
     invocation.invoke();
+}
+
+void performSelectorOnMainThread(id obj, objc::SEL selector, id argument, bool waitUntilDone) {
+    objc::message_sent("performSelectorOnMainThread:withObject:waitUntilDone:");
+    if (waitUntilDone && NSThread::isMainThread()) {
+        objc::send<void, id>(obj, selector, argument);
+        return;
+    }
+    auto receiver = objc::Strong<objc::Object>::retain(obj);
+    auto kept = objc::Strong<objc::Object>::retain(argument);
+    auto step = [receiver, kept, selector] { objc::send<void, id>(receiver.get(), selector, kept.get()); };
+    if (waitUntilDone)
+        dispatch_sync(dispatch_get_main_queue(), step);
+    else
+        dispatch_async(dispatch_get_main_queue(), step);
 }
 
 NSInvocation NSInvocation::invocationWithMethodSignature(NSMethodSignature signature) {

@@ -31,6 +31,11 @@ std::optional<NSMethodSignature> methodSignatureForSelector(objc::id obj, objc::
 // Sends a method without arguments whose result is ignored.
 void performSelector(objc::id obj, objc::SEL selector);
 
+// Sends the one-argument message (void (id)) on the main thread: at once when called there with
+// wait, else from the main queue, the receiver and the argument retained until then; with wait
+// from another thread the caller waits for it.
+void performSelectorOnMainThread(objc::id obj, objc::SEL selector, objc::id argument, bool waitUntilDone);
+
 class NSInvocation {
 public:
     using Value = std::variant<std::monostate, objc::BOOL, double, std::uint64_t, objc::Strong<objc::Object>, objc::id>;

@@ -454,6 +454,32 @@ bool WeakRef::expired() const {
 
 namespace detail {
 
+namespace {
+struct MessageAction {
+    std::mutex mu;
+    std::string selector;
+    std::function<void()> action;
+};
+MessageAction& message_action() {
+    static auto* a = new MessageAction();
+    return *a;
+}
+}  // namespace
+
+std::atomic<bool> g_message_action_armed{false};
+
+void run_message_action(std::string_view selector) {
+    std::function<void()> action;
+    {
+        auto& a = message_action();
+        std::lock_guard lock(a.mu);
+        if (!a.action || a.selector != selector) return;
+        action = std::exchange(a.action, nullptr);
+        g_message_action_armed.store(false, std::memory_order_relaxed);
+    }
+    action();
+}
+
 [[noreturn]] void unrecognized_selector(id obj, SEL name) {
     support::fatal(std::string("uncaught NSInvalidArgumentException: -[") + class_getName(object_getClass(obj)) + " " +
                    name.name() + "]: unrecognized selector sent to instance");
@@ -476,6 +502,14 @@ IMP lookup(Class* cls, SEL name) {
 }  // namespace objc
 
 namespace objc::testing {
+
+void on_next_message(std::string_view selector, std::function<void()> action) {
+    auto& a = detail::message_action();
+    std::lock_guard lock(a.mu);
+    a.selector = std::string(selector);
+    a.action = std::move(action);
+    detail::g_message_action_armed.store(a.action != nullptr, std::memory_order_relaxed);
+}
 
 // Takes the class's own method out of its table; the caller may add it back with class_addMethod.
 bool class_removeMethod(Class* cls, SEL name, Method* removed) {

@@ -220,12 +220,23 @@ namespace detail {
 [[noreturn]] void unrecognized_selector(id obj, SEL name);
 [[noreturn]] void wrong_signature(id obj, SEL name);
 IMP lookup(Class* cls, SEL name);
+// Whether a test armed an action for a message (testing_objc.h); nothing else reads it.
+extern std::atomic<bool> g_message_action_armed;
+void run_message_action(std::string_view selector);
 }  // namespace detail
+
+// Marks the sending of a message that a platform object may raise in. Every message sent
+// through the runtime passes here, and so do the stand-in's plain methods that stand for such a
+// message; a test can make the next one raise (testing_objc.h).
+inline void message_sent(std::string_view selector) {
+    if (detail::g_message_action_armed.load(std::memory_order_relaxed)) detail::run_message_action(selector);
+}
 
 // Calls an implementation directly (an original kept across an exchange), checking its signature.
 template <class R, class... A>
 R call_imp(IMP implementation, id obj, SEL name, A... args) {
     if (!implementation) detail::unrecognized_selector(obj, name);
+    if (detail::g_message_action_armed.load(std::memory_order_relaxed) && name) detail::run_message_action(name.name());
     if (implementation.signature != std::type_index(typeid(R(*)(id, SEL, A...)))) detail::wrong_signature(obj, name);
     if (implementation.block)
         return static_cast<const BlockOf<R, A...>&>(*implementation.block).body(obj, std::move(args)...);

@@ -1,9 +1,17 @@
 #pragma once
 // Test hooks of the object runtime. Production code never includes this header.
 
+#include <functional>
+#include <string_view>
+
 #include "platform/macos/objc/objc_runtime.h"
 
 namespace objc::testing {
+
+// Runs the action once, the next time a message with this selector is sent (through the runtime
+// or by a stand-in method that stands for it), before its implementation: an action that throws
+// makes that message raise. A later call replaces an action that has not run yet.
+void on_next_message(std::string_view selector, std::function<void()> action);
 
 // Removes the class's own method (not an inherited one), as on a system that lacks it; the
 // removed method is copied to `removed` when given. False when the class has no own method.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 
 #include "support/fatal.h"
 #include "support/log.h"
@@ -51,36 +52,41 @@ std::deque<EventWrapper> device_events_for(const macos::NSEvent& e) {
     return events;
 }
 
-objc::Class* kesh_app_class() {
-    static objc::Class* cls = [] {
-        objc::Class* c = objc::objc_allocateClassPair(macos::NSApplication::class_object(), "KeshApp");
-        if (!c) support::fatal("the class name KeshApp is already taken");
-        objc::objc_registerClassPair(c);
-        return c;
-    }();
-    return cls;
-}
+objc::Class* g_app_class = nullptr;
 
-}  // namespace
-
-KeshApp::KeshApp() : NSApplication(kesh_app_class()) {}
-
-void KeshApp::sendEvent(const macos::NSEvent& event) {
-    if (event.type == macos::NSEventTypeKeyUp && (event.modifierFlags & macos::NSEventModifierFlagCommand) != 0) {
-        if (auto* key_window = keyWindow()) {
-            key_window->sendEvent(event);
+void send_event(objc::id self, objc::SEL s, const macos::NSEvent* event) {
+    if (!event) return;
+    auto* app = static_cast<macos::NSApplication*>(self);
+    if (event->type == macos::NSEventTypeKeyUp && (event->modifierFlags & macos::NSEventModifierFlagCommand) != 0) {
+        if (auto* key_window = app->keyWindow()) {
+            key_window->sendEvent(*event);
         } else {
             support::log::debug(kTarget, "skip sending CMD keyEvent - app has no keyWindow");
         }
         return;
     }
-    auto events = device_events_for(event);
+    auto events = device_events_for(*event);
     if (!events.empty()) AppState::queue_events(std::move(events));
-    NSApplication::sendEvent(event);
+    objc::send_super<void, const macos::NSEvent*>(self, g_app_class, s, event);
 }
 
-macos::NSApplication* KeshApp::sharedApplication() {
-    return macos::NSApplication::sharedApplication([] { return std::make_unique<KeshApp>(); });
+void declare_class() {
+    objc::Class* cls = objc::objc_allocateClassPair(macos::NSApplication::class_object(), "KeshApp");
+    if (!cls) support::fatal("the class name KeshApp is already taken");
+    if (!objc::class_addMethod(cls, objc::sel("sendEvent:"), objc::imp(&send_event), "v@:^{NSEvent}"))
+        support::fatal("KeshApp: sendEvent: cannot be added");
+    objc::objc_registerClassPair(cls);
+    g_app_class = cls;
 }
+
+}  // namespace
+
+objc::Class* app_class() {
+    static std::once_flag once;
+    std::call_once(once, declare_class);
+    return g_app_class;
+}
+
+macos::NSApplication* shared_kesh_application() { return macos::NSApplication::sharedApplication(app_class()); }
 
 }  // namespace kesh::platform_impl::platform

@@ -1,22 +1,17 @@
 #pragma once
-// KeshApp: the application class. It sees every event before AppKit dispatches it: Command
-// key-ups go straight to the key window, and mouse motion and button changes become device events.
-
-#include <memory>
+// KeshApp: the application class, a run-time subclass of NSApplication. Its sendEvent: sees
+// every event before AppKit dispatches it: Command key-ups go straight to the key window, and
+// mouse motion and button changes become device events.
 
 #include "platform/macos/appkit/application.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 namespace kesh::platform_impl::platform {
 
-class KeshApp final : public macos::NSApplication {
-public:
-    // An instance of the run-time class KeshApp (a subclass of NSApplication, declared once).
-    KeshApp();
+// The class KeshApp, declared once per process on first use.
+objc::Class* app_class();
 
-    void sendEvent(const macos::NSEvent& event) override;
-
-    // sharedApplication sent to KeshApp: the shared application, a KeshApp if this came first.
-    static macos::NSApplication* sharedApplication();
-};
+// sharedApplication sent to KeshApp: the shared application, a KeshApp if this came first.
+macos::NSApplication* shared_kesh_application();
 
 }  // namespace kesh::platform_impl::platform

@@ -1,15 +1,12 @@
 #pragma once
-// KeshAppDelegateParent: the application's delegate. It turns launching, termination, opened
-// URLs, continued user activities and reopening into events of the event loop, and owns the
-// aux state in which the Dock-visibility switch keeps its timing.
+// KeshAppDelegateParent: the application's delegate, a run-time subclass of NSResponder. It turns
+// launching, termination, opened URLs, continued user activities and reopening into events of
+// the event loop, and owns the aux state in which the Dock-visibility switch keeps its timing.
 
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
-#include <vector>
 
-#include "platform/macos/appkit/application.h"
+#include "platform/macos/objc/objc_runtime.h"
 #include "windowing/instant.h"
 
 namespace kesh::platform_impl::platform {
@@ -19,25 +16,14 @@ struct AuxState {
     std::optional<Instant> dock_shown_at;  // the last Dock show, absent at first
 };
 
-class KeshAppDelegateParent final : public macos::NSApplicationDelegate {
-public:
-    // `new`: a delegate with its aux state (dock_shown_at absent).
-    static std::shared_ptr<KeshAppDelegateParent> create();
-    ~KeshAppDelegateParent() override;
+// The class KeshAppDelegateParent, declared once per process on first use.
+objc::Class* app_delegate_class();
 
-    AuxState* auxState() const { return aux_state_; }
+// `new` sent to the class: a delegate with its aux state (dock_shown_at absent), owned by the
+// caller.
+objc::Strong<objc::Object> new_app_delegate();
 
-    void applicationDidFinishLaunching() override;
-    void applicationWillTerminate() override;
-    void application_openURLs(const std::vector<macos::NSURL>& urls) override;
-    bool application_willContinueUserActivityWithType(const std::string& type) override;
-    bool application_continueUserActivity_restorationHandler(const macos::NSUserActivity& activity) override;
-    bool applicationShouldHandleReopen_hasVisibleWindows(bool flag) override;
-    bool applicationSupportsSecureRestorableState() override;
-
-private:
-    KeshAppDelegateParent() = default;
-    AuxState* aux_state_ = nullptr;
-};
+// The delegate's aux state, through its ivar auxState.
+AuxState* aux_state(objc::id delegate);
 
 }  // namespace kesh::platform_impl::platform

@@ -34,8 +34,8 @@ void transform_process(macos::ProcessApplicationTransformState state) {
 
 }  // namespace
 
-void set_dock_visibility(const KeshAppDelegateParent& delegate, bool visible) {
-    AuxState* aux = delegate.auxState();
+void set_dock_visibility(objc::id delegate, bool visible) {
+    AuxState* aux = delegate ? aux_state(delegate) : nullptr;
     if (!aux) support::fatal("the application delegate has no aux state");
     UptimeReading now = read_uptime();
     std::lock_guard lock(aux->lock);

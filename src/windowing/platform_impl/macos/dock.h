@@ -8,6 +8,6 @@
 namespace kesh::platform_impl::platform {
 
 // Main thread. The delegate keeps the time of the last show in its aux state.
-void set_dock_visibility(const KeshAppDelegateParent& delegate, bool visible);
+void set_dock_visibility(objc::id delegate, bool visible);
 
 }  // namespace kesh::platform_impl::platform

@@ -31,7 +31,7 @@ void add_observer(macos::CFOptionFlags activities, macos::CFIndex order, macos::
 
 }  // namespace
 
-std::shared_ptr<void> create_event_loop_parts(const std::shared_ptr<PanicInfo>& panic_info) {
+objc::Strong<objc::Object> create_event_loop_parts(const std::shared_ptr<PanicInfo>& panic_info) {
     add_observer(macos::kCFRunLoopAfterWaiting, std::numeric_limits<macos::CFIndex>::min(), control_flow_begin_handler,
                  panic_info);
     add_observer(macos::kCFRunLoopBeforeWaiting | macos::kCFRunLoopExit, std::numeric_limits<macos::CFIndex>::max(),
@@ -39,11 +39,11 @@ std::shared_ptr<void> create_event_loop_parts(const std::shared_ptr<PanicInfo>& 
 
     if (!macos::NSThread::isMainThread()) support::fatal("On macOS, `EventLoop` must be created on the main thread!");
 
-    auto* app = KeshApp::sharedApplication();
-    auto delegate = KeshAppDelegateParent::create();
+    auto* app = shared_kesh_application();
+    auto delegate = new_app_delegate();
     {
         macos::NSAutoreleasePool pool;
-        app->setDelegate(delegate);
+        app->setDelegate(delegate.get());
     }
     return delegate;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/macos/core_foundation/run_loop.h"
+#include "platform/macos/objc/objc_runtime.h"
 
 namespace kesh::platform_impl::platform {
 
@@ -13,8 +14,9 @@ namespace kesh::platform_impl::platform {
 struct PanicInfo {};
 
 // Event loop creation: adds the two observers to the main run loop, checks the main thread,
-// makes the shared application a KeshApp and gives it a new delegate, which it returns.
-std::shared_ptr<void> create_event_loop_parts(const std::shared_ptr<PanicInfo>& panic_info);
+// makes the shared application a KeshApp and gives it a new delegate, which it returns (the
+// application does not own its delegate).
+objc::Strong<objc::Object> create_event_loop_parts(const std::shared_ptr<PanicInfo>& panic_info);
 
 // The application's run on the main thread; the handler must be installed. Returns the exit code
 // after LoopDestroyed was delivered and the handler removed.

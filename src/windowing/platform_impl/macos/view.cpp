@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/macos/foundation/exception_trap.h"
 #include "platform/macos/foundation/foundation_string.h"
 #include "platform/macos/foundation/notification_center.h"
 #include "support/fatal.h"
@@ -136,8 +137,10 @@ NewView new_view(macos::NSWindow* ns_window) {
     auto* state = new ViewState();
     state->window = objc::WeakRef(ns_window);
     state->cursor_state = cursor;
-    id raw = objc::class_createInstance(view_class());
-    id view = objc::send<id, ViewState*>(raw, "initWithKesh:", state);
+    id view = macos::trapped([&] {
+        id raw = objc::class_createInstance(view_class());
+        return objc::send<id, ViewState*>(raw, "initWithKesh:", state);
+    });
     if (!view) {
         delete state;
         return {};

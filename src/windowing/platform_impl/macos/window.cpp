@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/macos/foundation/exception_trap.h"
+#include "platform/macos/foundation/foundation_string.h"
 #include "platform/macos/foundation/thread.h"
 #include "support/fatal.h"
 #include "support/log.h"
@@ -64,9 +66,11 @@ objc::Strong<macos::NSWindow> create_window(const window::WindowCreationAttribut
     if (!a.fullscreen) screen.reset();
 
     objc::id raw = objc::class_createInstance(window_class());
-    objc::id made = objc::send<objc::id, macos::NSRect, NSWindowStyleMask, macos::NSBackingStoreType, objc::BOOL>(
-        raw, "initWithContentRect:styleMask:backing:defer:", frame, style_mask(a, p), macos::NSBackingStoreBuffered,
-        objc::NO);
+    objc::id made = macos::trapped([&] {
+        return objc::send<objc::id, macos::NSRect, NSWindowStyleMask, macos::NSBackingStoreType, objc::BOOL>(
+            raw, "initWithContentRect:styleMask:backing:defer:", frame, style_mask(a, p), macos::NSBackingStoreBuffered,
+            objc::NO);
+    });
     if (!made) return nullptr;
     if (!objc::object_isKindOfClass(made, macos::NSWindow::class_object())) {
         made->release();
@@ -79,7 +83,7 @@ objc::Strong<macos::NSWindow> create_window(const window::WindowCreationAttribut
     window->setTitle(a.title);
     window->setAcceptsMouseMovedEvents(true);
     if (p.titlebar_transparent) window->setTitlebarAppearsTransparent(true);
-    if (p.title_hidden) window->setTitleVisibility(1);
+    if (p.title_hidden) macos::exception_trap([&] { window->setTitleVisibility(1); });
     if (p.titlebar_buttons_hidden)
         for (macos::NSWindowButton b : {macos::NSWindowFullScreenButton, macos::NSWindowMiniaturizeButton,
                                         macos::NSWindowCloseButton, macos::NSWindowZoomButton})
@@ -92,7 +96,8 @@ objc::Strong<macos::NSWindow> create_window(const window::WindowCreationAttribut
         if (auto* zoom = window->standardWindowButton(macos::NSWindowZoomButton)) zoom->setEnabled(false);
     if (p.resize_increments && p.resize_increments->width >= 1.0 && p.resize_increments->height >= 1.0)
         window->setResizeIncrements(macos::NSSize{p.resize_increments->width, p.resize_increments->height});
-    if (p.parent_window) p.parent_window->addChildWindow(window.get(), macos::NSWindowAbove);
+    if (p.parent_window)
+        macos::exception_trap([&] { p.parent_window->addChildWindow(window.get(), macos::NSWindowAbove); });
     if (!p.automatic_tabbing) macos::NSWindow::setAllowsAutomaticWindowTabbing(false);
     if (p.tabbing_identifier) window->setTabbingIdentifier(*p.tabbing_identifier);
     if (!p.has_shadow) window->setHasShadow(false);
@@ -151,7 +156,7 @@ support::Expected<UnownedWindow::Created, error::OsError> UnownedWindow::create(
     ns_window->setInitialFirstResponder(view);
 
     objc::id context = objc::class_createInstance(macos::NSTextInputContext::class_object());
-    context = objc::send<objc::id, objc::id>(context, "initWithClient:", view);
+    context = macos::trapped([&] { return objc::send<objc::id, objc::id>(context, "initWithClient:", view); });
     auto input_context = objc::Strong<objc::Object>::adopt(context);
 
     double s = ns_window->backingScaleFactor();
@@ -171,7 +176,10 @@ support::Expected<UnownedWindow::Created, error::OsError> UnownedWindow::create(
     if (k.max_width || k.max_height)
         platform::set_max_inner_size(ns_window.get(),
                                      {points(k.max_width, kNoMaximum), points(k.max_height, kNoMaximum)});
-    ns_window->registerForDraggedTypes({std::string(macos::NSFilenamesPboardType)});
+    macos::exception_trap([&] {
+        ns_window->registerForDraggedTypes(
+            macos::NSArray<std::string>::arrayWithObject(std::string(macos::NSFilenamesPboardType)));
+    });
 
     std::optional<window::Fullscreen> fullscreen = std::move(a.fullscreen);
     auto state = std::make_shared<SharedStateCell>();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/macos/appkit/ns_event.h"
+#include "platform/macos/foundation/exception_trap.h"
 #include "support/fatal.h"
 #include "windowing/platform_impl/macos/window.h"
 
@@ -21,9 +22,9 @@ objc::BOOL focusable(id self, SEL) { return objc::ivar_get<objc::BOOL>(self, "fo
 void send_event(id self, SEL s, const macos::NSEvent* event) {
     auto* window = static_cast<macos::NSWindow*>(self);
     if (event && event->type == macos::NSEventTypeLeftMouseDown && window->isMovableByWindowBackground())
-        window->performWindowDragWithEvent(event);
+        macos::exception_trap([&] { window->performWindowDragWithEvent(event); });
     // NSWindow's own sendEvent:, reached through the superclass of the object's class.
-    objc::Class* super = objc::send<objc::Class*>(self, "superclass");
+    objc::Class* super = macos::trapped([&] { return objc::send<objc::Class*>(self, "superclass"); });
     objc::send_from<void, const macos::NSEvent*>(super, self, s, event);
 }
 

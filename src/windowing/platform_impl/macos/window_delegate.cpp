@@ -5,7 +5,8 @@
 #include <mutex>
 
 #include "platform/macos/appkit/appearance.h"
-#include "platform/macos/dispatch/dispatch.h"
+#include "platform/macos/foundation/exception_trap.h"
+#include "platform/macos/foundation/invocation.h"
 #include "platform/macos/foundation/notification_center.h"
 #include "support/fatal.h"
 #include "support/log.h"
@@ -107,9 +108,9 @@ void window_did_resign_key(id self, SEL, id) {
 // The system's theme changed: the update runs on the main thread, later.
 void effective_appearance_did_change(id self, SEL, id) {
     support::log::trace(kTarget, "Triggered `effectiveAppearDidChange:`");
-    auto keep = objc::Strong<objc::Object>::retain(self);
-    macos::dispatch_async(macos::dispatch_get_main_queue(), [keep] {
-        objc::send<void, id>(keep.get(), "effectiveAppearanceDidChangedOnMainThread:", nullptr);
+    macos::exception_trap([&] {
+        macos::performSelectorOnMainThread(self, objc::sel("effectiveAppearanceDidChangedOnMainThread:"), nullptr,
+                                           false);
     });
 }
 
@@ -203,8 +204,10 @@ objc::Strong<objc::Object> new_delegate(const std::shared_ptr<UnownedWindow>& wi
     state->window = window;
     state->initial_fullscreen = initial_fullscreen;
     state->previous_scale_factor = window->ns_window->backingScaleFactor();
-    id raw = objc::class_createInstance(window_delegate_class());
-    id obj = objc::send<id, WindowDelegateState*>(raw, "initWithKesh:", state);
+    id obj = macos::trapped([&] {
+        id raw = objc::class_createInstance(window_delegate_class());
+        return objc::send<id, WindowDelegateState*>(raw, "initWithKesh:", state);
+    });
     return objc::Strong<objc::Object>::adopt(obj);
 }
 

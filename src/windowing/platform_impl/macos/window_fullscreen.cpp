@@ -72,9 +72,12 @@ void restore_display_mode_async(macos::CGDirectDisplayID display) {
     });
 }
 
-// Captures the display and switches it to the mode behind a fade to black; false when the display
-// cannot be captured or switched, which leaves it released and the window as it was.
-bool switch_display_mode(const platform::VideoMode& mode) {
+// Captures the mode's display and switches it to the mode behind a fade to black. `held` is the
+// display an earlier exclusive fullscreen of the window holds, if any. False when the display
+// cannot be captured or switched: then every display is held and switched as it was before.
+// On success a held display that is not the new one is given back its mode and released, so
+// that moving to another display leaves none captured behind.
+bool switch_display_mode(const platform::VideoMode& mode, std::optional<macos::CGDirectDisplayID> held) {
     macos::CGDirectDisplayID display = mode.monitor().display_id();
     macos::CGDisplayFadeReservationToken token = macos::kCGDisplayFadeReservationInvalidToken;
     bool faded = macos::CGAcquireDisplayFadeReservation(5.0f, &token) == macos::kCGErrorSuccess;
@@ -92,11 +95,24 @@ bool switch_display_mode(const platform::VideoMode& mode) {
         fade_back();
         return false;
     }
-    if (macos::CGDisplaySetDisplayMode(display, mode.native_mode(), nullptr) != macos::kCGErrorSuccess) {
+    auto set_mode = [&] {
+        if (macos::CGDisplaySetDisplayMode(display, mode.native_mode(), nullptr) == macos::kCGErrorSuccess) return true;
         support::log::error(kTarget, "failed to set video mode");
-        macos::CGDisplayRelease(display);
+        return false;
+    };
+    if (!set_mode()) {
+        // A display the window already held stays captured for the fullscreen it is still in.
+        if (held != display) macos::CGDisplayRelease(display);
         fade_back();
         return false;
+    }
+    if (held && *held != display) {
+        // Giving the old display back its mode gives every display the user's mode, so the new
+        // one is switched again.
+        macos::CGRestorePermanentDisplayConfiguration();
+        if (macos::CGError e = macos::CGDisplayRelease(*held); e != macos::kCGErrorSuccess)
+            support::log::error(kTarget, "failed to release the display: error " + std::to_string(e));
+        set_mode();
     }
     fade_back();
     return true;
@@ -143,7 +159,9 @@ void UnownedWindow::set_fullscreen(std::optional<Fullscreen> request) {
             SharedStateLock state(*shared_state, "set_fullscreen");
             state->saved_presentation_options = app()->presentationOptions();
         }
-        if (!switch_display_mode(ex->video_mode)) return;
+        std::optional<macos::CGDirectDisplayID> held;
+        if (auto* old_ex = exclusive(old)) held = old_ex->video_mode.monitor().display_id();
+        if (!switch_display_mode(ex->video_mode, held)) return;
     }
 
     SharedStateLock state(*shared_state, "set_fullscreen");

@@ -3,6 +3,8 @@
 #include "platform/macos/appkit/appearance.h"
 #include "platform/macos/appkit/application.h"
 #include "platform/macos/core_graphics/pointer.h"
+#include "platform/macos/foundation/exception_trap.h"
+#include "platform/macos/foundation/foundation_string.h"
 #include "support/log.h"
 #include "windowing/platform_impl/macos/view.h"
 #include "windowing/platform_impl/macos/window.h"
@@ -78,8 +80,8 @@ void UnownedWindow::set_traffic_light_inset(dpi::UnitPosition inset) {
 }
 
 window::Theme UnownedWindow::theme() const {
-    std::lock_guard lock(shared_state->mutex);
-    return shared_state->state.current_theme;
+    SharedStateLock state(*shared_state, "theme");
+    return state->current_theme;
 }
 
 void UnownedWindow::set_theme(std::optional<window::Theme> theme) {
@@ -158,10 +160,14 @@ window::Theme get_ns_theme() {
     if (!app_has_appearance(app)) return window::Theme::Light;
     auto appearance = objc::Strong<macos::NSAppearance>::adopt(
         static_cast<macos::NSAppearance*>(objc::send<objc::id>(app, "effectiveAppearance")));
-    auto best = appearance
-                    ? appearance->bestMatchFromAppearancesWithNames(
-                          {std::string(macos::NSAppearanceNameAqua), std::string(macos::NSAppearanceNameDarkAqua)})
-                    : std::nullopt;
+    std::optional<std::string> best;
+    if (appearance) {
+        auto names = macos::trapped([] {
+            return macos::NSArray<std::string>::arrayWithObjects(
+                {std::string(macos::NSAppearanceNameAqua), std::string(macos::NSAppearanceNameDarkAqua)});
+        });
+        best = macos::trapped([&] { return appearance->bestMatchFromAppearancesWithNames(names); });
+    }
     // No match reads as light, as any name but the dark one does.
     return best == macos::NSAppearanceNameDarkAqua ? window::Theme::Dark : window::Theme::Light;
 }
