@@ -125,15 +125,30 @@ TEST_F(AppDelegate, OnlyAWebBrowsingActivityWithAParsableUrlOpensIt) {
         std::string last_record;
     } cases[] = {
         {"another type", other, false, {}, "Trigger `application:continueUserActivity:restorationHandler:`"},
-        {"no type at all", macos::NSUserActivity{}, false, {},
+        {"no type at all",
+         macos::NSUserActivity{},
+         false,
+         {},
          "Trigger `application:continueUserActivity:restorationHandler:`"},
-        {"no url", web(std::nullopt), false, {},
+        {"no url",
+         web(std::nullopt),
+         false,
+         {},
          "`application:continueUserActivity:restorationHandler:`: restore webbrowsing activity but url is empty"},
-        {"a url without text", web(std::nullopt), false, {},
+        {"a url without text",
+         web(std::nullopt),
+         false,
+         {},
          "`application:continueUserActivity:restorationHandler:`: restore webbrowsing activity but url is empty"},
-        {"a url that does not parse", web("not a url"), false, {},
+        {"a url that does not parse",
+         web("not a url"),
+         false,
+         {},
          "`application:continueUserActivity:restorationHandler:`: failed to parse url "},
-        {"a web url", web("https://Example.com/a"), true, {"Opened(https://example.com/a)"},
+        {"a web url",
+         web("https://Example.com/a"),
+         true,
+         {"Opened(https://example.com/a)"},
          "Completed `application:continueUserActivity:restorationHandler:`"},
     };
     cases[3].activity.webpageURL = macos::NSURL{std::nullopt};
@@ -160,8 +175,8 @@ TEST_F(AppDelegate, OpenedAndReopenBeforeLaunchReachTheApplicationAtOnceAndBefor
     tell("applicationDidFinishLaunching:");
     EXPECT_TRUE(HANDLER().ready.load());
     EXPECT_TRUE(reopen(true));
-    EXPECT_EQ(seen,
-              (Strings{"Opened(https://example.com/ vellorane://localhost/x)", "Reopen(false)", "NewEvents", "Reopen(true)"}));
+    EXPECT_EQ(seen, (Strings{"Opened(https://example.com/ vellorane://localhost/x)", "Reopen(false)", "NewEvents",
+                             "Reopen(true)"}));
 }
 
 TEST_F(AppDelegate, WillTerminateOutsideTheCallbackEndsTheLoopAndNothingReachesTheApplicationAfter) {
@@ -188,10 +203,8 @@ TEST_F(AppDelegate, CommandKeyUpsGoToTheKeyWindowOrNowhereAndNeverToNSApplicatio
         void sendEvent(const macos::NSEvent&) override { ++got; }
     } key_window;
     bool has_key_window = false;
-    macos::NSApplication::setWindowDirectory({[&]() -> macos::NSResponder* {
-                                                  return has_key_window ? &key_window : nullptr;
-                                              },
-                                              nullptr});
+    macos::NSApplication::setWindowDirectory(
+        {[&]() -> macos::NSResponder* { return has_key_window ? &key_window : nullptr; }, nullptr});
     macos::NSEvent cmd_up;
     cmd_up.type = macos::NSEventTypeKeyUp;
     cmd_up.modifierFlags = macos::NSEventModifierFlagCommand | macos::NSEventModifierFlagShift;
@@ -231,8 +244,9 @@ TEST_F(AppDelegate, CommandKeyUpsGoToTheKeyWindowOrNowhereAndNeverToNSApplicatio
     // Only the button press became a device event.
     auto pending = HANDLER().take_pending();
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(debug_string(pending[0]), "StaticEvent(DeviceEvent { device_id: DeviceId, event: Button { button: 1, "
-                                        "state: Pressed } })");
+    EXPECT_EQ(debug_string(pending[0]),
+              "StaticEvent(DeviceEvent { device_id: DeviceId, event: Button { button: 1, "
+              "state: Pressed } })");
 }
 
 TEST_F(AppDelegate, ReleasingTheDelegateFreesItsAuxStateAndTheApplicationForgetsIt) {

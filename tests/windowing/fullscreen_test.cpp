@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/macos/appkit/application.h"
 #include "platform/macos/core_graphics/display_capture.h"
 #include "platform/macos/testing/testing.h"
 #include "platform/macos/testing/testing_display_capture.h"
 #include "platform/macos/testing/testing_windows.h"
+#include "testing/log_capture.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/testing.h"
@@ -26,6 +28,7 @@ protected:
     void SetUp() override {
         kesh::testing::reset();
         macos::testing::reset_displays();
+        macos::testing::reset_display_capture();
     }
     void TearDown() override {
         handle_.reset();
@@ -46,6 +49,27 @@ protected:
     static void turn() { macos::testing::run_main_loop_turn(); }
 
     static std::optional<Fullscreen> borderless() { return Fullscreen{Fullscreen::Borderless{}}; }
+    static std::optional<Fullscreen> exclusive(std::size_t width, std::size_t height,
+                                               macos::CGDirectDisplayID display = 1) {
+        return Fullscreen{Fullscreen::Exclusive{
+            VideoMode({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}, 32, 60,
+                      MonitorHandle(display), macos::CGDisplayModeCreate(width, height, 60))}};
+    }
+    // "none", "borderless" or "exclusive <width>".
+    static std::string kind(const std::optional<Fullscreen>& f) {
+        if (!f) return "none";
+        if (auto* e = std::get_if<Fullscreen::Exclusive>(&f->value))
+            return "exclusive " + std::to_string(e->video_mode.size().width);
+        return "borderless";
+    }
+    static bool is_exclusive(const std::optional<Fullscreen>& f) {
+        return f && std::holds_alternative<Fullscreen::Exclusive>(f->value);
+    }
+    static std::size_t switched_width(macos::CGDirectDisplayID display) {
+        auto mode = macos::testing::switched_mode(display);
+        return mode ? mode->width : 0;
+    }
+    static macos::NSApplication* app() { return macos::NSApplication::sharedApplication(); }
     static bool is_borderless(const std::optional<Fullscreen>& f) {
         return f && std::holds_alternative<Fullscreen::Borderless>(f->value);
     }
@@ -170,6 +194,148 @@ TEST_F(FullscreenTest, ReleasingAWindowInExclusiveFullscreenGivesTheDisplayItsMo
     macos::testing::drain_main_queue();
     EXPECT_FALSE(macos::testing::is_captured(1));
     EXPECT_FALSE(macos::testing::switched_mode(1).has_value());
+}
+
+TEST_F(FullscreenTest, BorderlessAndExclusiveSwitchInPlaceWithoutAToggle) {
+    UnownedWindow& w = open();
+    macos::NSWindow* ns = w.ns_window.get();
+    w.set_fullscreen(borderless());
+    macos::testing::drain_main_queue();
+    ASSERT_TRUE(ns->styleMask() & macos::NSWindowStyleMaskFullScreen);
+    app()->setPresentationOptions(1031);  // someone changed them while in the fullscreen space
+
+    w.set_fullscreen(exclusive(1280, 800));
+    EXPECT_TRUE(is_exclusive(w.fullscreen()));
+    EXPECT_TRUE(macos::testing::is_captured(1));
+    EXPECT_EQ(switched_width(1), 1280u);
+    EXPECT_EQ(app()->presentationOptions(), 1034u);
+    EXPECT_EQ(ns->level(), macos::CGShieldingWindowLevel() + 1);
+    EXPECT_EQ(macos::testing::display_fades(), 2) << "out to black and back";
+    EXPECT_EQ(macos::testing::open_fade_reservations(), 0);
+    macos::testing::drain_main_queue();
+    EXPECT_TRUE(ns->styleMask() & macos::NSWindowStyleMaskFullScreen) << "no toggle: the window stays in its space";
+    EXPECT_FALSE(ns->in_fullscreen_transition());
+
+    w.set_fullscreen(borderless());
+    EXPECT_TRUE(is_borderless(w.fullscreen()));
+    EXPECT_EQ(app()->presentationOptions(), 1031u) << "the options saved on the way in";
+    EXPECT_EQ(ns->level(), 0);
+    EXPECT_TRUE(macos::testing::is_captured(1)) << "given back only when the main queue runs";
+    macos::testing::drain_main_queue();
+    EXPECT_FALSE(macos::testing::is_captured(1));
+    EXPECT_FALSE(macos::testing::switched_mode(1));
+    EXPECT_TRUE(ns->styleMask() & macos::NSWindowStyleMaskFullScreen);
+
+    // Straight into exclusive fullscreen nothing was saved: back to borderless gives 1029.
+    handle_.reset();
+    macos::testing::drain_main_queue();
+    UnownedWindow& fresh = open();
+    fresh.set_fullscreen(exclusive(1024, 768));
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(app()->presentationOptions(), 1034u);
+    fresh.set_fullscreen(borderless());
+    EXPECT_EQ(app()->presentationOptions(), 1029u);
+}
+
+TEST_F(FullscreenTest, MovingExclusiveFullscreenToAnotherDisplayGivesTheFirstOneBack) {
+    macos::testing::DisplaySpec second;
+    second.id = 2;
+    second.bounds = macos::CGRectMake(1440, 0, 1000, 800);
+    second.scale = 1;
+    macos::testing::set_displays({macos::testing::default_display(), second});
+    UnownedWindow& w = open();
+    w.set_fullscreen(exclusive(1280, 800, 1));
+    macos::testing::drain_main_queue();
+    ASSERT_TRUE(macos::testing::is_captured(1));
+
+    w.set_fullscreen(exclusive(800, 600, 2));
+    EXPECT_FALSE(macos::testing::is_captured(1));
+    EXPECT_FALSE(macos::testing::switched_mode(1));
+    EXPECT_TRUE(macos::testing::is_captured(2));
+    EXPECT_EQ(switched_width(2), 800u);
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(w.ns_window->frame().origin.x, 1440) << "moved onto the second display";
+    EXPECT_EQ(switched_width(2), 800u) << "nothing posted undoes the new mode";
+    EXPECT_EQ(macos::testing::open_fade_reservations(), 0);
+
+    handle_.reset();
+    macos::testing::drain_main_queue();
+    EXPECT_FALSE(macos::testing::is_captured(2));
+    EXPECT_FALSE(macos::testing::switched_mode(2));
+}
+
+TEST_F(FullscreenTest, AFailedCaptureOrModeSwitchLeavesTheWindowAndTheDisplayAsTheyWere) {
+    auto capture = testing_support::LogCapture::install();
+    enum class From { Windowed, Borderless, Exclusive };
+    enum class Failing { Capture, Mode };
+    struct Case {
+        const char* name;
+        From from;
+        Failing failing;
+        const char* record;
+    } cases[] = {
+        {"capture from a window", From::Windowed, Failing::Capture, "failed to capture the display: error 1000"},
+        {"mode from a window", From::Windowed, Failing::Mode, "failed to set video mode"},
+        {"capture from borderless", From::Borderless, Failing::Capture, "failed to capture the display: error 1000"},
+        {"mode from borderless", From::Borderless, Failing::Mode, "failed to set video mode"},
+        {"capture from another exclusive mode", From::Exclusive, Failing::Capture,
+         "failed to capture the display: error 1000"},
+        {"mode from another exclusive mode", From::Exclusive, Failing::Mode, "failed to set video mode"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handle_.reset();
+        macos::testing::drain_main_queue();
+        macos::testing::reset_display_capture();
+        UnownedWindow& w = open();
+        if (c.from == From::Borderless) w.set_fullscreen(borderless());
+        if (c.from == From::Exclusive) w.set_fullscreen(exclusive(1280, 800));
+        macos::testing::drain_main_queue();
+        const std::string fullscreen = kind(w.fullscreen());
+        const bool captured = macos::testing::is_captured(1);
+        const std::size_t width = switched_width(1);
+        const auto options = app()->presentationOptions();
+        const auto level = w.ns_window->level();
+        const auto mask = w.ns_window->styleMask();
+
+        if (c.failing == Failing::Capture)
+            macos::testing::set_display_capture_error(macos::kCGErrorFailure);
+        else
+            macos::testing::set_display_mode_error(macos::kCGErrorFailure);
+        auto before = capture->count(c.record);
+        w.set_fullscreen(exclusive(1024, 768));
+        macos::testing::drain_main_queue();
+
+        EXPECT_EQ(capture->count(c.record), before + 1);
+        EXPECT_EQ(kind(w.fullscreen()), fullscreen);
+        EXPECT_EQ(macos::testing::is_captured(1), captured);
+        EXPECT_EQ(switched_width(1), width);
+        EXPECT_EQ(macos::testing::open_fade_reservations(), 0);
+        EXPECT_EQ(app()->presentationOptions(), options);
+        EXPECT_EQ(w.ns_window->level(), level);
+        EXPECT_EQ(w.ns_window->styleMask(), mask);
+        EXPECT_FALSE(w.ns_window->in_fullscreen_transition());
+
+        // Once the display works again the same request goes through.
+        macos::testing::set_display_capture_error(macos::kCGErrorSuccess);
+        macos::testing::set_display_mode_error(macos::kCGErrorSuccess);
+        w.set_fullscreen(exclusive(1024, 768));
+        macos::testing::drain_main_queue();
+        EXPECT_TRUE(is_exclusive(w.fullscreen()));
+        EXPECT_TRUE(macos::testing::is_captured(1));
+        EXPECT_EQ(switched_width(1), 1024u);
+    }
+}
+
+TEST_F(FullscreenTest, AFadeThatCannotBeReservedSwitchesWithoutFading) {
+    UnownedWindow& w = open();
+    macos::testing::set_fade_reservation_error(macos::kCGErrorFailure);
+    w.set_fullscreen(exclusive(1280, 800));
+    EXPECT_TRUE(is_exclusive(w.fullscreen()));
+    EXPECT_TRUE(macos::testing::is_captured(1));
+    EXPECT_EQ(switched_width(1), 1280u);
+    EXPECT_EQ(macos::testing::display_fades(), 0);
+    EXPECT_EQ(macos::testing::open_fade_reservations(), 0);
 }
 
 }  // namespace
