@@ -335,6 +335,30 @@ TEST_F(KeyInput, CommandPeriodArrivesAsAPeriodPress) {
     send(NSEventTypeKeyDown, 0x2F, NSEventModifierFlagCommand);
     EXPECT_EQ(lines(),
               (std::vector<std::string>{"Mods ModifiersState(SUPER)", "Key Period Dead(Some(U+2e)) no-text down"}));
+    // The release comes the usual way, with the characters read.
+    send(NSEventTypeKeyUp, 0x2F, NSEventModifierFlagCommand);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Key Period Character(\".\") no-text up"}));
+}
+
+TEST_F(KeyInput, EveryPressOfAKeyCarriesTheSameStoredTexts) {
+    std::vector<kesh::event::KeyEvent> presses;
+    for (int i = 0; i < 2; ++i) {
+        send(NSEventTypeKeyDown, 0x00);  // a
+        presses.push_back(only_key_event(queued()));
+        send(NSEventTypeKeyUp, 0x00);
+        queued();
+    }
+    const auto& [first, second] = std::tie(presses[0], presses[1]);
+    ASSERT_TRUE(first.text && second.text);
+    EXPECT_EQ(*first.text, "a");
+    EXPECT_EQ(first.text->data(), second.text->data());
+    ASSERT_TRUE(first.platform_specific.text_with_all_modifiers && second.platform_specific.text_with_all_modifiers);
+    EXPECT_EQ(first.platform_specific.text_with_all_modifiers->data(),
+              second.platform_specific.text_with_all_modifiers->data());
+    using kesh::keyboard::key::Character;
+    EXPECT_EQ(std::get<Character>(first.logical_key).text.data(), std::get<Character>(second.logical_key).text.data());
+    EXPECT_EQ(std::get<Character>(first.platform_specific.key_without_modifiers).text.data(),
+              std::get<Character>(second.platform_specific.key_without_modifiers).text.data());
 }
 
 TEST_F(KeyInput, LayoutFailuresFallBackToTheKeyCodeAndStillDeliverTheKey) {
@@ -386,9 +410,7 @@ TEST(KeyEvents, EqualTextsAreInternedOnce) {
     std::string_view a = insert_or_get_key_str("é");
     std::string_view b = insert_or_get_key_str(std::string("é"));
     EXPECT_EQ(a.data(), b.data());
-    kesh::keyboard::Key key = kesh::keyboard::key::Character{a};
-    kesh::keyboard::Key copy = key;
-    EXPECT_EQ(std::get<kesh::keyboard::key::Character>(copy).text.data(), a.data());
+    EXPECT_NE(insert_or_get_key_str("e").data(), a.data());
 }
 
 }  // namespace

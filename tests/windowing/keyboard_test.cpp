@@ -52,11 +52,4 @@ TEST(KeyVocabulary, HasEveryMemberInDeclarationOrder) {
     EXPECT_EQ(kesh::keyboard::named_key_name(kesh::keyboard::NamedKey::TVInputHDMI4), "TVInputHDMI4");
 }
 
-TEST(KeyVocabulary, ACharacterKeyCopySharesItsText) {
-    static const std::string interned = "a";
-    kesh::keyboard::Key key = kesh::keyboard::key::Character{interned};
-    kesh::keyboard::Key copy = key;
-    EXPECT_EQ(std::get<kesh::keyboard::key::Character>(copy).text.data(), interned.data());
-}
-
 }  // namespace

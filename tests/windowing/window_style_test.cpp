@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/macos/appkit/appearance.h"
 #include "platform/macos/appkit/application.h"
@@ -13,6 +14,7 @@
 #include "platform/macos/testing/testing_cursor.h"
 #include "platform/macos/testing/testing_pointer.h"
 #include "platform/macos/testing/testing_windows.h"
+#include "testing/log_capture.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/window.h"
 #include "windowing/testing.h"
@@ -144,6 +146,92 @@ TEST_F(WindowStyle, DraggingWithoutAMouseEventIsAnErrorAndStartsNoDrag) {
     auto r = w().drag_window();
     EXPECT_FALSE(r.has_value());
     EXPECT_EQ(macos::testing::window_drags(*w().ns_window), 0);
+}
+
+TEST_F(WindowStyle, DraggingUsesTheLastEventTakenOffTheQueueAndTurnsType21IntoAPress) {
+    auto* app = macos::NSApplication::sharedApplication();
+    macos::pointer_state::set_location({300, 200});
+    macos::NSEvent press;
+    press.type = macos::NSEventTypeLeftMouseDown;
+    press.locationInWindow = {40, 30};
+    press.modifierFlags = macos::NSEventModifierFlagOption;
+    press.timestamp = 7.25;
+    press.windowNumber = w().ns_window->windowNumber();
+    press.clickCount = 2;
+    press.pressure = 0.5f;
+    macos::NSEvent odd = press;
+    odd.type = static_cast<macos::NSEventType>(21);
+    odd.modifierFlags = macos::NSEventModifierFlagShift;
+    struct Case {
+        const char* name;
+        macos::NSEvent sent;
+        macos::NSEvent dragged;
+    } cases[] = {
+        {"an ordinary press is passed on unchanged", press, press},
+        {"type 21 becomes a left press at the pointer with its flags, time and window", odd,
+         macos::NSEvent::mouseEventWithType(macos::NSEventTypeLeftMouseDown, {300, 200},
+                                            macos::NSEventModifierFlagShift, 7.25, press.windowNumber, nullptr, 0, 1,
+                                            1.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The application takes the event off its queue and sends it; the drag is asked for later,
+        // as the shell does when the page asks.
+        app->postEvent(c.sent, false);
+        while (auto e = app->nextEventMatchingMask(macos::NSEventMaskAny, 0, macos::kCFRunLoopDefaultMode, true))
+            app->sendEvent(*e);
+        ASSERT_TRUE(w().drag_window().has_value());
+        auto dragged = macos::testing::last_window_drag_event(*w().ns_window);
+        ASSERT_TRUE(dragged.has_value());
+        EXPECT_EQ(dragged->type, c.dragged.type);
+        EXPECT_EQ(dragged->locationInWindow, c.dragged.locationInWindow);
+        EXPECT_EQ(dragged->modifierFlags, c.dragged.modifierFlags);
+        EXPECT_EQ(dragged->timestamp, c.dragged.timestamp);
+        EXPECT_EQ(dragged->windowNumber, c.dragged.windowNumber);
+        EXPECT_EQ(dragged->clickCount, c.dragged.clickCount);
+        EXPECT_EQ(dragged->pressure, c.dragged.pressure);
+    }
+    EXPECT_EQ(macos::testing::window_drags(*w().ns_window), 2);
+}
+
+TEST_F(WindowStyle, DecorationsChangeTheStyleLaterAndDuringFullscreenOnlyTheStoredValue) {
+    macos::NSWindow* ns = w().ns_window.get();
+    ASSERT_EQ(ns->styleMask(), 0xFu);
+    w().set_decorations(false);
+    EXPECT_EQ(ns->styleMask(), 0xFu) << "the change waits for the main queue";
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(ns->styleMask(), 8u);
+    w().set_decorations(true);
+    macos::testing::drain_main_queue();
+    ASSERT_EQ(ns->styleMask(), 0xFu);
+
+    w().set_fullscreen(kesh::window::Fullscreen{kesh::window::Fullscreen::Borderless{}});
+    macos::testing::drain_main_queue();
+    const std::uint64_t in_fullscreen = ns->styleMask();
+    ASSERT_TRUE(in_fullscreen & macos::NSWindowStyleMaskFullScreen);
+    w().set_decorations(false);
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(ns->styleMask(), in_fullscreen);
+    EXPECT_FALSE(w().decorations.load());
+    w().set_fullscreen(std::nullopt);
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(ns->styleMask(), 0xFu) << "leaving fullscreen does not read the decorations";
+    w().set_decorations(false);  // already stored: nothing changes
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(ns->styleMask(), 0xFu);
+}
+
+TEST_F(WindowStyle, TheThemeIsReadUnderTheBracketedLockAndTheFullscreenQuietly) {
+    auto capture = testing_support::LogCapture::install();
+    EXPECT_EQ(w().theme(), kesh::window::Theme::Light);
+    EXPECT_FALSE(w().fullscreen().has_value());
+    std::vector<std::string> lines;
+    for (const auto& r : capture->records()) {
+        EXPECT_EQ(r.target, "kesh::platform_impl::platform::window");
+        EXPECT_EQ(r.level, support::log::Level::Trace);
+        lines.push_back(r.message);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"Locked shared state in `theme`", "Unlocked shared state in `theme`"}));
 }
 
 TEST_F(WindowStyle, StyleFlagsSetAndClearWithinTheKnownFlagsAndDecorationsReplaceTheMask) {

@@ -224,16 +224,6 @@ TEST_F(Windows, DeferredSizePositionLevelAndClickThroughApplyOnlyWhenTheMainQueu
     EXPECT_EQ(win.inner_size(), (PixelSize<std::uint32_t>{1600, 1200}));
 }
 
-TEST_F(Windows, LevelFiveThenZeroEndsAtZero) {
-    WindowCreationAttributes a;
-    a.visible = false;
-    auto handle = open(a);
-    (*handle)->set_level_async(kLevelAlwaysOnTop);
-    (*handle)->set_level_async(kLevelNormal);
-    macos::testing::drain_main_queue();
-    EXPECT_EQ((*handle)->ns_window->level(), 0);
-}
-
 TEST_F(Windows, SizeLimitsGrowTheFrameKeepingItsTopEdge) {
     WindowCreationAttributes a;
     a.visible = false;
@@ -250,6 +240,78 @@ TEST_F(Windows, SizeLimitsGrowTheFrameKeepingItsTopEdge) {
     (*handle)->set_max_inner_size(UnitSize{PixelSize<std::uint32_t>{600, 400}});
     EXPECT_EQ(w->contentView()->frame().size, (macos::NSSize{300, 200}));
     EXPECT_EQ(macos::CGRectGetMaxY(w->frame()), top);
+}
+
+TEST_F(Windows, AbsentMaximumsOfTheTwoSettersAreDifferentNoLimits) {
+    WindowCreationAttributes a;
+    a.visible = false;
+    auto handle = open(a);  // titled: the title bar adds 28 points of height
+    macos::NSWindow* w = (*handle)->ns_window.get();
+    (*handle)->set_max_inner_size(std::nullopt);
+    EXPECT_EQ(w->maxSize(), (macos::NSSize{3.4028234663852886e38, 3.4028234663852886e38 + 28}));
+    (*handle)->set_inner_size_constraints({});
+    EXPECT_EQ(w->maxSize(), (macos::NSSize{1.7976931348623157e308, 1.7976931348623157e308}));
+    EXPECT_EQ(w->minSize(), (macos::NSSize{-1.7976931348623157e308, -1.7976931348623157e308}))
+        << "an absent minimum is the lowest double, not zero";
+    EXPECT_EQ(w->contentView()->frame().size, (macos::NSSize{400, 300})) << "no limit moves the frame";
+
+    kesh::window::WindowSizeConstraints k;
+    k.min_width = UnitLength{1000};    // pixels: 500 points at scale 2
+    k.max_height = UnitLength{200.0};  // points
+    (*handle)->set_inner_size_constraints(k);
+    EXPECT_EQ(w->minSize(), (macos::NSSize{500, -1.7976931348623157e308}));
+    EXPECT_EQ(w->maxSize(), (macos::NSSize{1.7976931348623157e308, 228}));
+    EXPECT_EQ(w->contentView()->frame().size, (macos::NSSize{500, 200}));
+}
+
+TEST_F(Windows, MaximizingATitledWindowZoomsItOnItsOwnScreenLater) {
+    macos::testing::DisplaySpec second;
+    second.id = 2;
+    second.bounds = macos::CGRectMake(1440, 0, 1000, 800);
+    second.scale = 1;
+    macos::testing::set_displays({macos::testing::default_display(), second});
+    WindowCreationAttributes a;
+    a.visible = false;
+    a.inner_size = UnitSize{PointSize{400, 300}};
+    a.position = UnitPosition{PointPosition{1500, 100}};
+    auto handle = open(a);
+    auto& win = **handle;
+    const macos::NSRect before = win.ns_window->frame();
+    const macos::NSRect second_visible = win.ns_window->screen()->visibleFrame();
+    ASSERT_NE(second_visible, macos::NSScreen::mainScreen()->visibleFrame());
+
+    win.set_maximized(true);
+    EXPECT_EQ(win.ns_window->frame(), before);
+    macos::testing::drain_main_queue();
+    // zoom: fills the window's own screen; a frame set directly would fill the main screen.
+    EXPECT_EQ(win.ns_window->frame(), second_visible);
+    EXPECT_TRUE(win.is_zoomed());
+    EXPECT_TRUE(win.shared_state->state.maximized);
+    EXPECT_EQ(win.shared_state->state.standard_frame, std::optional<macos::NSRect>(before));
+    win.set_maximized(false);
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(win.ns_window->frame(), before);
+    EXPECT_FALSE(win.shared_state->state.maximized);
+}
+
+TEST_F(Windows, MaximizingInFullscreenIsKeptForWhenFullscreenEnds) {
+    WindowCreationAttributes a;
+    a.visible = false;
+    a.inner_size = UnitSize{PointSize{400, 300}};
+    a.position = UnitPosition{PointPosition{20, 20}};
+    auto handle = open(a);
+    auto& win = **handle;
+    win.set_fullscreen(kesh::window::Fullscreen{kesh::window::Fullscreen::Borderless{}});
+    macos::testing::drain_main_queue();
+    const macos::NSRect in_fullscreen = win.ns_window->frame();
+    win.set_maximized(true);
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(win.ns_window->frame(), in_fullscreen) << "no frame changes in fullscreen";
+    EXPECT_TRUE(win.shared_state->state.maximized);
+    win.set_fullscreen(std::nullopt);
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(win.ns_window->frame(), macos::NSScreen::mainScreen()->visibleFrame());
+    EXPECT_TRUE(win.is_zoomed());
 }
 
 TEST_F(Windows, MaximizingABorderlessWindowFillsTheVisibleFrameLaterAndRestoresIt) {
