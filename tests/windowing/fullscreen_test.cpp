@@ -12,6 +12,7 @@
 #include "platform/macos/testing/testing.h"
 #include "platform/macos/testing/testing_display_capture.h"
 #include "platform/macos/testing/testing_windows.h"
+#include "second_display.h"
 #include "testing/log_capture.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/window.h"
@@ -238,11 +239,7 @@ TEST_F(FullscreenTest, BorderlessAndExclusiveSwitchInPlaceWithoutAToggle) {
 }
 
 TEST_F(FullscreenTest, MovingExclusiveFullscreenToAnotherDisplayGivesTheFirstOneBack) {
-    macos::testing::DisplaySpec second;
-    second.id = 2;
-    second.bounds = macos::CGRectMake(1440, 0, 1000, 800);
-    second.scale = 1;
-    macos::testing::set_displays({macos::testing::default_display(), second});
+    kesh::test::use_two_displays();
     UnownedWindow& w = open();
     w.set_fullscreen(exclusive(1280, 800, 1));
     macos::testing::drain_main_queue();

@@ -9,6 +9,7 @@
 #include "platform/macos/appkit/application.h"
 #include "platform/macos/testing/testing.h"
 #include "platform/macos/testing/testing_windows.h"
+#include "second_display.h"
 #include "windowing/platform_impl/macos/app_state.h"
 #include "windowing/platform_impl/macos/view.h"
 #include "windowing/testing.h"
@@ -59,6 +60,15 @@ WindowCreationAttributes host_main_window(bool minimizable) {
     a.focusable = false;
     a.inner_size = UnitSize{PointSize{0, 0}};
     a.position = UnitPosition{PointPosition{0, 0}};
+    return a;
+}
+
+// A hidden titled window of 400 × 300 points at the position.
+WindowCreationAttributes hidden_titled_at(PointPosition position) {
+    WindowCreationAttributes a;
+    a.visible = false;
+    a.inner_size = UnitSize{PointSize{400, 300}};
+    a.position = UnitPosition{position};
     return a;
 }
 
@@ -265,16 +275,8 @@ TEST_F(Windows, AbsentMaximumsOfTheTwoSettersAreDifferentNoLimits) {
 }
 
 TEST_F(Windows, MaximizingATitledWindowZoomsItOnItsOwnScreenLater) {
-    macos::testing::DisplaySpec second;
-    second.id = 2;
-    second.bounds = macos::CGRectMake(1440, 0, 1000, 800);
-    second.scale = 1;
-    macos::testing::set_displays({macos::testing::default_display(), second});
-    WindowCreationAttributes a;
-    a.visible = false;
-    a.inner_size = UnitSize{PointSize{400, 300}};
-    a.position = UnitPosition{PointPosition{1500, 100}};
-    auto handle = open(a);
+    kesh::test::use_two_displays();
+    auto handle = open(hidden_titled_at({1500, 100}));
     auto& win = **handle;
     const macos::NSRect before = win.ns_window->frame();
     const macos::NSRect second_visible = win.ns_window->screen()->visibleFrame();
@@ -295,11 +297,7 @@ TEST_F(Windows, MaximizingATitledWindowZoomsItOnItsOwnScreenLater) {
 }
 
 TEST_F(Windows, MaximizingInFullscreenIsKeptForWhenFullscreenEnds) {
-    WindowCreationAttributes a;
-    a.visible = false;
-    a.inner_size = UnitSize{PointSize{400, 300}};
-    a.position = UnitPosition{PointPosition{20, 20}};
-    auto handle = open(a);
+    auto handle = open(hidden_titled_at({20, 20}));
     auto& win = **handle;
     win.set_fullscreen(kesh::window::Fullscreen{kesh::window::Fullscreen::Borderless{}});
     macos::testing::drain_main_queue();
@@ -493,10 +491,7 @@ TEST_F(Windows, AnotherLibraryCanRecogniseAndAdjustTheWindowClassThroughTheRunti
 }
 
 TEST_F(Windows, TheScreenUnderTheRequestedPositionGivesTheScale) {
-    macos::testing::DisplaySpec second;
-    second.id = 2;
-    second.bounds = macos::CGRectMake(1440, 0, 1000, 800);
-    second.scale = 1;
+    auto second = kesh::test::second_display();
     macos::testing::set_displays({macos::testing::default_display(), second});
     struct Row {
         const char* name;
