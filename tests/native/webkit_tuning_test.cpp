@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/macos/foundation/foundation_objects.h"
+#include "platform/macos/testing/testing_desktop.h"
 #include "platform/macos/testing/testing_objc.h"
 #include "platform/macos/testing/testing_system_log.h"
 #include "platform/macos/webkit/webkit.h"
@@ -36,11 +37,11 @@ class WebKitTuning : public ::testing::Test {
 protected:
     void SetUp() override {
         swizzle_wkwebview_initializer();
-        macos::testing::set_os_version(14, 5, 0);
+        macos::testing::set_operating_system_version({14, 5, 0});
         macos::testing::take_system_log();
     }
     void TearDown() override {
-        macos::testing::set_os_version(14, 5, 0);
+        macos::testing::set_operating_system_version({14, 0, 0});
         macos::testing::take_system_log();
     }
     static objc::Strong<macos::WKWebView> page() {
@@ -85,7 +86,7 @@ TEST_F(WebKitTuning, OtherWebViewsAreLeftAloneAndOlderSystemsKeepTheSchedulingPo
         EXPECT_TRUE(view->configuration()->preferences()->app_nap());
         EXPECT_EQ(display_name(*view), "(none)");
     }
-    macos::testing::set_os_version(13, 6, 0);
+    macos::testing::set_operating_system_version({13, 6, 0});
     auto old = page();
     EXPECT_EQ(old->configuration()->preferences()->inactive_scheduling_policy(),
               macos::WKInactiveSchedulingPolicySuspend);
