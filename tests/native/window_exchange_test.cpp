@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "native_test_windows.h"
+#include "platform/macos/appkit/application.h"
 #include "platform/macos/objc/objc_blocks.h"
 #include "platform/macos/testing/testing_system_log.h"
 
@@ -54,6 +55,22 @@ TEST_F(WindowExchange, ThePolicyReachesAppKitsOwnQuestionsWhenAWindowIsMadeKey) 
     EXPECT_TRUE(window->isKeyWindow());
     EXPECT_FALSE(window->isMainWindow());
     window->orderOut(nullptr);
+}
+
+TEST_F(WindowExchange, AWindowThatReportsItselfANonActivatingPanelTakesAClickWithoutActivating) {
+    auto* app = macos::NSApplication::sharedApplication();
+    auto window = make_kesh_window(true);
+    const std::pair<std::int64_t, bool> activates_by_policy[] = {{0, true}, {1, true}, {2, false}, {3, false}};
+    for (const auto& [policy, activates] : activates_by_policy) {
+        SCOPED_TRACE("policy " + std::to_string(policy));
+        set_policy(window.get(), policy);
+        app->deactivate();
+        macos::NSEvent down;
+        down.type = macos::NSEventTypeLeftMouseDown;
+        window->sendEvent(down);
+        EXPECT_EQ(app->isActive(), activates);
+    }
+    app->deactivate();
 }
 
 TEST_F(WindowExchange, OnlyTheExchangedClassesChangeAndNSWindowKeepsItsOwnPanelAnswer) {
