@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "native_test_child.h"
 #include "platform/macos/foundation/foundation_objects.h"
 #include "platform/macos/testing/testing_desktop.h"
 #include "platform/macos/testing/testing_objc.h"
@@ -168,6 +169,25 @@ TEST_F(WebKitTuning, AShellWebViewOnASystemWithoutThePrivateMethodsIsStillBuiltW
     EXPECT_EQ(view->configuration()->processPool(), pool());
     EXPECT_EQ(macos::testing::take_system_log().size(), 4u);
     EXPECT_EQ(display_name(*view), "(none)");
+}
+
+// The installation runs once per process, so its failures are played in a child.
+TEST(WebKitTuningFailure, AColdPoolAndAMissingInitializerAreLoggedAndThePoolStaysCreated) {
+    native_test::expect_in_child(
+        [] {
+            objc::testing::class_removeMethod(macos::WKProcessPool::class_object(), objc::sel("_warmInitialProcess"));
+            objc::testing::class_removeMethod(macos::WKWebView::class_object(),
+                                              objc::sel("initWithFrame:configuration:"));
+            swizzle_wkwebview_initializer();
+            swizzle_wkwebview_initializer();
+            auto* pool = objc::cast<macos::WKProcessPool>(native::shared_process_pool());
+            if (!pool) return std::string("no shared pool; ");
+            return std::string(pool->warm_ups() == 0 ? "" : "the pool was warmed; ");
+        },
+        {
+            "[NativePellory_Plugin] WKProcessPool does not respond to _warmInitialProcess",
+            "[NativePellory_Plugin] Failed to swizzle WKWebView initializer",
+        });
 }
 
 }  // namespace
