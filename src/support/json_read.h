@@ -47,8 +47,8 @@ struct Field {
 };
 
 // A struct from an object (other keys ignored; members read in the object's order, by name; a
-// missing required field is reported after the fields present were read, in declaration order) or from an array holding
-// exactly the fields in declaration order.
+// missing required field is reported after the fields present were read, in declaration order)
+// or from an array holding exactly the fields in declaration order (read position by position).
 template <class T>
 Result<T> read_struct(const Json& value, std::string_view name, const std::vector<Field<T>>& fields) {
     T out{};
@@ -68,13 +68,15 @@ Result<T> read_struct(const Json& value, std::string_view name, const std::vecto
     if (value.is_array()) {
         const std::string expected = "struct " + std::string(name) + " with " + std::to_string(fields.size()) +
                                      (fields.size() == 1 ? " element" : " elements");
-        if (value.size() < fields.size()) return support::unexpected(invalid_length(value.size(), expected));
-        if (value.size() > fields.size())
-            return support::unexpected(invalid_length(value.size(), "fewer elements in array"));
+        // Position by position: a missing element or an ill-typed one, whichever comes first;
+        // elements left over only once every field has its value.
         for (size_t i = 0; i < fields.size(); ++i) {
+            if (i == value.size()) return support::unexpected(invalid_length(value.size(), expected));
             if (!fields[i].required && value[i].is_null()) continue;
             if (auto err = fields[i].read(value[i], out)) return support::unexpected(std::move(*err));
         }
+        if (value.size() > fields.size())
+            return support::unexpected(invalid_length(value.size(), "fewer elements in array"));
         return out;
     }
     return support::unexpected(invalid_type(value, "struct " + std::string(name)));
