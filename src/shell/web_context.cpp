@@ -117,10 +117,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
                                   [pending](SchemeResponse response) { pending->answer(std::move(response)); });
 }
 
-// The web views that have an owner, each until it is finalized.
+// The web views that have an owner, each until it is finalized. Never destroyed: GTK's thread
+// goes on past the end of main.
 std::set<WebKitWebView*>& owned_views() {
-    static std::set<WebKitWebView*> views;
-    return views;
+    static auto* views = new std::set<WebKitWebView*>();
+    return *views;
 }
 
 }  // namespace
@@ -134,7 +135,8 @@ WebKitWebContext* context_for(macos::WKProcessPool* pool) {
         objc::WeakRef pool;
         WebKitWebContext* context;
     };
-    static std::map<const macos::WKProcessPool*, Entry> contexts;
+    // Never destroyed, like the contexts that outlive main on GTK's thread.
+    static auto& contexts = *new std::map<const macos::WKProcessPool*, Entry>();
     // The contexts of pools that are gone go first: a new pool may have an old one's address.
     std::erase_if(contexts, [](auto& entry) {
         if (!entry.second.pool.expired()) return false;
