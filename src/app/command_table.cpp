@@ -65,16 +65,6 @@ shell::CommandTable::Command inline_command(Body body) {
 
 json label_field(const Invoke& invoke) { return invoke.webview_label; }
 
-json config_json(const window_configuration::AdditionalWindowConfiguration& c) {
-    json out = json::object();
-    auto put = [&](const char* key, const std::optional<bool>& v) { out[key] = v ? json(*v) : json(nullptr); };
-    put("prevents_activation", c.prevents_activation);
-    put("allows_cursor_interaction_when_inactive", c.allows_cursor_interaction_when_inactive);
-    put("hides_when_application_deactivates", c.hides_when_application_deactivates);
-    out["focus_policy"] = c.focus_policy ? json(static_cast<int>(*c.focus_policy)) : json(nullptr);
-    return out;
-}
-
 // --- task commands --------------------------------------------------------------------------
 
 CommandResult write_log(const Invoke& invoke) {
@@ -227,15 +217,25 @@ CommandResult get_platform_type(const Invoke&) {
     return json("macos");
 }
 
+// Reads the `config` argument; a key that the page's text of it repeats is refused.
+auto config_reader(const Invoke& invoke) {
+    return [&invoke](const json& value) {
+        return window_configuration::read_additional_window_configuration(value,
+                                                                          commands::repeated_members(invoke, "config"));
+    };
+}
+
 // Hands the configuration to the main thread: at once when already there (the shell delivers
-// invocations there), queued otherwise. `label` names the webview whose window is configured
-// when the task runs.
-CommandResult hand_over_configuration(const Invoke& invoke, std::string label,
+// invocations there), queued otherwise. The work holds the window resolved now; when that window
+// is gone by the time the work runs (or none was found), the failure is logged as for any other.
+CommandResult hand_over_configuration(const Invoke& invoke, std::optional<shell::WebviewWindow> window,
                                       window_configuration::AdditionalWindowConfiguration config) {
     auto app = invoke.app;
-    auto work = [app, label = std::move(label), config] {
-        if (auto window = app.get_webview_window(label)) {
+    auto work = [window = std::move(window), config] {
+        if (window) {
             window_configuration::apply_configuration_on_main_thread(*window, config);
+        } else {
+            window_configuration::report_configuration_failure("window not found");
         }
     };
     if (app.on_main_thread()) {
@@ -246,31 +246,31 @@ CommandResult hand_over_configuration(const Invoke& invoke, std::string label,
     return json(nullptr);
 }
 
-// The invoking window, whatever webviews it holds: no webview-window check here. A window that
-// has gone by the time the task runs is left alone.
+// The invoking window, whatever webviews it holds: no webview-window check here.
 CommandResult window_apply_additional_configuration(const Invoke& invoke) {
     const std::string& window = invoke.webview_label;
-    READ_ARG(config, "config", window_configuration::read_additional_window_configuration);
+    READ_ARG(config, "config", config_reader(invoke));
     support::log::Span span(window_configuration::kTarget, "window_apply_additional_configuration",
-                            {{"window", window}, {"config", config_json(config)}});
-    return hand_over_configuration(invoke, window, config);
+                            {{"window", window}, {"config", window_configuration::log_text(config)}});
+    return hand_over_configuration(invoke, invoke.app.get_webview_window(window), config);
 }
 
 CommandResult webview_window_apply_additional_configuration(const Invoke& invoke) {
     WEBVIEW_WINDOW(window);
-    READ_ARG(config, "config", window_configuration::read_additional_window_configuration);
+    READ_ARG(config, "config", config_reader(invoke));
     support::log::Span span(window_configuration::kTarget, "webview_window_apply_additional_configuration",
-                            {{"window", window.label()}, {"config", config_json(config)}});
-    return hand_over_configuration(invoke, window.label(), config);
+                            {{"window", window.label()}, {"config", window_configuration::log_text(config)}});
+    return hand_over_configuration(invoke, window, config);
 }
 
 CommandResult webview_window_apply_additional_configuration_by_label(const Invoke& invoke) {
     READ_ARG(label, "label", jr::read_string);
-    READ_ARG(config, "config", window_configuration::read_additional_window_configuration);
+    READ_ARG(config, "config", config_reader(invoke));
     support::log::Span span(window_configuration::kTarget, "webview_window_apply_additional_configuration_by_label",
-                            {{"label", label}, {"config", config_json(config)}});
-    if (!invoke.app.get_webview_window(label)) return command_error("Window with label '" + label + "' not found");
-    return hand_over_configuration(invoke, label, config);
+                            {{"label", label}, {"config", window_configuration::log_text(config)}});
+    auto window = invoke.app.get_webview_window(label);
+    if (!window) return command_error("Window with label '" + label + "' not found");
+    return hand_over_configuration(invoke, std::move(window), config);
 }
 
 #undef READ_ARG

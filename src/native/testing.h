@@ -29,6 +29,7 @@ namespace native {
 struct MouseEventsObserverTesting {
     static const std::shared_ptr<EventTapObserver>& tap(MouseEventsObserver& o) { return o.observer; }
     static macos::NSRunLoop* runLoop(MouseEventsObserver& o) { return o.runLoop; }
+    static MulticastDelegate<MouseEventsObserverListener>& listeners(MouseEventsObserver& o) { return *o.listeners; }
     static ThreadWithRunLoop& notificationThread() { return MouseEventsObserver::notificationThread(); }
 };
 

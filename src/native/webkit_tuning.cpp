@@ -7,7 +7,7 @@
 #include "native/window_exchange.h"
 #include "platform/macos/foundation/foundation_objects.h"
 #include "platform/macos/foundation/invocation.h"
-#include "platform/macos/foundation/os_version.h"
+#include "platform/macos/foundation/process_info.h"
 #include "platform/macos/objc/objc_blocks.h"
 #include "platform/macos/webkit/webkit.h"
 
@@ -108,7 +108,7 @@ id swizzled_init_with_frame(id self, SEL, macos::NSRect frame, id configuration)
         id preferences = objc::send<id>(configuration, "preferences");
         objc::send<void, BOOL>(preferences, "setAppNapEnabledSafe:", NO);
         objc::send<void, BOOL>(preferences, "setDOMTimersThrottlingEnabledSafe:", NO);
-        if (macos::isOperatingSystemAtLeastVersion({14, 0, 0})) {
+        if (macos::NSProcessInfo::isOperatingSystemAtLeastVersion({14, 0, 0})) {
             objc::send<void, std::uint64_t>(preferences,
                                             "setInactiveSchedulingPolicy:", macos::WKInactiveSchedulingPolicyNone);
         }

@@ -201,8 +201,9 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
             responder.reject("invalid invoke: the command name is missing");
             return;
         }
-        Invoke invoke{std::move(*line.command), std::move(line.args),          label,
-                      std::move(line.origin),   AppHandle(shared_from_this()), responder};
+        Invoke invoke{std::move(*line.command),        std::move(line.args),          label,
+                      std::move(line.origin),          AppHandle(shared_from_this()), responder,
+                      std::move(line.repeated_members)};
         if (invoke.command == kPageListenCommand) {
             if (const auto event = invoke.args.find("event"); event != invoke.args.end() && event->is_string()) {
                 std::lock_guard lock(listened_mutex_);

@@ -45,7 +45,7 @@ Result<WebviewWindow> AppHandle::create_webview_window(WindowAttributes attribut
     const std::string url = record->attributes.url;
 
     std::shared_ptr<PageEndpoint> page;
-    if (core_->page_host) page = core_->page_host->open(core_, record->attributes);
+    if (core_->page_host) page = core_->page_host->open(core_, record->attributes, record->web_view.get());
     if (!core_->add_window(record, page)) {
         if (page) page->close();
         return fail("a webview with label `" + label + "` already exists");

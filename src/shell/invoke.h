@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/app_handle.h"
+#include "shell/page_line.h"
 
 namespace shell {
 
@@ -43,6 +44,8 @@ struct Invoke {
     std::string origin;
     AppHandle app;
     Responder responder;
+    // Of the page's own text: the member names each object-valued argument held more than once.
+    RepeatedMembers repeated_members = {};
 
     std::optional<WebviewWindow> window() const { return app.get_webview_window(webview_label); }
 };

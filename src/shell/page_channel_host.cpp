@@ -30,7 +30,8 @@ class ChannelHost final : public PageHost {
 public:
     explicit ChannelHost(std::string path) : path_(std::move(path)) {}
 
-    std::unique_ptr<PageEndpoint> open(const std::shared_ptr<AppCore>&, const WindowAttributes& window) override {
+    std::unique_ptr<PageEndpoint> open(const std::shared_ptr<AppCore>&, const WindowAttributes& window,
+                                       objc::Object*) override {
         auto link = PageLink::connect(path_);
         if (!link) {
             support::log::warn(kTarget, "Cannot reach the page channel; the page stays inert",

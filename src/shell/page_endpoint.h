@@ -36,8 +36,11 @@ public:
 class PageHost {
 public:
     virtual ~PageHost() = default;
-    // The page of a new webview, not started yet; nullptr when the page stays inert.
-    virtual std::unique_ptr<PageEndpoint> open(const std::shared_ptr<AppCore>& app, const WindowAttributes& window) = 0;
+    // The page of a new webview, not started yet; nullptr when the page stays inert. `web_view`
+    // is the WebKit web view the window backend made for it (nullptr when it made none): the
+    // page runs in the web process pool of its configuration.
+    virtual std::unique_ptr<PageEndpoint> open(const std::shared_ptr<AppCore>& app, const WindowAttributes& window,
+                                               objc::Object* web_view) = 0;
 };
 
 // Chooses where pages run, from the environment: the web engine when a display is reachable

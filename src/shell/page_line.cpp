@@ -101,6 +101,31 @@ json value_of(std::string_view text) {
 
 bool is_string(std::string_view text) { return text.front() == '"'; }
 
+// The member names that each object-valued argument repeats; the text has been checked already.
+// Of an argument given twice, the later one counts, as in the parsed arguments.
+RepeatedMembers repeated_members_of(std::string_view args) {
+    RepeatedMembers out;
+    Reader reader(args);
+    reader.read_object(0, [&](std::string argument) {
+        std::erase_if(out, [&](const auto& entry) { return entry.first == argument; });
+        reader.skip_whitespace();
+        if (reader.peek() != '{') return reader.skip_value(1);
+        std::vector<std::string> names, repeated;
+        bool ok = reader.read_object(1, [&](std::string name) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(std::move(name));
+            } else if (std::find(repeated.begin(), repeated.end(), name) == repeated.end()) {
+                repeated.push_back(std::move(name));
+            }
+            reader.skip_whitespace();
+            return reader.skip_value(2);
+        });
+        if (!repeated.empty()) out.emplace_back(std::move(argument), std::move(repeated));
+        return ok;
+    });
+    return out;
+}
+
 std::string string_of(std::string_view text) {
     std::string out;
     Reader reader(text);
@@ -137,6 +162,7 @@ bool read_invoke(const Members& line, PageLine& out) {
     if (auto args = find(line, "args")) {
         if (args->front() != '{') return false;
         out.args = value_of(*args);
+        out.repeated_members = repeated_members_of(*args);
     }
     return optional_string(line, "origin", out.origin);
 }

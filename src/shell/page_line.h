@@ -18,6 +18,9 @@ inline constexpr int kMaxPageLineDepth = 128;
 
 enum class PageLineKind { invoke, emit, fetch };
 
+// Member names repeated in an argument's object, by argument key.
+using RepeatedMembers = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
 struct PageLine {
     PageLineKind kind = PageLineKind::invoke;
     // "invoke" (required) and "fetch" (optional): an integer or a string; null when absent.
@@ -25,6 +28,9 @@ struct PageLine {
     // "invoke": the command, absent when the page left it out (answered with an error).
     std::optional<std::string> command;
     nlohmann::json args = nlohmann::json::object();
+    // "invoke": for each argument whose value is an object, the member names that object's text
+    // holds more than once (args keeps one of each); only arguments with such names appear.
+    RepeatedMembers repeated_members;
     std::string origin;
     // "emit": the payload's JSON text as the line holds it ("null" when absent). It points into
     // the line's text, so it lives as long as that text.

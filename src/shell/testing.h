@@ -1,6 +1,10 @@
 #pragma once
 // Test hooks of the shell stand-in. Tests only: production code never includes this header.
 
+#include <map>
+#include <string>
+
+#include "platform/macos/webkit/webkit.h"
 #include "shell/app_handle.h"
 #include "shell/global_shortcut.h"
 
@@ -14,5 +18,13 @@ bool release_shortcut(const AppHandle& app, const global_shortcut::HotKey& hotke
 
 // Another application takes (or gives up) a hot key system-wide: registering it fails until then.
 void hold_hot_key_elsewhere(const global_shortcut::HotKey& hotkey, bool held = true);
+
+// The web engine's side, read on GTK's thread after the work posted there so far, while the
+// caller waits (at most 10 s; nothing when GTK does not answer). Web contexts are named by
+// their addresses, for comparing.
+// Each engine web view of a page, by its webview's label, with the context it runs in.
+std::map<std::string, const void*> engine_page_contexts();
+// The context that the web views of a pool's pages run in.
+const void* engine_context_of(macos::WKProcessPool* pool);
 
 }  // namespace shell::testing

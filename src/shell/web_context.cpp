@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
+#include <map>
 #include <set>
 
 #include "shell/app_core.h"
@@ -116,22 +117,63 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
                                   [pending](SchemeResponse response) { pending->answer(std::move(response)); });
 }
 
+// The web views that have an owner, each until it is finalized. Never destroyed: GTK's thread
+// goes on past the end of main.
+std::set<WebKitWebView*>& owned_views() {
+    static auto* views = new std::set<WebKitWebView*>();
+    return *views;
+}
+
 }  // namespace
 
-WebKitWebContext* shared_context() {
-    static WebKitWebContext* context = webkit_web_context_new();
-    return context;
+WebKitWebContext* context_for(macos::WKProcessPool* pool) {
+    if (!pool) {
+        static WebKitWebContext* poolless = webkit_web_context_new();
+        return poolless;
+    }
+    struct Entry {
+        objc::WeakRef pool;
+        WebKitWebContext* context;
+    };
+    // Never destroyed, like the contexts that outlive main on GTK's thread.
+    static auto& contexts = *new std::map<const macos::WKProcessPool*, Entry>();
+    // The contexts of pools that are gone go first: a new pool may have an old one's address.
+    std::erase_if(contexts, [](auto& entry) {
+        if (!entry.second.pool.expired()) return false;
+        g_object_unref(entry.second.context);
+        return true;
+    });
+    auto [it, made] = contexts.try_emplace(pool, Entry{objc::WeakRef(pool), nullptr});
+    if (made) it->second.context = webkit_web_context_new();
+    return it->second.context;
 }
 
 void set_owner(WebKitWebView* view, ViewOwner owner) {
     g_object_set_data_full(G_OBJECT(view), kOwnerKey, new ViewOwner(std::move(owner)),
                            [](gpointer data) { delete static_cast<ViewOwner*>(data); });
+    if (owned_views().insert(view).second) {
+        g_object_weak_ref(
+            G_OBJECT(view),
+            [](gpointer, GObject* gone) { owned_views().erase(reinterpret_cast<WebKitWebView*>(gone)); }, nullptr);
+    }
 }
 
-void serve_scheme(const std::string& scheme) {
-    static std::set<std::string> served;
-    if (!served.insert(scheme).second) return;
-    WebKitWebContext* context = shared_context();
+std::vector<std::pair<std::string, WebKitWebContext*>> owned_view_contexts() {
+    std::vector<std::pair<std::string, WebKitWebContext*>> out;
+    for (WebKitWebView* view : owned_views())
+        out.emplace_back(owner_of(view)->label, webkit_web_view_get_context(view));
+    return out;
+}
+
+void serve_scheme(WebKitWebContext* context, const std::string& scheme) {
+    constexpr const char* kServedKey = "pellory-served-schemes";
+    auto* served = static_cast<std::set<std::string>*>(g_object_get_data(G_OBJECT(context), kServedKey));
+    if (!served) {
+        served = new std::set<std::string>();
+        g_object_set_data_full(G_OBJECT(context), kServedKey, served,
+                               [](gpointer data) { delete static_cast<std::set<std::string>*>(data); });
+    }
+    if (!served->insert(scheme).second) return;
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());

@@ -1,8 +1,14 @@
 #pragma once
-// The web context all web views share, and the custom schemes served through it. GTK thread.
+// The web contexts the web views run in, one for each web process pool of the pages' WebKit
+// web views (the stand-in's, which the tuning makes one shared pool), and the custom schemes
+// served through them. GTK thread.
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/macos/webkit/webkit.h"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
@@ -19,15 +25,20 @@ struct ViewOwner {
     std::string label;
 };
 
-// Created at the first call; lives as long as the process.
-WebKitWebContext* shared_context();
+// The web context of the pool: made at the first call for it and released once the pool is
+// gone (a web view holds a reference of its own to the context it runs in). Web views without
+// a pool share one context that lives as long as the process.
+WebKitWebContext* context_for(macos::WKProcessPool* pool);
 
 // Marks the web view as the owner's; scheme requests of the web view go to the owner's app.
 void set_owner(WebKitWebView* view, ViewOwner owner);
 
-// Serves the scheme (once registered, for the rest of the process): each request of a web view
-// goes to the scheme handler of the web view's application, on the main thread, and its answer
-// back to the engine. A request of a view without a living application fails.
-void serve_scheme(const std::string& scheme);
+// Each live web view that has an owner: its label and the context it runs in.
+std::vector<std::pair<std::string, WebKitWebContext*>> owned_view_contexts();
+
+// Serves the scheme in the context (once registered, as long as the context lives): each request
+// of a web view goes to the scheme handler of the web view's application, on the main thread,
+// and its answer back to the engine. A request of a view without a living application fails.
+void serve_scheme(WebKitWebContext* context, const std::string& scheme);
 
 }  // namespace shell::web_engine

@@ -30,6 +30,8 @@ struct View {
     std::vector<std::string> schemes;
     std::weak_ptr<AppCore> app;
     PageEndpoint::OnLine on_line;
+    objc::Strong<macos::WKProcessPool> pool;  // of the window's WebKit web view; none without one
+    WebKitWebContext* context = nullptr;      // the pool's, referenced while the web view lives
     GtkWidget* toplevel = nullptr;
     WebKitWebView* webview = nullptr;
 };
@@ -138,7 +140,8 @@ void apply_geometry(View& view, const ViewGeometry& geometry) {
 }
 
 void create_view(const std::shared_ptr<View>& view, const std::string& url) {
-    for (const auto& scheme : view->schemes) serve_scheme(scheme);
+    view->context = WEBKIT_WEB_CONTEXT(g_object_ref(context_for(view->pool.get())));
+    for (const auto& scheme : view->schemes) serve_scheme(view->context, scheme);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     for (const auto& source : view->scripts) {
@@ -155,7 +158,7 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     webkit_user_content_manager_register_script_message_handler(content, kHandlerName);
 
     view->webview = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_context(), "user-content-manager", content, nullptr));
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", view->context, "user-content-manager", content, nullptr));
     g_object_unref(content);
     set_owner(view->webview, ViewOwner{view->app, view->label});
     if (view->window.devtools)
@@ -183,6 +186,8 @@ void destroy_view(View& view) {
     gtk_widget_destroy(view.toplevel);
     view.toplevel = nullptr;
     view.webview = nullptr;
+    g_object_unref(view.context);
+    view.context = nullptr;
 }
 
 std::string dispatch_call(const nlohmann::json& line) {
@@ -237,8 +242,11 @@ private:
 
 class EngineHost final : public PageHost {
 public:
-    std::unique_ptr<PageEndpoint> open(const std::shared_ptr<AppCore>& app, const WindowAttributes& window) override {
+    std::unique_ptr<PageEndpoint> open(const std::shared_ptr<AppCore>& app, const WindowAttributes& window,
+                                       objc::Object* web_view) override {
         auto view = std::make_shared<View>();
+        if (auto* wk = objc::cast<macos::WKWebView>(web_view); wk && wk->configuration())
+            view->pool = objc::Strong<macos::WKProcessPool>::retain(wk->configuration()->processPool());
         view->label = window.label;
         view->key = random_key();
         view->window = window;

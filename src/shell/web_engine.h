@@ -1,8 +1,9 @@
 #pragma once
 // Pages in a real web engine (WebKitGTK): every webview gets a web view of its own in an
-// offscreen GTK window that follows its stand-in window's size and visibility; all web views
-// share one web context (one web process pool). GTK runs on one thread of its own with its own
-// main loop; the shell reaches it only by posting to that thread and never waits on it.
+// offscreen GTK window that follows its stand-in window's size and visibility; each runs in the
+// web context of its WebKit web view's process pool, which the host's web views share. GTK runs
+// on one thread of its own with its own main loop; the shell reaches it only by posting to that
+// thread and never waits on it.
 //
 // A page talks to the host through the bridge injected into its main frame: page -> host over
 // one script message handler, host -> page by evaluating a dispatch call. The custom schemes

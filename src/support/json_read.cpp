@@ -33,6 +33,7 @@ std::string invalid_length(size_t length, std::string_view expected) {
 }
 
 std::string missing_field(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
+std::string duplicate_field(std::string_view key) { return "duplicate field `" + std::string(key) + "`"; }
 
 std::string unknown_variant(std::string_view given, std::span<const std::string_view> names) {
     std::string out = "unknown variant `" + std::string(given) + "`, expected ";

@@ -27,6 +27,7 @@ std::string describe(const Json& value);
 std::string invalid_type(const Json& value, std::string_view expected);
 std::string invalid_length(size_t length, std::string_view expected);
 std::string missing_field(std::string_view key);
+std::string duplicate_field(std::string_view key);
 std::string unknown_variant(std::string_view given, std::span<const std::string_view> names);
 
 Result<std::string> read_string(const Json& value);
@@ -47,10 +48,13 @@ struct Field {
 };
 
 // A struct from an object (other keys ignored; members read in the object's order, by name; a
-// missing required field is reported after the fields present were read, in declaration order) or from an array holding
-// exactly the fields in declaration order.
+// missing required field is reported after the fields present were read, in declaration order)
+// or from an array holding exactly the fields in declaration order (read position by position).
+// `repeated` names the keys that the object's text held more than once (the parsed object keeps
+// one of each): a field among them is refused as a duplicate when its turn comes.
 template <class T>
-Result<T> read_struct(const Json& value, std::string_view name, const std::vector<Field<T>>& fields) {
+Result<T> read_struct(const Json& value, std::string_view name, const std::vector<Field<T>>& fields,
+                      std::span<const std::string> repeated = {}) {
     T out{};
     if (value.is_object()) {
         // The members are visited as the object holds them (by name, byte-wise), so the first
@@ -58,7 +62,10 @@ Result<T> read_struct(const Json& value, std::string_view name, const std::vecto
         for (auto member = value.begin(); member != value.end(); ++member) {
             const std::string& key = member.key();
             auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == key; });
-            if (field == fields.end() || (!field->required && member->is_null())) continue;
+            if (field == fields.end()) continue;
+            if (std::find(repeated.begin(), repeated.end(), key) != repeated.end())
+                return support::unexpected(duplicate_field(key));
+            if (!field->required && member->is_null()) continue;
             if (auto err = field->read(*member, out)) return support::unexpected(std::move(*err));
         }
         for (const auto& field : fields)
@@ -68,13 +75,15 @@ Result<T> read_struct(const Json& value, std::string_view name, const std::vecto
     if (value.is_array()) {
         const std::string expected = "struct " + std::string(name) + " with " + std::to_string(fields.size()) +
                                      (fields.size() == 1 ? " element" : " elements");
-        if (value.size() < fields.size()) return support::unexpected(invalid_length(value.size(), expected));
-        if (value.size() > fields.size())
-            return support::unexpected(invalid_length(value.size(), "fewer elements in array"));
+        // Position by position: a missing element or an ill-typed one, whichever comes first;
+        // elements left over only once every field has its value.
         for (size_t i = 0; i < fields.size(); ++i) {
+            if (i == value.size()) return support::unexpected(invalid_length(value.size(), expected));
             if (!fields[i].required && value[i].is_null()) continue;
             if (auto err = fields[i].read(value[i], out)) return support::unexpected(std::move(*err));
         }
+        if (value.size() > fields.size())
+            return support::unexpected(invalid_length(value.size(), "fewer elements in array"));
         return out;
     }
     return support::unexpected(invalid_type(value, "struct " + std::string(name)));

@@ -3,6 +3,7 @@
 // sequence.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace support::utf8 {
@@ -12,5 +13,11 @@ namespace support::utf8 {
 size_t sequence_length(std::string_view text, size_t i);
 
 bool is_valid(std::string_view text);
+
+// The code point of the well-formed sequence of `length` bytes at text[i].
+char32_t decode(std::string_view text, size_t i, size_t length);
+
+// Appends the code point's UTF-8 bytes.
+void append(std::string& out, char32_t c);
 
 }  // namespace support::utf8

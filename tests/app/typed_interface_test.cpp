@@ -89,22 +89,110 @@ TEST(TypedInterface, NamedTypesAreInsertedOnceAndEarlierEntriesStay) {
               (std::vector<std::string>{"error", "warn", "info", "verbose"}));
 }
 
-TEST(TypedInterface, TextEventPayloadsAreNamedPlainStringsInsertedOnce) {
+// The named type a reference points to.
+const NamedType& named(const TypeCollection& types, const Type& reference) {
+    EXPECT_EQ(reference.kind, Type::Kind::Reference);
+    return types.at(reference.identity);
+}
+
+// "name:kind" per field, a reference naming its type and a nullable value marked with "?".
+std::vector<std::string> field_shapes(const TypeCollection& types, const NamedType& type) {
+    std::vector<std::string> out;
+    for (const auto& f : type.fields) {
+        const Type* t = &f.type;
+        std::string suffix;
+        if (t->kind == Type::Kind::Nullable) {
+            t = t->inner.get();
+            suffix = "?";
+        }
+        std::string kind = t->kind == Type::Kind::Reference ? types.at(t->identity).name
+                           : t->kind == Type::Kind::String  ? "string"
+                           : t->kind == Type::Kind::Number  ? "number"
+                           : t->kind == Type::Kind::Boolean ? "boolean"
+                                                            : "other";
+        out.push_back(f.name + ":" + kind + suffix);
+    }
+    return out;
+}
+
+TEST(TypedInterface, EveryTypedEventPayloadIsDescribedOnceWithItsKeysAndTheTypesItNames) {
     TypeCollection types;
     describe_page_event_payloads(types);
     describe_page_event_payloads(types);
-    std::map<std::string, int> by_name;
+    std::map<std::string, const NamedType*> by_name;
     for (const auto& [identity, type] : types) {
-        ++by_name[type.name];
         EXPECT_EQ(identity.rfind(type.name + "@", 0), 0u) << identity;
-        EXPECT_EQ(type.shape, NamedType::Shape::Newtype) << type.name;
-        ASSERT_EQ(type.fields.size(), 1u) << type.name;
-        EXPECT_EQ(type.fields[0].name, "");
-        EXPECT_EQ(type.fields[0].type.kind, Type::Kind::String);
-        EXPECT_EQ(type.documentation, "");
+        EXPECT_TRUE(by_name.emplace(type.name, &type).second) << type.name << " entered twice";
     }
-    EXPECT_EQ(by_name,
-              (std::map<std::string, int>{{"LineForStdout", 1}, {"LineFromStdin", 1}, {"MessageForTcpSocket", 1}}));
+    std::vector<std::string> names;
+    for (const auto& [name, type] : by_name) names.push_back(name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"DockPosition", "DockPositionDidChange", "LineForStdout", "LineFromStdin",
+                                        "MessageForTcpSocket", "Monitor", "PointerEventDidEmit", "PointerEventKind",
+                                        "PointerMonitorDidChange", "Position", "Rect", "ShortcutEvent"}));
+
+    for (const char* text : {"LineForStdout", "LineFromStdin", "MessageForTcpSocket"}) {
+        SCOPED_TRACE(text);
+        const NamedType& t = *by_name.at(text);
+        EXPECT_EQ(t.shape, NamedType::Shape::Newtype);
+        ASSERT_EQ(t.fields.size(), 1u);
+        EXPECT_EQ(t.fields[0].name, "");
+        EXPECT_EQ(t.fields[0].type.kind, Type::Kind::String);
+        EXPECT_EQ(t.documentation, "");
+    }
+
+    struct Shape {
+        const char* name;
+        std::vector<std::string> fields;
+        std::string documentation;
+    };
+    const Shape objects[] = {
+        {"PointerEventDidEmit", {"kind:PointerEventKind", "position:Position", "window_label:string"}, ""},
+        {"Position", {"x:number", "y:number"}, ""},
+        {"PointerMonitorDidChange", {"monitor:Monitor?"}, ""},
+        {"Monitor", {"bounds:Rect", "scaleFactor:number"}, ""},
+        {"Rect", {"x:number", "y:number", "width:number", "height:number"}, ""},
+        {"DockPositionDidChange", {"position:DockPosition"}, " Event emitted when the dock position changes"},
+        {"ShortcutEvent", {"eventName:string"}, ""},
+    };
+    for (const auto& o : objects) {
+        SCOPED_TRACE(o.name);
+        const NamedType& t = *by_name.at(o.name);
+        EXPECT_EQ(t.shape, NamedType::Shape::Object);
+        EXPECT_EQ(field_shapes(types, t), o.fields);
+        EXPECT_EQ(t.documentation, o.documentation);
+        for (const auto& f : t.fields) EXPECT_EQ(f.documentation, "") << f.name;
+    }
+    EXPECT_EQ(by_name.at("PointerEventKind")->variants,
+              (std::vector<std::string>{"pointermove", "pointerdown", "pointerup", "pointerenter", "pointerleave"}));
+    EXPECT_EQ(by_name.at("PointerEventKind")->documentation, "");
+    EXPECT_EQ(by_name.at("DockPosition")->variants,
+              (std::vector<std::string>{"unknown", "left", "right", "bottom", "top"}));
+    EXPECT_NE(by_name.at("DockPosition")->documentation, "");
+}
+
+TEST(TypedInterface, TheWindowConfigurationsFieldsCarryTheirDescriptions) {
+    TypeCollection types;
+    const NamedType& config = named(types, describe_additional_window_configuration(types));
+    EXPECT_EQ(
+        field_shapes(types, config),
+        (std::vector<std::string>{"prevents_activation:boolean?", "allows_cursor_interaction_when_inactive:boolean?",
+                                  "hides_when_application_deactivates:boolean?", "focus_policy:VLWindowFocusPolicy?"}));
+    const std::vector<std::string> first_lines = {
+        " This property controls whether the application is activated during interaction with the window.",
+        " This property controls whether the window allows cursor interaction when the application is inactive.",
+        " This property controls whether a window automatically hides itself when its owning application becomes "
+        "inactive",
+        " This property controls the window's focus behavior.",
+    };
+    ASSERT_EQ(config.fields.size(), first_lines.size());
+    for (size_t i = 0; i < first_lines.size(); ++i) {
+        SCOPED_TRACE(config.fields[i].name);
+        const auto& doc = config.fields[i].documentation;
+        EXPECT_EQ(doc.substr(0, doc.find('\n')), first_lines[i]);
+    }
+    EXPECT_NE(config.fields[0].documentation.find("NSPanel"), std::string::npos);
+    EXPECT_NE(config.fields[3].documentation.find("key/main"), std::string::npos);
 }
 
 TEST(TypedInterface, ConfigurationCommandsCarryTheirDocumentation) {

@@ -167,6 +167,19 @@ TEST(CommandTable, MainPageGetsEveryCommandsAnswerOrError) {
         EXPECT_EQ((*answer)[c.ok ? "data" : "error"], c.expected);
     }
 
+    // A key of the configuration given twice in the page's text is refused (a parsed object
+    // would keep only one of them).
+    ASSERT_TRUE(main->send_text(
+        R"({"kind":"invoke","id":"twice","label":"main","origin":"vellorane://localhost",)"
+        R"("command":"window_apply_additional_configuration",)"
+        R"("args":{"config":{"prevents_activation":true,"shadow":1,"shadow":2,"prevents_activation":false}}})"));
+    auto twice =
+        main->read_matching([](const json& j) { return j.value("kind", "") == "answer" && j["id"] == "twice"; });
+    ASSERT_TRUE(twice.has_value());
+    EXPECT_EQ((*twice)["status"], "error");
+    EXPECT_EQ((*twice)["error"],
+              invalid("config", "window_apply_additional_configuration", "duplicate field `prevents_activation`"));
+
     // A long poll stays open and holds up nothing else.
     auto poll = main->invoke("get_message_for_webview", {{"workerId", "w"}});
     auto log = main->call("write_log", {{"message", {{"level", "info"}, {"text", "while polling"}}}});

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "native/testing.h"
 #include "native_test_waiting.h"
+#include "platform/macos/dispatch/dispatch.h"
 #include "platform/macos/foundation/thread.h"
 #include "platform/macos/testing/testing.h"
 #include "platform/macos/testing/testing_desktop.h"
@@ -72,6 +74,87 @@ TEST_F(MouseEventsObserverTest, PointerEventsReachTheBlockOnTheMainThreadInTapOr
         EXPECT_EQ((*r.seen)[i].location, expected[i].second);  // screen points, y up from the bottom
         EXPECT_TRUE((*r.seen)[i].on_main);
     }
+}
+
+// A listener that records which of its operations was called, with which observer and event.
+struct OperationRecorder final : native::MouseEventsObserverListener {
+    struct Call {
+        std::string operation;
+        const MouseEventsObserver* observer;
+        macos::NSEventType type;
+    };
+    std::vector<Call> calls;
+    void record(const char* operation, MouseEventsObserver& o, const macos::NSEvent& e) {
+        calls.push_back({operation, &o, e.type});
+    }
+    void mouseEvent_leftMouseDown(MouseEventsObserver& o, const macos::NSEvent& e) override {
+        record("leftMouseDown", o, e);
+    }
+    void mouseEvent_leftMouseUp(MouseEventsObserver& o, const macos::NSEvent& e) override {
+        record("leftMouseUp", o, e);
+    }
+    void mouseEvent_leftMouseDragged(MouseEventsObserver& o, const macos::NSEvent& e) override {
+        record("leftMouseDragged", o, e);
+    }
+    void mouseEvent_mouseMoved(MouseEventsObserver& o, const macos::NSEvent& e) override { record("mouseMoved", o, e); }
+};
+
+TEST_F(MouseEventsObserverTest, EachEventTypeReachesItsOwnOperationWithTheObserverFirst) {
+    using namespace macos;
+    auto observer = MouseEventsObserver::init();
+    auto recorder = std::make_shared<OperationRecorder>();
+    observer->addListener(recorder);
+    const std::vector<std::pair<CGEventType, std::string>> expected = {
+        {kCGEventLeftMouseDragged, "leftMouseDragged"},
+        {kCGEventLeftMouseDown, "leftMouseDown"},
+        {kCGEventMouseMoved, "mouseMoved"},
+        {kCGEventLeftMouseUp, "leftMouseUp"},
+    };
+    for (const auto& [type, operation] : expected) macos::testing::post_pointer_event(type, {5, 5});
+    ASSERT_TRUE(native_test::run_main_until([&] { return recorder->calls.size() >= expected.size(); }));
+    ASSERT_EQ(recorder->calls.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].second);
+        EXPECT_EQ(recorder->calls[i].operation, expected[i].second);
+        EXPECT_EQ(recorder->calls[i].observer, observer.get());
+        EXPECT_EQ(recorder->calls[i].type, static_cast<NSEventType>(expected[i].first));
+    }
+}
+
+TEST_F(MouseEventsObserverTest, AnEventWithNoListenerLeftSwitchesTheTapOffButNeverBeforeTheFirstSwitchOn) {
+    auto observer = MouseEventsObserver::init();
+    auto* tap = MouseEventsObserverTesting::tap(*observer)->eventTap();
+    auto reached_main = std::make_shared<int>(0);
+    auto count_main_turns = [&] {
+        // A run-loop pass performs signalled sources before blocks, so once a second flush has
+        // run, the tap's callback for the event has too, and has dispatched its main-thread
+        // block ahead of this one.
+        ASSERT_TRUE(native_test::flush(MouseEventsObserverTesting::runLoop(*observer)));
+        ASSERT_TRUE(native_test::flush(MouseEventsObserverTesting::runLoop(*observer)));
+        macos::dispatch_async(macos::dispatch_get_main_queue(), [reached_main] { ++*reached_main; });
+    };
+
+    // Never switched on: the switch-off that an event without listeners schedules changes
+    // nothing, and the tap goes on seeing events.
+    EXPECT_EQ(macos::testing::post_pointer_event(macos::kCGEventMouseMoved, {1, 1}), 1);
+    count_main_turns();
+    ASSERT_TRUE(native_test::run_main_until([&] { return *reached_main == 1; }));
+    EXPECT_TRUE(enable_calls(*observer).empty());
+    EXPECT_TRUE(macos::testing::tap_is_enabled(tap));
+
+    // Switched on, then the set empties without a removal (as a weak table drops members that
+    // are gone when it compacts itself): the next event finds it empty and switches the tap off.
+    Recording r;
+    observer->addListener(r.listener);
+    EXPECT_EQ(enable_calls(*observer), (std::vector<bool>{true}));
+    MouseEventsObserverTesting::listeners(*observer).removeAll();
+    EXPECT_EQ(macos::testing::post_pointer_event(macos::kCGEventMouseMoved, {2, 2}), 1);
+    count_main_turns();
+    ASSERT_TRUE(native_test::run_main_until([&] { return *reached_main == 2; }));
+    EXPECT_EQ(enable_calls(*observer), (std::vector<bool>{true, false}));
+    EXPECT_FALSE(macos::testing::tap_is_enabled(tap));
+    EXPECT_EQ(macos::testing::post_pointer_event(macos::kCGEventMouseMoved, {3, 3}), 0) << "the tap is off";
+    EXPECT_TRUE(r.seen->empty());
 }
 
 TEST_F(MouseEventsObserverTest, TapFollowsTheListenerSetOnTheNotificationThread) {

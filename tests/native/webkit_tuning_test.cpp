@@ -6,7 +6,9 @@
 
 #include <mutex>
 
+#include "native_test_child.h"
 #include "platform/macos/foundation/foundation_objects.h"
+#include "platform/macos/testing/testing_desktop.h"
 #include "platform/macos/testing/testing_objc.h"
 #include "platform/macos/testing/testing_system_log.h"
 #include "platform/macos/webkit/webkit.h"
@@ -36,11 +38,11 @@ class WebKitTuning : public ::testing::Test {
 protected:
     void SetUp() override {
         swizzle_wkwebview_initializer();
-        macos::testing::set_os_version(14, 5, 0);
+        macos::testing::set_operating_system_version({14, 5, 0});
         macos::testing::take_system_log();
     }
     void TearDown() override {
-        macos::testing::set_os_version(14, 5, 0);
+        macos::testing::set_operating_system_version({14, 0, 0});
         macos::testing::take_system_log();
     }
     static objc::Strong<macos::WKWebView> page() {
@@ -85,7 +87,7 @@ TEST_F(WebKitTuning, OtherWebViewsAreLeftAloneAndOlderSystemsKeepTheSchedulingPo
         EXPECT_TRUE(view->configuration()->preferences()->app_nap());
         EXPECT_EQ(display_name(*view), "(none)");
     }
-    macos::testing::set_os_version(13, 6, 0);
+    macos::testing::set_operating_system_version({13, 6, 0});
     auto old = page();
     EXPECT_EQ(old->configuration()->preferences()->inactive_scheduling_policy(),
               macos::WKInactiveSchedulingPolicySuspend);
@@ -167,6 +169,25 @@ TEST_F(WebKitTuning, AShellWebViewOnASystemWithoutThePrivateMethodsIsStillBuiltW
     EXPECT_EQ(view->configuration()->processPool(), pool());
     EXPECT_EQ(macos::testing::take_system_log().size(), 4u);
     EXPECT_EQ(display_name(*view), "(none)");
+}
+
+// The installation runs once per process, so its failures are played in a child.
+TEST(WebKitTuningFailure, AColdPoolAndAMissingInitializerAreLoggedAndThePoolStaysCreated) {
+    native_test::expect_in_child(
+        [] {
+            objc::testing::class_removeMethod(macos::WKProcessPool::class_object(), objc::sel("_warmInitialProcess"));
+            objc::testing::class_removeMethod(macos::WKWebView::class_object(),
+                                              objc::sel("initWithFrame:configuration:"));
+            swizzle_wkwebview_initializer();
+            swizzle_wkwebview_initializer();
+            auto* pool = objc::cast<macos::WKProcessPool>(native::shared_process_pool());
+            if (!pool) return std::string("no shared pool; ");
+            return std::string(pool->warm_ups() == 0 ? "" : "the pool was warmed; ");
+        },
+        {
+            "[NativePellory_Plugin] WKProcessPool does not respond to _warmInitialProcess",
+            "[NativePellory_Plugin] Failed to swizzle WKWebView initializer",
+        });
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "native_test_child.h"
 #include "native_test_windows.h"
+#include "platform/macos/appkit/application.h"
 #include "platform/macos/objc/objc_blocks.h"
+#include "platform/macos/testing/testing_objc.h"
 #include "platform/macos/testing/testing_system_log.h"
 
 namespace {
@@ -56,6 +59,22 @@ TEST_F(WindowExchange, ThePolicyReachesAppKitsOwnQuestionsWhenAWindowIsMadeKey) 
     window->orderOut(nullptr);
 }
 
+TEST_F(WindowExchange, AWindowThatReportsItselfANonActivatingPanelTakesAClickWithoutActivating) {
+    auto* app = macos::NSApplication::sharedApplication();
+    auto window = make_kesh_window(true);
+    const std::pair<std::int64_t, bool> activates_by_policy[] = {{0, true}, {1, true}, {2, false}, {3, false}};
+    for (const auto& [policy, activates] : activates_by_policy) {
+        SCOPED_TRACE("policy " + std::to_string(policy));
+        set_policy(window.get(), policy);
+        app->deactivate();
+        macos::NSEvent down;
+        down.type = macos::NSEventTypeLeftMouseDown;
+        window->sendEvent(down);
+        EXPECT_EQ(app->isActive(), activates);
+    }
+    app->deactivate();
+}
+
 TEST_F(WindowExchange, OnlyTheExchangedClassesChangeAndNSWindowKeepsItsOwnPanelAnswer) {
     make_kesh_window(true);  // installs KeshWindow's answers
     auto plain = make_window(macos::NSWindow::class_object());
@@ -104,6 +123,49 @@ TEST_F(WindowExchange, ASwapWithAMissingMethodAnswersNoAndChangesNothing) {
     EXPECT_FALSE(objc::send<BOOL>(obj, "one"));
     EXPECT_TRUE(objc::send<BOOL>(obj, "other"));
     obj->release();
+}
+
+// The exchanges are installed once per process, so their failures are played in a child.
+TEST(WindowExchangeFailure, AnInitializerThatCannotBeExchangedIsLoggedOnceAndNotRetried) {
+    native_test::expect_in_child(
+        [] {
+            objc::testing::class_removeMethod(macos::NSWindow::class_object(),
+                                              objc::sel("initWithContentRect:styleMask:backing:defer:"));
+            swizzle_nswindow_initializer();
+            swizzle_nswindow_initializer();
+            return std::string();
+        },
+        {"[NativePellory_Plugin] Failed to swizzle NSWindow initializer"});
+}
+
+TEST(WindowExchangeFailure, EachAnswerThatCannotBeExchangedIsLoggedWithItsClassAndTheOthersStillAre) {
+    native_test::expect_in_child(
+        [] {
+            // A system whose NSWindow lacks the three answers: KeshWindow has key and main
+            // answers of its own, so only its panel answer fails; the inspector window inherits
+            // all three, so all three fail.
+            for (const char* answer : {"canBecomeKeyWindow", "canBecomeMainWindow", "_isNonactivatingPanel"})
+                objc::testing::class_removeMethod(macos::NSWindow::class_object(), objc::sel(answer));
+            swizzle_nswindow_initializer();
+            auto kesh = make_kesh_window(false);
+            set_policy(kesh.get(), 2);
+            std::string problem;
+            if (!objc::send<BOOL>(kesh.get(), "canBecomeKeyWindow"))
+                problem += "KeshWindow's key answer is not exchanged; ";
+            if (objc::send<BOOL>(kesh.get(), "canBecomeMainWindow"))
+                problem += "KeshWindow's main answer is not exchanged; ";
+            auto inspector = make_window(objc::NSClassFromString("_WKInspectorWindow"));
+            if (objc::send<std::int64_t>(inspector.get(), "vlFocusPolicy") != 2)
+                problem += "the inspector window was not configured; ";
+            make_kesh_window(true);  // a second window exchanges and logs nothing again
+            return problem;
+        },
+        {
+            "[NativePellory_Plugin] Failed to swizzle KeshWindow '_isNonactivatingPanel'",
+            "[NativePellory_Plugin] Failed to swizzle _WKInspectorWindow 'canBecomeKeyWindow'",
+            "[NativePellory_Plugin] Failed to swizzle _WKInspectorWindow 'canBecomeMainWindow'",
+            "[NativePellory_Plugin] Failed to swizzle _WKInspectorWindow '_isNonactivatingPanel'",
+        });
 }
 
 }  // namespace

@@ -62,6 +62,43 @@ TEST(GeometryReaders, RequireEveryFieldWithItsType) {
     EXPECT_TRUE(options->emitEnterLeave);
 }
 
+TEST(GeometryReaders, ArraysAreReadPositionByPositionBeforeTheirLengthIsJudged) {
+    struct Case {
+        const char* name;
+        json value;
+        std::string error;
+    };
+    const std::vector<Case> rects = {
+        {"a short array whose second element is ill-typed", json::array({1, "a"}),
+         "invalid type: string \"a\", expected f64"},
+        {"a short array", json::array({1, 2}), "invalid length 2, expected struct Rect with 4 elements"},
+        {"an empty array", json::array(), "invalid length 0, expected struct Rect with 4 elements"},
+        {"a long array", json::array({1, 2, 3, 4, 5}), "invalid length 5, expected fewer elements in array"},
+        {"a long array with an ill-typed field", json::array({1, 2, 3, "x", 5}),
+         "invalid type: string \"x\", expected f64"},
+        {"a string", "a", "invalid type: string \"a\", expected struct Rect"},
+    };
+    for (const auto& c : rects) {
+        SCOPED_TRACE(c.name);
+        auto r = overlay::read_rect(c.value);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), c.error);
+    }
+    EXPECT_EQ(overlay::read_tracking_area_options(json::array({true})).error(),
+              "invalid length 1, expected struct TrackingAreaOptions with 2 elements");
+    EXPECT_EQ(overlay::read_tracking_area_options(json::array({1})).error(),
+              "invalid type: integer `1`, expected a boolean");
+    EXPECT_EQ(window_configuration::read_additional_window_configuration(json::array({true, 3})).error(),
+              "invalid type: integer `3`, expected a boolean");
+
+    auto rect = overlay::read_rect(json::array({1, 2, -300, -40}));
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->x, 1.0);
+    EXPECT_EQ(rect->y, 2.0);
+    EXPECT_EQ(rect->width, -300.0);
+    EXPECT_EQ(rect->height, -40.0);
+}
+
 TEST(GeometryReaders, LogTextNamesTheTypeAndItsFieldsInOrder) {
     EXPECT_EQ(overlay::log_text(overlay::Rect{10, 20, 300, 40.5}),
               "Rect { x: 10.0, y: 20.0, width: 300.0, height: 40.5 }");

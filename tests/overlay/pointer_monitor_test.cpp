@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
 #include <limits>
+#include <stdexcept>
 
+#include "overlay/mouse_tracking/pipeline.h"
 #include "overlay/mouse_tracking/pointer_monitor.h"
 #include "platform/macos/core_graphics/pointer.h"
 #include "platform/macos/testing/testing_pointer.h"
@@ -59,6 +63,137 @@ TEST_F(Displays, CrossingToAnIdenticalSecondDisplayIsReportedOnce) {
     EXPECT_FALSE(detector.poll());
 }
 
+// The producer's clock in tests: virtual time that a sleep moves on at once, with a hook that
+// plays what happens meanwhile. A producer that keeps sleeping without end fails the test.
+struct VirtualClock {
+    using time_point = ProducerClock::time_point;
+    time_point now{};
+    std::vector<time_point> sleeps;      // the instants slept until, in order
+    std::function<void()> while_asleep;  // runs at each sleep, after the clock moved
+
+    static asio::awaitable<void> sleep(VirtualClock* self, time_point until) {
+        self->sleeps.push_back(until);
+        if (self->sleeps.size() > 100) throw std::runtime_error("the producer never ended");
+        self->now = std::max(self->now, until);
+        if (self->while_asleep) self->while_asleep();
+        co_return;
+    }
+    ProducerClock clock() {
+        return {[this] { return now; }, [this](time_point until) { return sleep(this, until); }};
+    }
+    double seconds(time_point t) const { return std::chrono::duration<double>(t - time_point{}).count(); }
+};
+
+// Runs the producer on this thread until it ends; false (with the reason) when it failed.
+::testing::AssertionResult run_producer(support::channel::Sender<MonitorChangeEvent> sender,
+                                        std::function<std::optional<MonitorChangeEvent>()> poll, VirtualClock& clock) {
+    asio::io_context io;
+    std::exception_ptr failure;
+    bool ended = false;
+    asio::co_spawn(io, produce_monitor_change_events(std::move(sender), std::move(poll), clock.clock()),
+                   [&](std::exception_ptr e) {
+                       ended = true;
+                       failure = e;
+                   });
+    io.run();
+    if (!ended) return ::testing::AssertionFailure() << "the producer did not end";
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            return ::testing::AssertionFailure() << e.what();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::optional<std::string> name_of(const MonitorChangeEvent& e) {
+    return e.monitor ? e.monitor->name : std::optional<std::string>("(none)");
+}
+
+TEST_F(Displays, TheProducerSendsTheFirstDisplayAtOnceThenPollsOnceASecondFromEachPollsStart) {
+    using namespace std::chrono_literals;
+    auto [tx, rx] = support::channel::bounded<MonitorChangeEvent>(kMonitorChannelCapacity);
+    auto receiver = std::make_shared<support::channel::Receiver<MonitorChangeEvent>>(std::move(rx));
+    VirtualClock clock;
+    MonitorChangeDetector detector;
+    point_at(100, 100);
+    std::vector<double> polls;
+    std::vector<size_t> sent_before_sleep;
+    std::vector<MonitorChangeEvent> received;
+    auto poll = [&] {
+        polls.push_back(clock.seconds(clock.now));
+        if (polls.size() == 3) clock.now += 1500ms;  // a slow display query
+        return detector.poll();
+    };
+    clock.while_asleep = [&] {
+        while (auto e = receiver->try_recv()) received.push_back(std::move(*e));
+        sent_before_sleep.push_back(received.size());
+        if (clock.sleeps.size() == 4) point_at(-50, -50);  // off every display
+        if (clock.sleeps.size() == 5) {
+            receiver.reset();  // the consumer is gone
+            point_at(100, 100);
+        }
+    };
+    ASSERT_TRUE(run_producer(std::move(tx), poll, clock));
+    EXPECT_EQ(polls, (std::vector<double>{0, 1, 2, 3.5, 4.5, 5.5})) << "a late poll is followed at once";
+    std::vector<double> sleeps;
+    for (auto t : clock.sleeps) sleeps.push_back(clock.seconds(t));
+    EXPECT_EQ(sleeps, (std::vector<double>{1, 2, 3, 4.5, 5.5})) << "no sleep after the send that failed";
+    EXPECT_EQ(sent_before_sleep.front(), 1u) << "the display under the pointer went out before the first sleep";
+    ASSERT_EQ(received.size(), 2u);
+    ASSERT_TRUE(received[0].monitor);
+    EXPECT_EQ(received[0].monitor->position.x, 0);
+    EXPECT_FALSE(received[1].monitor) << "the pointer left every display";
+}
+
+TEST(MonitorProducer, AFullChannelMakesItWaitWithoutPollingAndNothingIsLost) {
+    auto [tx, rx] = support::channel::bounded<MonitorChangeEvent>(kMonitorChannelCapacity);
+    auto receiver = std::make_shared<support::channel::Receiver<MonitorChangeEvent>>(std::move(rx));
+    VirtualClock clock;
+    int polls = 0;
+    // Every poll finds another display; nobody reads until the channel has been full a while.
+    auto poll = [&] {
+        ++polls;
+        return MonitorChangeEvent{shell::MonitorDescription{"Monitor #" + std::to_string(polls), {}, {}, 1}};
+    };
+    std::vector<std::optional<std::string>> received;
+    auto drain = [&] {
+        while (auto e = receiver->try_recv()) received.push_back(name_of(*e));
+    };
+    int sleeps_while_full = 0;
+    clock.while_asleep = [&] {
+        if (polls == static_cast<int>(kMonitorChannelCapacity) + 1 && received.empty()) {
+            // The eleventh change waits for room; the consumer catches up after three waits.
+            if (++sleeps_while_full == 3) drain();
+        } else if (polls == static_cast<int>(kMonitorChannelCapacity) + 3) {
+            drain();
+            receiver.reset();
+        }
+    };
+    ASSERT_TRUE(run_producer(std::move(tx), poll, clock));
+    EXPECT_EQ(sleeps_while_full, 3) << "the full channel was waited on without polling, not given up";
+    EXPECT_EQ(polls, static_cast<int>(kMonitorChannelCapacity) + 4) << "the send after the consumer left ended it";
+    std::vector<std::optional<std::string>> expected;
+    for (size_t i = 1; i <= kMonitorChannelCapacity + 3; ++i) expected.push_back("Monitor #" + std::to_string(i));
+    EXPECT_EQ(received, expected) << "every change, in order, none dropped while full";
+}
+
+TEST(MonitorProducer, EndsAtTheFirstChangeOnceTheConsumerIsGone) {
+    auto [tx, rx] = support::channel::bounded<MonitorChangeEvent>(kMonitorChannelCapacity);
+    { auto gone = std::move(rx); }
+    VirtualClock clock;
+    int polls = 0;
+    auto poll = [&]() -> std::optional<MonitorChangeEvent> {
+        // Nothing changes at first: the producer goes on polling until a change finds no one.
+        if (++polls < 3) return std::nullopt;
+        return MonitorChangeEvent{};
+    };
+    ASSERT_TRUE(run_producer(std::move(tx), poll, clock));
+    EXPECT_EQ(polls, 3);
+    EXPECT_EQ(clock.sleeps.size(), 2u);
+}
+
 TEST(MonitorComparison, SizeScaleNameAndPositionCount) {
     shell::MonitorDescription base{"Monitor #41234", {2880, 1800}, {0, 0}, 2};
     struct Case {
@@ -67,9 +202,9 @@ TEST(MonitorComparison, SizeScaleNameAndPositionCount) {
         bool same;
     };
     auto with = [&](auto change) {
-        auto d = base;
-        change(d);
-        return std::optional(d);
+        std::optional<shell::MonitorDescription> d = base;
+        change(*d);
+        return d;
     };
     const std::vector<Case> cases = {
         {"identical", base, true},

@@ -54,6 +54,11 @@ TEST(ParseShortcut, AcceptedFormsAndErrors) {
         {"Cmd++", {}, "Unknown key: "},
         {"cmd+,", {}, "Unknown key: ,"},
         {"Numpad1", {}, "Unknown key: NUMPAD1"},
+        // Upper-casing follows Unicode, not ASCII alone: a dotless i and a long s name I and S.
+        {"\u017fhift+\u0131", {{.shift = true}, "KeyI"}, ""},
+        {"cmd+\u00df", {}, "Unknown key: SS"},
+        {"\u00e4+\u00f6", {}, "Unknown key: \u00c4"},
+        {"a+\ufb01", {}, "Invalid shortcut component: 'FI' in 'a+\ufb01'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

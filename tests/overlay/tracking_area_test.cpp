@@ -6,10 +6,13 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "overlay/mouse_tracking/commands.h"
 #include "overlay/mouse_tracking/pipeline.h"
 #include "overlay/tracking_fakes.h"
+#include "platform/macos/appkit/window.h"
+#include "platform/macos/testing/testing_windows.h"
 
 namespace {
 
@@ -263,26 +266,103 @@ TEST(TrackingCommands, PoisonedLockRejectsEveryCommandWithNull) {
     }
 }
 
-TEST(Pass, WindowsInLabelOrderAndClosedWindowsDropped) {
+TEST(Pass, EveryEventOfTheWindowWhoseLabelSortsFirstComesFirst) {
+    PluginState state;
+    FakeWindow main, upper, lower;
+    Strings journal;
+    FakeDirectory directory;
+    directory.windows = {{"main", &main}, {"w-B", &upper}, {"w-a", &lower}};
+    // Created in another order than the byte-wise one ("main" < "w-B" < "w-a").
+    for (const auto& label : {"w-a", "main", "w-B"}) {
+        FakeWindow& w = *directory.windows[label];
+        w.journal = &journal;
+        auto id = create(state, label, true, false);
+        ASSERT_TRUE(commands::tracking_area_set_region(state, w, label, id, Rect{0, 0, 100, 100}));
+    }
+    send_mouse_event(state, directory, down(1, 1));
+    EXPECT_EQ(journal, (Strings{"pointerenter@1,1:main/0", "pointerdown@1,1:main/0", "pointerenter@1,1:w-B/0",
+                                "pointerdown@1,1:w-B/0", "pointerenter@1,1:w-a/0", "pointerdown@1,1:w-a/0"}));
+}
+
+TEST(Pass, AClosedWindowsStateGoesAtTheNextEventWithoutEvents) {
     PluginState state;
     FakeWindow a, b;
     FakeDirectory directory;
     directory.windows = {{"main", &a}, {"w-b", &b}};
-    // Created in the other order; the pass still serves "main" first.
-    std::vector<std::string> emitted;
-    for (const auto& label : {"w-b", "main"}) {
-        auto id = create(state, label, false, false);
-        FakeWindow& w = *directory.windows[label];
-        ASSERT_TRUE(commands::tracking_area_set_region(state, w, label, id, Rect{0, 0, 100, 100}));
+    for (const auto& label : {"main", "w-b"}) {
+        auto id = create(state, label, true, true);
+        ASSERT_TRUE(
+            commands::tracking_area_set_region(state, *directory.windows[label], label, id, Rect{0, 0, 100, 100}));
     }
     send_mouse_event(state, directory, move(1, 1));
-    EXPECT_EQ(a.event_texts(), (Strings{"pointermove@1,1:main/0"}));
-    EXPECT_EQ(b.event_texts(), (Strings{"pointermove@1,1:w-b/0"}));
+    ASSERT_EQ(b.event_texts(), (Strings{"pointerenter@1,1:w-b/0", "pointermove@1,1:w-b/0"}));
+    b.clear();
 
-    // w-b closes: its state goes at the next event, and a new create starts at 0 again.
+    // w-b closes with the pointer inside its clickable area: no leave and no click-through
+    // switch, and a new create with its label starts at 0 again.
     directory.windows.erase("w-b");
-    send_mouse_event(state, directory, move(2, 2));
+    send_mouse_event(state, directory, move(200, 200));
+    EXPECT_TRUE(b.event_texts().empty());
+    EXPECT_TRUE(b.ignore_switches.empty());
+    EXPECT_EQ(a.event_texts(),
+              (Strings{"pointerenter@1,1:main/0", "pointermove@1,1:main/0", "pointerleave@200,200:main/0"}));
     EXPECT_EQ(create(state, "w-b", false, false), "w-b/0");
+}
+
+// The listener block's conversion, on the stand-in's one display (1440x900 points).
+class ListenerBlock : public ::testing::Test {
+protected:
+    void TearDown() override { macos::testing::reset_displays(); }
+    static macos::NSEvent event(macos::NSEventType type, macos::NSPoint location, macos::NSInteger window = 0) {
+        macos::NSEvent e;
+        e.type = type;
+        e.locationInWindow = location;
+        e.windowNumber = window;
+        return e;
+    }
+};
+
+TEST_F(ListenerBlock, LeftPressReleaseAndMoveBecomeDesktopPointsFromTheTopLeft) {
+    auto* raw = objc::cast<macos::NSWindow>(objc::class_createInstance(macos::NSWindow::class_object()));
+    auto window = objc::Strong<macos::NSWindow>::adopt(raw);
+    window->setReleasedWhenClosed(false);
+    objc::send<objc::id, macos::NSRect, macos::NSWindowStyleMask, macos::NSBackingStoreType, objc::BOOL>(
+        raw, "initWithContentRect:styleMask:backing:defer:", macos::NSMakeRect(0, 0, 50, 50),
+        macos::NSWindowStyleMaskBorderless, macos::NSBackingStoreBuffered, objc::NO);
+    window->setFrameOrigin({100, 200});
+    struct Case {
+        const char* name;
+        macos::NSEvent event;
+        std::optional<MouseEvent> expected;
+    };
+    const Case cases[] = {
+        {"a move on the screen: y is flipped", event(macos::NSEventTypeMouseMoved, {10, 880}), move(10, 20)},
+        {"a press in a window: its origin is added",
+         event(macos::NSEventTypeLeftMouseDown, {5, 6}, raw->windowNumber()), down(105, 694)},
+        {"a release", event(macos::NSEventTypeLeftMouseUp, {0, 0}), up(0, 900)},
+        {"a drag", event(macos::NSEventTypeLeftMouseDragged, {10, 880}), std::nullopt},
+        {"a right press", event(macos::NSEventTypeRightMouseDown, {10, 880}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto got = mouse_event_from(c.event);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (!got) continue;
+        EXPECT_EQ(got->x, c.expected->x);
+        EXPECT_EQ(got->y, c.expected->y);
+        EXPECT_EQ(got->kind, c.expected->kind);
+    }
+    window->close();
+}
+
+TEST_F(ListenerBlock, NothingWithoutAScreenOrOffTheMainThread) {
+    const auto e = event(macos::NSEventTypeMouseMoved, {10, 880});
+    std::optional<MouseEvent> elsewhere = move(0, 0);
+    std::thread([&] { elsewhere = mouse_event_from(e); }).join();
+    EXPECT_FALSE(elsewhere) << "off the main thread";
+    ASSERT_TRUE(mouse_event_from(e)) << "on the main thread, with a screen";
+    macos::testing::set_displays({});
+    EXPECT_FALSE(mouse_event_from(e)) << "without a screen";
 }
 
 TEST(Pipeline, BacklogKeepsTheNewestOfEachRunInOrder) {

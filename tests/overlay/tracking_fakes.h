@@ -22,6 +22,8 @@ struct FakeWindow final : TrackedWindow {
 
     std::vector<PointerEventDidEmit> events;
     std::vector<bool> ignore_switches;  // the values sent to set_ignore_cursor_events
+    // When set, every window's events also go here, in the order they were emitted.
+    std::vector<std::string>* journal = nullptr;
 
     template <class T>
     shell::Result<T> answer(T value) {
@@ -32,15 +34,20 @@ struct FakeWindow final : TrackedWindow {
     shell::Result<shell::PhysicalPosition> inner_position() override { return answer(position); }
     shell::Result<shell::PhysicalSize> inner_size() override { return answer(size); }
     shell::Result<double> scale_factor() override { return answer(scale); }
-    void emit_pointer_event(const PointerEventDidEmit& e) override { events.push_back(e); }
+    void emit_pointer_event(const PointerEventDidEmit& e) override {
+        events.push_back(e);
+        if (journal) journal->push_back(text_of(e));
+    }
     void set_ignore_cursor_events(bool ignore) override { ignore_switches.push_back(ignore); }
 
-    // "kind@x,y:id" per event.
+    // "kind@x,y:id".
+    static std::string text_of(const PointerEventDidEmit& e) {
+        return std::string(pellory_host::pointer_events::to_string(e.kind)) + "@" + std::to_string(e.position.x) + "," +
+               std::to_string(e.position.y) + ":" + e.window_label;
+    }
     std::vector<std::string> event_texts() const {
         std::vector<std::string> out;
-        for (const auto& e : events)
-            out.push_back(std::string(pellory_host::pointer_events::to_string(e.kind)) + "@" +
-                          std::to_string(e.position.x) + "," + std::to_string(e.position.y) + ":" + e.window_label);
+        for (const auto& e : events) out.push_back(text_of(e));
         return out;
     }
     void clear() {

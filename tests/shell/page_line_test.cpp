@@ -43,6 +43,33 @@ TEST(PageLine, ReadsEachKindWithItsFields) {
     EXPECT_EQ(fetch->headers, (std::vector<std::pair<std::string, std::string>>{{"A", "1"}}));
 }
 
+TEST(PageLine, AnInvokeNotesTheMemberNamesEachObjectArgumentRepeats) {
+    struct Case {
+        const char* name;
+        std::string args;
+        RepeatedMembers repeated;
+    };
+    const std::vector<Case> cases = {
+        {"none repeated", R"({"config":{"a":1,"b":2},"label":"x"})", {}},
+        {"one name twice, another three times",
+         R"({"config":{"a":1,"b":true,"a":null,"b":2,"b":3,"c":{}}})",
+         {{"config", {"a", "b"}}}},
+        {"only the argument's own members count", R"({"config":{"inner":{"a":1,"a":2}},"x":[{"a":1,"a":2}]})", {}},
+        {"an argument given twice: the later one counts",
+         R"({"config":{"a":1,"a":2},"config":{"b":1,"b":2}})",
+         {{"config", {"b"}}}},
+        {"each argument its own",
+         R"({"one":{"k":1,"k":2},"two":{"k":1},"three":{"j":0,"j":0}})",
+         {{"one", {"k"}}, {"three", {"j"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto line = parse_page_line(R"({"kind":"invoke","id":1,"command":"c","args":)" + c.args + "}");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->repeated_members, c.repeated);
+    }
+}
+
 TEST(PageLine, AFieldOfTheWrongTypeMakesNoLine) {
     const char* bad[] = {
         R"([])",

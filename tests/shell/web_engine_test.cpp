@@ -8,10 +8,13 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/macos/testing/testing_objc.h"
 #include "shell/builder.h"
 #include "shell/page_scripts.h"
+#include "shell/page_web_view.h"
 #include "shell/plugins.h"
 #include "shell/runtime.h"
+#include "shell/testing.h"
 #include "support/runtime.h"
 #include "windowing/testing.h"
 
@@ -294,6 +297,67 @@ TEST(WebEngine, LinkClicksGoToTheShellOrTheOpenerAsTheirListenersDecide) {
             EXPECT_EQ(made[0].webview_label, "main");
         }
         EXPECT_EQ(run.report["prevented"][i], c.prevented);
+    }
+}
+
+// The pools that page web views are initialised with, in turn: the page class's initializer as
+// a tuning would replace it, in miniature.
+std::vector<macos::WKProcessPool*> g_next_pools;
+
+objc::id init_in_next_pool(objc::id self, objc::SEL, macos::NSRect frame, objc::id configuration) {
+    objc::send<void, objc::id>(configuration, "setProcessPool:", g_next_pools.front());
+    g_next_pools.erase(g_next_pools.begin());
+    return objc::send_super<objc::id, macos::NSRect, objc::id>(
+        self, page_web_view_class(), objc::sel("initWithFrame:configuration:"), frame, configuration);
+}
+
+TEST(WebEngine, EachPageRunsInTheWebContextOfItsWebViewsProcessPool) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    kesh::testing::reset_live();
+    support::Runtime runtime(2);
+    async_runtime::set(runtime.executor());
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::unsetenv("PELLORY_PAGE_CHANNEL");
+
+    auto shared = macos::WKProcessPool::make();
+    auto own = macos::WKProcessPool::make();
+    g_next_pools = {shared.get(), shared.get(), own.get()};
+    objc::Class* page_class = page_web_view_class();
+    ASSERT_TRUE(objc::class_addMethod(page_class, objc::sel("initWithFrame:configuration:"),
+                                      objc::imp(&init_in_next_pool), "@@:{CGRect=dddd}@"));
+    struct Restore {
+        objc::Class* cls;
+        ~Restore() { objc::testing::class_removeMethod(cls, objc::sel("initWithFrame:configuration:")); }
+    } restore{page_class};
+
+    std::map<std::string, const void*> contexts;
+    const void* shared_context = nullptr;
+    const void* own_context = nullptr;
+    Builder builder;
+    builder.setup([&](AppHandle& app) -> Result<void> {
+        for (const char* label : {"a", "b", "c"}) {
+            WindowAttributes w;
+            w.label = label;
+            w.url = "about:blank";
+            w.visible = false;
+            if (auto window = app.create_webview_window(w); !window) return support::unexpected(window.error());
+        }
+        contexts = testing::engine_page_contexts();
+        shared_context = testing::engine_context_of(shared.get());
+        own_context = testing::engine_context_of(own.get());
+        return app.exit(0);
+    });
+    auto app = builder.build(Context{});
+    ASSERT_TRUE(app.has_value());
+    EXPECT_EQ(app->run_return(nullptr), 0);
+    ::unsetenv("DISPLAY");
+
+    ASSERT_NE(shared_context, nullptr) << "GTK did not answer";
+    EXPECT_NE(own_context, shared_context);
+    for (const auto& [label, context] : {std::pair{"a", shared_context}, {"b", shared_context}, {"c", own_context}}) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(contexts.count(label));
+        EXPECT_EQ(contexts[label], context);
     }
 }
 

@@ -2,6 +2,7 @@
 // Reading a command's arguments from the invocation's JSON object, one key at a time, with the
 // error texts the page sees: "invalid args `key` for command `name`: reason".
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,9 @@
 namespace pellory_host::commands {
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
+
+// The member names that the page's text of the argument `key` (an object) held more than once.
+std::span<const std::string> repeated_members(const shell::Invoke& invoke, std::string_view key);
 
 // The value under `key`, read by `reader` (a function of the JSON value answering a
 // support::Expected<T, std::string>); other keys are ignored.

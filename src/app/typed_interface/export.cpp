@@ -145,6 +145,10 @@ void describe_page_event_payloads(TypeCollection& types) {
         t.fields = {{"", Type::string(), ""}};
         insert_named(types, std::move(t));
     }
+    describe_pointer_event_did_emit(types);
+    describe_pointer_monitor_did_change(types);
+    describe_dock_position_did_change(types);
+    describe_shortcut_event(types);
 }
 
 std::vector<CommandDescription> export_commands(TypeCollection& types) {

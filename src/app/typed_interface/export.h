@@ -12,9 +12,10 @@ namespace pellory_host::typed_interface {
 // Inserts every named type a command uses (once) and gives the command descriptions.
 std::vector<CommandDescription> export_commands(TypeCollection& types);
 
-// Inserts (once) the payload types of the three page events that carry one text each:
-// LineForStdout, LineFromStdin and MessageForTcpSocket, each a newtype of one unnamed string
-// without documentation, so that the page sees each as a plain string.
+// Inserts (once) the payload types of the seven typed page events, with the types they refer
+// to: LineForStdout, LineFromStdin and MessageForTcpSocket, each a newtype of one unnamed string
+// without documentation, so that the page sees each as a plain string; PointerEventDidEmit,
+// PointerMonitorDidChange, DockPositionDidChange and ShortcutEvent, each an object.
 void describe_page_event_payloads(TypeCollection& types);
 
 }  // namespace pellory_host::typed_interface

@@ -8,7 +8,13 @@ namespace pellory_host::typed_interface {
 
 Type describe_rect(TypeCollection& types);
 Type describe_monitor(TypeCollection& types);
+Type describe_position(TypeCollection& types);
+Type describe_pointer_event_kind(TypeCollection& types);
+Type describe_pointer_event_did_emit(TypeCollection& types);
+Type describe_pointer_monitor_did_change(TypeCollection& types);
 Type describe_dock_position(TypeCollection& types);
+Type describe_dock_position_did_change(TypeCollection& types);
+Type describe_shortcut_event(TypeCollection& types);
 Type describe_window_focus_policy(TypeCollection& types);
 Type describe_additional_window_configuration(TypeCollection& types);
 Type describe_edge_insets(TypeCollection& types);

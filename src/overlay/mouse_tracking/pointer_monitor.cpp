@@ -19,25 +19,9 @@ constexpr auto kPollInterval = 1s;
 // How long the producer waits before it tries a full channel again.
 constexpr auto kFullChannelRetry = 10ms;
 
-asio::awaitable<void> produce(support::channel::Sender<MonitorChangeEvent> sender) {
-    MonitorChangeDetector detector;
-    asio::steady_timer timer(co_await asio::this_coro::executor);
-    for (;;) {
-        const auto deadline = std::chrono::steady_clock::now() + kPollInterval;
-        std::optional<MonitorChangeEvent> pending = detector.poll();
-        while (pending) {
-            auto result = sender.send(std::move(*pending));
-            pending.reset();
-            if (result.sent()) break;
-            auto rejected = std::move(result).error();
-            if (rejected.reason == support::channel::SendError::Closed) co_return;
-            pending = std::move(rejected.value);
-            timer.expires_after(kFullChannelRetry);
-            co_await timer.async_wait(asio::use_awaitable);
-        }
-        timer.expires_at(deadline);
-        co_await timer.async_wait(asio::use_awaitable);
-    }
+asio::awaitable<void> steady_sleep_until(ProducerClock::time_point deadline) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, deadline);
+    co_await timer.async_wait(asio::use_awaitable);
 }
 
 }  // namespace
@@ -75,8 +59,32 @@ std::optional<MonitorChangeEvent> MonitorChangeDetector::poll() {
     return MonitorChangeEvent{std::move(current)};
 }
 
+asio::awaitable<void> produce_monitor_change_events(support::channel::Sender<MonitorChangeEvent> sender,
+                                                    std::function<std::optional<MonitorChangeEvent>()> poll,
+                                                    ProducerClock clock) {
+    for (;;) {
+        const auto deadline = clock.now() + kPollInterval;
+        std::optional<MonitorChangeEvent> pending = poll();
+        while (pending) {
+            auto result = sender.send(std::move(*pending));
+            pending.reset();
+            if (result.sent()) break;
+            auto rejected = std::move(result).error();
+            if (rejected.reason == support::channel::SendError::Closed) co_return;
+            pending = std::move(rejected.value);
+            co_await clock.sleep_until(clock.now() + kFullChannelRetry);
+        }
+        co_await clock.sleep_until(deadline);
+    }
+}
+
 void start_producing_monitor_change_events(shell::AppHandle, support::channel::Sender<MonitorChangeEvent> sender) {
-    asio::co_spawn(shell::async_runtime::handle(), produce(std::move(sender)), asio::detached);
+    auto detector = std::make_shared<MonitorChangeDetector>();
+    ProducerClock clock{[] { return std::chrono::steady_clock::now(); }, &steady_sleep_until};
+    asio::co_spawn(shell::async_runtime::handle(),
+                   produce_monitor_change_events(
+                       std::move(sender), [detector] { return detector->poll(); }, std::move(clock)),
+                   asio::detached);
 }
 
 }  // namespace pellory_host::mouse_tracking

@@ -2,6 +2,9 @@
 // The monitor under the pointer: the pointer's location, the change detector of the
 // once-a-second producer, and the producer task itself.
 
+#include <asio/awaitable.hpp>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 #include "overlay/pointer_events/pointer_events.h"
@@ -38,8 +41,21 @@ private:
     std::optional<shell::MonitorDescription> last_;
 };
 
-// Polls once a second and sends each change, waiting while the channel is full; ends when the
-// receiver is gone.
+// What the producer waits on: the monotonic clock, and a sleep until an instant of it.
+struct ProducerClock {
+    using time_point = std::chrono::steady_clock::time_point;
+    std::function<time_point()> now;
+    std::function<asio::awaitable<void>(time_point)> sleep_until;
+};
+
+// The producer's loop: `poll` at most once a second (from the start of one poll to the start of
+// the next; one that ran late is followed at once), each change sent, waiting while the channel
+// is full; ends when the receiver is gone.
+asio::awaitable<void> produce_monitor_change_events(support::channel::Sender<MonitorChangeEvent> sender,
+                                                    std::function<std::optional<MonitorChangeEvent>()> poll,
+                                                    ProducerClock clock);
+
+// Starts the loop on the runtime with the pointer and the displays, on the steady clock.
 void start_producing_monitor_change_events(shell::AppHandle app, support::channel::Sender<MonitorChangeEvent> sender);
 
 }  // namespace pellory_host::mouse_tracking

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/unicode_case.h"
+
 namespace pellory_host::shortcuts {
 namespace {
 
@@ -66,10 +68,7 @@ size_t white_space_before(std::string_view text) {
 std::string trimmed_upper(std::string_view part) {
     while (size_t n = part.empty() ? 0 : white_space_at(part, 0)) part.remove_prefix(n);
     while (size_t n = white_space_before(part)) part.remove_suffix(n);
-    std::string out(part);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
+    return support::unicode::to_upper(part);
 }
 
 std::optional<Modifier> modifier_named(std::string_view part) {

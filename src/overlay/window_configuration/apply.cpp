@@ -45,8 +45,12 @@ shell::Result<void> apply_additional_configuration(const shell::WebviewWindow& w
 void apply_configuration_on_main_thread(const shell::WebviewWindow& window,
                                         const AdditionalWindowConfiguration& config) {
     if (auto applied = apply_additional_configuration(window, config); !applied) {
-        support::log::error("pellory_host", "Failed to apply window configuration", {{"err", applied.error().message}});
+        report_configuration_failure(applied.error().message);
     }
+}
+
+void report_configuration_failure(std::string_view err) {
+    support::log::error("pellory_host", "Failed to apply window configuration", {{"err", std::string(err)}});
 }
 
 }  // namespace pellory_host::window_configuration

@@ -15,9 +15,12 @@ inline constexpr std::string_view kTarget = "pellory_host::window_configuration"
 shell::Result<void> apply_additional_configuration(const shell::WebviewWindow& window,
                                                    const AdditionalWindowConfiguration& config);
 
-// What the set-up hook and the configuration commands run on the main thread: applies the configuration and logs
-// "Failed to apply window configuration" with `err` when that fails.
+// What the set-up hook and the configuration commands run on the main thread: applies the
+// configuration and reports a failure.
 void apply_configuration_on_main_thread(const shell::WebviewWindow& window,
                                         const AdditionalWindowConfiguration& config);
+
+// Logs "Failed to apply window configuration" at error level with the failure in `err`.
+void report_configuration_failure(std::string_view err);
 
 }  // namespace pellory_host::window_configuration

@@ -572,8 +572,10 @@ void NSWindow::performWindowDragWithEvent(const NSEvent* event) {
 
 void NSWindow::sendEvent(const NSEvent& event) {
     auto keep = objc::Strong<NSWindow>::retain(this);
-    // A click activates the application unless the window prevents activation.
-    if (event.type == NSEventTypeLeftMouseDown && !prevents_activation_)
+    // A click activates the application unless the window prevents activation or is a
+    // non-activating panel (as its class, or a method exchanged on it, answers).
+    if (event.type == NSEventTypeLeftMouseDown && !prevents_activation_ &&
+        !objc::send<objc::BOOL>(this, "_isNonactivatingPanel"))
         NSApplication::sharedApplication()->activateIgnoringOtherApps(true);
     objc::send<void, const NSEvent*>(this, "sendEvent:", &event);
 }

@@ -193,7 +193,8 @@ public:
     void setCanHide(bool can) { can_hide_ = can; }
     bool allowsCursorRectsWhenInactive() const { return cursor_rects_when_inactive_; }
     void setAllowsCursorRectsWhenInactive(bool allows) { cursor_rects_when_inactive_ = allows; }
-    // A window that prevents activation lets a click through without activating the application.
+    // A window that prevents activation, like one that answers _isNonactivatingPanel with YES,
+    // takes a click without activating the application.
     bool preventsActivation() const { return prevents_activation_; }
     void setPreventsActivation(bool prevents) { prevents_activation_ = prevents; }
     void performWindowDragWithEvent(const NSEvent* event);

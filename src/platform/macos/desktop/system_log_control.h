@@ -1,5 +1,5 @@
 #pragma once
-// Controls of the system log, the operating system's version and the window server's private calls.
+// Controls of the system log and the window server's private calls.
 // The stand-in's own controls; tests reach them through testing_system_log.h.
 
 #include <cstdint>
@@ -10,9 +10,6 @@ namespace macos::internal {
 
 // The lines written with NSLog since the last call, oldest first; forgets them.
 std::vector<std::string> take_system_log();
-
-// The version the operating system reports (default 14.5.0).
-void set_os_version(int major, int minor, int patch);
 
 // The window server's private calls that a system may lack.
 enum class WindowServerCall { MainConnectionID, SetConnectionProperty, GetWindowTags, SetWindowTags };

@@ -12,46 +12,13 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The code point of the well-formed sequence of n bytes at text[i].
-char32_t decode_at(std::string_view text, size_t i, size_t n) {
-    auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
-    switch (n) {
-        case 1:
-            return b(0);
-        case 2:
-            return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-        case 3:
-            return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-        default:
-            return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    }
-}
-
 }  // namespace
 
 std::u16string utf16_of(std::string_view utf8) {
     std::u16string out;
     for (size_t i = 0; i < utf8.size();) {
         size_t n = support::utf8::sequence_length(utf8, i);
-        char32_t c = n ? decode_at(utf8, i, n) : kReplacement;
+        char32_t c = n ? support::utf8::decode(utf8, i, n) : kReplacement;
         i += n ? n : 1;
         if (c >= 0x10000) {
             c -= 0x10000;
@@ -74,7 +41,7 @@ std::string utf8_of(std::u16string_view utf16) {
         } else if (c >= 0xD800 && c < 0xE000) {
             c = kReplacement;
         }
-        append_utf8(out, c);
+        support::utf8::append(out, c);
     }
     return out;
 }

@@ -1,13 +1,12 @@
 #pragma once
-// Test hooks of the system log, the operating system's version and the window server's
-// private calls. Production code never includes this header.
+// Test hooks of the system log and the window server's private calls. Production code never
+// includes this header.
 
 #include "platform/macos/desktop/system_log_control.h"
 
 namespace macos::testing {
 
 using internal::reset_window_server;
-using internal::set_os_version;
 using internal::set_window_server_call_present;
 using internal::set_window_tags_read_fails;
 using internal::take_system_log;
