@@ -25,6 +25,7 @@ struct PageLine {
     // "invoke": the command, absent when the page left it out (answered with an error).
     std::optional<std::string> command;
     nlohmann::json args = nlohmann::json::object();
+    // "invoke" and "emit": the origin of the page that sent the line; empty when absent.
     std::string origin;
     // "emit": the payload's JSON text as the line holds it ("null" when absent). It points into
     // the line's text, so it lives as long as that text.

@@ -2,10 +2,13 @@
 
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
+#include <filesystem>
 #include <set>
+#include <vector>
 
 #include "shell/app_core.h"
 #include "shell/gtk_thread.h"
+#include "shell/web_process/page_bridge_protocol.h"
 #include "support/log.h"
 
 namespace shell::web_engine {
@@ -116,11 +119,44 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
                                   [pending](SchemeResponse response) { pending->answer(std::move(response)); });
 }
 
+std::set<std::string>& served_schemes() {
+    static std::set<std::string> served;
+    return served;
+}
+
+// Each web process starts the page bridge's module with the application's origins.
+void on_initialize_web_process(WebKitWebContext* context, gpointer) {
+    std::vector<std::string> origins = local_origins();
+    std::vector<const char*> texts;
+    for (const auto& origin : origins) texts.push_back(origin.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context, g_variant_new_strv(texts.data(), static_cast<gssize>(texts.size())));
+}
+
+WebKitWebContext* make_context() {
+    WebKitWebContext* context = webkit_web_context_new();
+    std::error_code error;
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / web_process::kModuleFolder;
+    if (error || !std::filesystem::is_regular_file(folder / web_process::kModuleFile, error)) {
+        support::log::error(kTarget, "The page bridge's web-process module is missing; no page can reach the host",
+                            {{"path", (folder / web_process::kModuleFile).string()}});
+    }
+    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+    g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_initialize_web_process), nullptr);
+    return context;
+}
+
 }  // namespace
 
 WebKitWebContext* shared_context() {
-    static WebKitWebContext* context = webkit_web_context_new();
+    static WebKitWebContext* context = make_context();
     return context;
+}
+
+std::vector<std::string> local_origins() {
+    std::vector<std::string> out;
+    for (const auto& scheme : served_schemes()) out.push_back(scheme + "://localhost");
+    return out;
 }
 
 void set_owner(WebKitWebView* view, ViewOwner owner) {
@@ -129,8 +165,7 @@ void set_owner(WebKitWebView* view, ViewOwner owner) {
 }
 
 void serve_scheme(const std::string& scheme) {
-    static std::set<std::string> served;
-    if (!served.insert(scheme).second) return;
+    if (!served_schemes().insert(scheme).second) return;
     WebKitWebContext* context = shared_context();
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
@@ -19,8 +20,13 @@ struct ViewOwner {
     std::string label;
 };
 
-// Created at the first call; lives as long as the process.
+// Created at the first call; lives as long as the process. Its web processes load the page
+// bridge's module from the folder beside the executable (web_process/page_bridge_protocol.h).
 WebKitWebContext* shared_context();
+
+// "<scheme>://localhost" of every scheme served so far: the application's own origins, which the
+// page bridge is given to.
+std::vector<std::string> local_origins();
 
 // Marks the web view as the owner's; scheme requests of the web view go to the owner's app.
 void set_owner(WebKitWebView* view, ViewOwner owner);
