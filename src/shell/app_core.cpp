@@ -227,7 +227,7 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
         // it here, in the order of the lines; the others, and the pages, from the main thread.
         events.dispatch(line.event, line.payload, label, Delivery::page_thread);
         // Nothing to do there unless a page has asked to listen to the event or a host listener waits.
-        if (!page_listeners_.listened(line.event) && !events.has_listeners(line.event, Delivery::main_thread)) return;
+        if (!pages_may_hear(line.event) && !events.has_listeners(line.event, Delivery::main_thread)) return;
         std::weak_ptr<AppCore> weak = weak_from_this();
         post(MainMessage{[weak, name = std::move(line.event), payload = std::string(line.payload), label] {
                              auto self = weak.lock();
@@ -266,10 +266,9 @@ void AppCore::refuse_emit(const std::string& label, const PageLine& line) {
     }
     // The origin is the page's; a long one is cut.
     constexpr size_t kShown = 200;
-    support::log::warn(kTarget, "Refusing the events of a page outside the application; its later ones go unrecorded",
-                       {{"label", label},
-                        {"origin", line.origin.substr(0, kShown)},
-                        {"length", std::to_string(line.origin.size())}});
+    support::log::warn(
+        kTarget, "Refusing the events of a page outside the application; its later ones go unrecorded",
+        {{"label", label}, {"origin", line.origin.substr(0, kShown)}, {"length", std::to_string(line.origin.size())}});
 }
 
 void AppCore::fetch_for_page(const std::string& label, PageLine line) {

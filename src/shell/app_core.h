@@ -87,6 +87,8 @@ public:
     Result<uint64_t> add_page_listener(const std::string& label, std::string event);
     void remove_page_listener(const std::string& label, uint64_t id);
     std::vector<std::shared_ptr<PageEndpoint>> pages_listening(const std::string& event) const;
+    // Whether some page listens to the event, or has a listen request for it on its way.
+    bool pages_may_hear(std::string_view event) const { return page_listeners_.listened(event); }
 
     // A line from the page of the webview `label` (called on the page's reader thread); a line
     // that is no page line is logged by its length and dropped.

@@ -136,7 +136,8 @@ void on_initialize_web_process(WebKitWebContext* context, gpointer) {
 WebKitWebContext* make_context() {
     WebKitWebContext* context = webkit_web_context_new();
     std::error_code error;
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / web_process::kModuleFolder;
+    const auto folder =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / web_process::kModuleFolder;
     if (error || !std::filesystem::is_regular_file(folder / web_process::kModuleFile, error)) {
         support::log::error(kTarget, "The page bridge's web-process module is missing; no page can reach the host",
                             {{"path", (folder / web_process::kModuleFile).string()}});

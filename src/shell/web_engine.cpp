@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "shell/app_core.h"
+#include "shell/devtools_console.h"
 #include "shell/gtk_thread.h"
 #include "shell/page_line.h"
 #include "shell/page_scripts.h"
@@ -115,8 +116,11 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
         view->webview, "user-message-received", G_CALLBACK(on_user_message), new std::weak_ptr<View>(view),
         [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<View>*>(data); }, GConnectFlags(0));
     set_owner(view->webview, ViewOwner{view->app, view->label});
-    if (view->window.devtools)
-        webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view->webview), TRUE);
+    WebKitSettings* settings = webkit_web_view_get_settings(view->webview);
+    if (view->window.devtools) webkit_settings_set_enable_developer_extras(settings, TRUE);
+    // Going back loads a document again instead of showing the one kept: every document the view
+    // shows is a new one, and gets a bridge of its own.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     if (view->window.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view->webview, &clear);
@@ -130,11 +134,13 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     gtk_container_add(GTK_CONTAINER(view->toplevel), GTK_WIDGET(view->webview));
     gtk_widget_show(GTK_WIDGET(view->webview));
     apply_geometry(*view, ViewGeometry{view->window.visible, view->window.inner_width, view->window.inner_height});
+    console_view_opened(view->label, view->webview, view->window.devtools);
     webkit_web_view_load_uri(view->webview, url.c_str());
 }
 
 void destroy_view(View& view) {
     if (!view.toplevel) return;
+    console_view_closed(view.label, view.webview);
     gtk_widget_destroy(view.toplevel);
     view.toplevel = nullptr;
     view.webview = nullptr;
@@ -219,6 +225,9 @@ public:
 
 }  // namespace
 
-std::shared_ptr<PageHost> page_host() { return std::make_shared<EngineHost>(); }
+std::shared_ptr<PageHost> page_host() {
+    register_devtools_console();
+    return std::make_shared<EngineHost>();
+}
 
 }  // namespace shell::web_engine

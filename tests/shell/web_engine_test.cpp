@@ -164,8 +164,9 @@ TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
     EXPECT_EQ(run.report["event"], json({{"n", 7}}));
     EXPECT_EQ(heard, std::vector<std::string>{"main {\"n\":1}"});
     EXPECT_EQ(run.report["missing"], json({404, "test", "nope"}));
-    EXPECT_EQ(run.report["frame"],
-              json({{"api", "undefined"}, {"internals", "undefined"}, {"post", "undefined"}, {"handlers", json::array()}}));
+    EXPECT_EQ(
+        run.report["frame"],
+        json({{"api", "undefined"}, {"internals", "undefined"}, {"post", "undefined"}, {"handlers", json::array()}}));
     EXPECT_EQ(run.report_label, "main");
     EXPECT_EQ(run.report_origin, "vellorane://localhost");
 }
