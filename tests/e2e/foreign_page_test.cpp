@@ -79,8 +79,8 @@ struct ForeignPageRun {
     void start(const std::string& display) {
         web.serve_page("/foreign.html", "<!doctype html><html><body><script>" + attack_script() +
                                             "</script><p>not the application</p></body></html>");
-        web.serve_page("/frame.html", "<!doctype html><html><body><script>" + attack_script("/report") +
-                                          "</script></body></html>");
+        web.serve_page("/frame.html",
+                       "<!doctype html><html><body><script>" + attack_script("/report") + "</script></body></html>");
         // Developer tools are on, so that the user may type into the consoles of the windows.
         f.start(display, "iframe", {"--dev-tools-mode", "enable"});
         ASSERT_EQ(f.handshake_answer["data"]["status"], "success") << f.handshake_answer;
@@ -130,8 +130,8 @@ struct ForeignPageRun {
     void expect_only_the_application_delivered() {
         const std::string marker = "marker-" + std::to_string(++markers);
         console("window.__PELLORY__.event.emit('line-for-stdout', JSON.stringify({ type: 'log', value: '" + marker +
-                    "' })); window.__PELLORY__.event.emit('message-for-tcp-socket', JSON.stringify({ id: '" +
-                    marker + "', type: 'request', action: 'marker', data: {} })); true",
+                    "' })); window.__PELLORY__.event.emit('message-for-tcp-socket', JSON.stringify({ id: '" + marker +
+                    "', type: 'request', action: 'marker', data: {} })); true",
                 assistant);
         for (;;) {
             auto line = f.host->read_stdout_line(10000ms);

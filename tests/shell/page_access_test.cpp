@@ -17,8 +17,9 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kLocal = "vellorane://localhost";
-constexpr const char* kRefusalRecord = "Refusing the events of a page outside the application; its later ones go "
-                                       "unrecorded";
+constexpr const char* kRefusalRecord =
+    "Refusing the events of a page outside the application; its later ones go "
+    "unrecorded";
 
 // A page that keeps every line the shell sends it.
 class KeptPage final : public PageEndpoint {
@@ -75,9 +76,10 @@ struct Pages : ::testing::Test {
             return true;
         });
         for (auto [label, page] : {std::pair{"main", main}, std::pair{"w-1", other}})
-            ASSERT_TRUE(core->add_window(std::make_shared<WindowRecord>(labelled(label)), page,
-                                         WindowMaker::application));
-        AppHandle(core).listen("note", [this](const Event& e) { heard.push_back(e.source + " " + std::string(e.payload)); });
+            ASSERT_TRUE(
+                core->add_window(std::make_shared<WindowRecord>(labelled(label)), page, WindowMaker::application));
+        AppHandle(core).listen("note",
+                               [this](const Event& e) { heard.push_back(e.source + " " + std::string(e.payload)); });
     }
     void TearDown() override { support::log::reset(); }
 
