@@ -28,11 +28,10 @@ struct Host {
 
     // A window of the main page, with its page.
     std::unique_ptr<e2e::PageConnection> open_window(const std::string& label) {
-        auto made = main->call("plugin:webview|create_webview_window",
-                               {{"options",
-                                 {{"label", label},
-                                  {"url", "vellorane://localhost/index.html?id=" + label},
-                                  {"visible", false}}}});
+        auto made = main->call(
+            "plugin:webview|create_webview_window",
+            {{"options",
+              {{"label", label}, {"url", "vellorane://localhost/index.html?id=" + label}, {"visible", false}}}});
         EXPECT_TRUE(made);
         if (!made || (*made)["status"] != "ok") return nullptr;
         auto page = channel.accept_label(label);
@@ -87,7 +86,8 @@ TEST(PageOrigins, ListensAreRefusedToOtherOriginsAndBoundedForTheApplicationsPag
 
     // 1000 listeners a page: the two above and 998 more; the next is refused until one goes.
     std::vector<int64_t> calls;
-    for (int i = 0; i < 998; ++i) calls.push_back(other->invoke("plugin:event|listen", {{"event", "e"}, {"handler", 1}}));
+    for (int i = 0; i < 998; ++i)
+        calls.push_back(other->invoke("plugin:event|listen", {{"event", "e"}, {"handler", 1}}));
     std::optional<json> last;
     for (auto call : calls) ASSERT_EQ((last = other->await_answer(call)).value()["status"], "ok");
     auto refused = listen(*other, "e");
