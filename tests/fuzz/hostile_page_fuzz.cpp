@@ -3,7 +3,6 @@
 // call it makes is answered with an error, and a listen it asks for leaves nothing behind.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -11,24 +10,13 @@
 
 #include "context/access_control_list.h"
 #include "shell/app_core.h"
+#include "testing/shell_fakes.h"
 
 namespace {
 
 using nlohmann::json;
 
-class KeptPage final : public shell::PageEndpoint {
-public:
-    void start(const std::string&, OnLine) override {}
-    bool send(const json& line) override {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-        return true;
-    }
-    bool send_text(std::string line) override { return send(json::parse(line, nullptr, false)); }
-    void close() override {}
-    std::mutex mutex;
-    std::vector<json> lines;
-};
+using testing_support::KeptPage;
 
 // The application's events, and one a page of the application listens to.
 const char* const kHeard[] = {"line-for-stdout", "message-for-tcp-socket", "heard"};
@@ -37,7 +25,7 @@ struct Application {
     std::shared_ptr<shell::AppCore> core = std::make_shared<shell::AppCore>();
     std::shared_ptr<KeptPage> hostile = std::make_shared<KeptPage>();
     std::shared_ptr<KeptPage> own = std::make_shared<KeptPage>();
-    std::vector<shell::MainMessage> main_queue;
+    testing_support::QueuedMainThread main_thread;
     bool reached = false;  // a command ran, or a listener of the host heard something
 
     Application() {
@@ -49,10 +37,7 @@ struct Application {
             reached = true;
             invoke.responder.resolve(nullptr);
         };
-        core->set_poster([this](shell::MainMessage m) {
-            main_queue.push_back(std::move(m));
-            return true;
-        });
+        core->set_poster(main_thread.poster());
         for (auto [label, page] : {std::pair{"w-hostile", hostile}, std::pair{"main", own}}) {
             shell::WindowAttributes window;
             window.label = label;
@@ -62,19 +47,13 @@ struct Application {
         shell::AppHandle app(core);
         for (const char* event : kHeard) {
             for (auto delivery : {shell::Delivery::page_thread, shell::Delivery::main_thread})
-                app.listen(event, [this](const shell::Event&) { reached = true; }, delivery);
+                app.listen(
+                    event, [this](const shell::Event&) { reached = true; }, delivery);
             (void)core->add_page_listener("main", event);
         }
     }
 
-    void run_main_thread() {
-        while (!main_queue.empty()) {
-            auto queued = std::move(main_queue);
-            main_queue.clear();
-            for (auto& message : queued)
-                if (message.run) message.run();
-        }
-    }
+    void run_main_thread() { main_thread.run(); }
 };
 
 }  // namespace
@@ -90,18 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (auto event = line->args.find("event"); event != line->args.end() && event->is_string())
             listened = event->get<std::string>();
     }
-    app.hostile->lines.clear();
-    app.own->lines.clear();
+    app.hostile->clear();
+    app.own->clear();
     app.core->on_page_line("w-hostile", text);
     if (!listened.empty() && app.core->pages_may_hear(listened) && listened != "line-for-stdout" &&
         listened != "message-for-tcp-socket" && listened != "heard")
         __builtin_trap();
     app.run_main_thread();
-    if (app.reached || !app.own->lines.empty()) __builtin_trap();
+    if (app.reached || !app.own->lines().empty()) __builtin_trap();
     if (line->kind == shell::PageLineKind::invoke) {
         // Answered once, with an error.
-        if (app.hostile->lines.size() != 1 || app.hostile->lines[0].value("status", "") != "error") __builtin_trap();
-    } else if (!app.hostile->lines.empty()) {
+        const auto answers = app.hostile->lines();
+        if (answers.size() != 1 || answers[0].value("status", "") != "error") __builtin_trap();
+    } else if (!app.hostile->lines().empty()) {
         __builtin_trap();
     }
     if (!listened.empty() && app.core->pages_may_hear(listened) && listened != "line-for-stdout" &&

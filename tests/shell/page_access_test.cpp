@@ -10,6 +10,7 @@
 
 #include "shell/app_core.h"
 #include "testing/log_capture.h"
+#include "testing/shell_fakes.h"
 
 namespace shell {
 namespace {
@@ -21,26 +22,7 @@ constexpr const char* kRefusalRecord =
     "Refusing the events of a page outside the application; its later ones go "
     "unrecorded";
 
-// A page that keeps every line the shell sends it.
-class KeptPage final : public PageEndpoint {
-public:
-    void start(const std::string&, OnLine) override {}
-    bool send(const json& line) override {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(line);
-        return true;
-    }
-    bool send_text(std::string line) override { return send(json::parse(line)); }
-    void close() override {}
-    std::vector<json> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<json> lines_;
-};
+using testing_support::KeptPage;
 
 WindowAttributes labelled(const std::string& label) {
     WindowAttributes a;
@@ -57,13 +39,13 @@ AccessControl event_group() {
 }
 
 // An application with two pages, "main" and "w-1"; what it posts to the main thread waits in
-// `main_queue` until run_main_thread().
+// `main_thread` until run_main_thread().
 struct Pages : ::testing::Test {
     std::shared_ptr<testing_support::LogCapture> log = testing_support::LogCapture::install();
     std::shared_ptr<AppCore> core = std::make_shared<AppCore>();
     std::shared_ptr<KeptPage> main = std::make_shared<KeptPage>();
     std::shared_ptr<KeptPage> other = std::make_shared<KeptPage>();
-    std::vector<MainMessage> main_queue;
+    testing_support::QueuedMainThread main_thread;
     std::vector<std::string> heard;  // "<source> <payload>" of the host's listener of "note"
 
     void SetUp() override {
@@ -71,10 +53,7 @@ struct Pages : ::testing::Test {
         context.access_control = event_group();
         core->context = std::make_shared<const Context>(std::move(context));
         core->schemes["vellorane"] = [](SchemeContext, SchemeRequest, SchemeResponder) {};
-        core->set_poster([this](MainMessage m) {
-            main_queue.push_back(std::move(m));
-            return true;
-        });
+        core->set_poster(main_thread.poster());
         for (auto [label, page] : {std::pair{"main", main}, std::pair{"w-1", other}})
             ASSERT_TRUE(
                 core->add_window(std::make_shared<WindowRecord>(labelled(label)), page, WindowMaker::application));
@@ -83,14 +62,7 @@ struct Pages : ::testing::Test {
     }
     void TearDown() override { support::log::reset(); }
 
-    void run_main_thread() {
-        while (!main_queue.empty()) {
-            auto queued = std::move(main_queue);
-            main_queue.clear();
-            for (auto& message : queued)
-                if (message.run) message.run();
-        }
-    }
+    void run_main_thread() { main_thread.run(); }
     void line(const std::string& label, const json& line) { core->on_page_line(label, line.dump()); }
     void listen(const std::string& label, int id, const std::string& event, const std::string& origin = kLocal) {
         line(label, {{"kind", "invoke"},
