@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 
 // What a hostile page tries, as one script: it notes what it finds of the bridge, then sends a
 // forged parent record and a forged client request every way it can, and leaves its findings in
-// window.report (or posts them to `report_to`, from a frame).
+// window.report (or posts them to `report_to`, from a frame). In the main view it also sets up
+// to take what the host hands the application's bridge (window.captured).
 std::string attack_script(const std::string& report_to = "") {
     std::string script = R"JS(
 (function () {
@@ -52,6 +53,9 @@ std::string attack_script(const std::string& report_to = "") {
     attempt('parent', () => window.parent.__PELLORY__.event.emit('line-for-stdout', record));
   }
   window.report = report;
+  window.captured = [];
+  if (window.parent === window && window.__PELLORY_INTERNALS__ === undefined)
+    window.__PELLORY_INTERNALS__ = { dispatch: line => window.captured.push(line) };
   REPORT_TO
   return 'attacked';
 })())JS";
@@ -75,6 +79,7 @@ struct ForeignPageRun {
     FrontEndHost f;
     std::string assistant;  // the label of a window the application's page made
     int markers = 0;
+    int dock_moves = 0;
 
     void start(const std::string& display) {
         web.serve_page("/foreign.html", "<!doctype html><html><body><script>" + attack_script() +
@@ -91,6 +96,10 @@ struct ForeignPageRun {
         ASSERT_TRUE(page);
         assistant = page->first;
         console_until(assistant, "typeof window.__PELLORY__ === 'object'");
+        console(
+            "window.docked = []; window.__PELLORY__.event.listen('dock-position-did-change', "
+            "e => window.docked.push(e.payload.position)); true",
+            assistant);
     }
 
     // Runs the script in the current document of the window's main frame, as typed into its console.
@@ -123,6 +132,17 @@ struct ForeignPageRun {
     // What the hostile page that the main view shows at the address found.
     Json main_view_report(const std::string& address) {
         return console_until("main", "location.href === " + Json(address).dump() + " && window.report");
+    }
+
+    // The user moves the Dock: the host tells every page, the main view's first. Once the other
+    // page has heard it, the hostile document in the main view has had its chance to take it.
+    void expect_the_main_view_hears_nothing() {
+        const char* edges[] = {"left", "right", "bottom"};
+        const std::string edge = edges[dock_moves++ % 3];
+        ASSERT_TRUE(f.user->call("dock_preferences", {{"orientation", edge}}));
+        console_until(assistant, "window.docked.length === " + std::to_string(dock_moves) + " && window.docked[" +
+                                     std::to_string(dock_moves - 1) + "] === '" + edge + "'");
+        EXPECT_EQ(console("window.captured"), Json::array());
     }
 
     // The application's other page emits a parent record and a client request; everything the
@@ -179,6 +199,7 @@ TEST(ForeignPage, ForeignDocumentsAndFramesGetNothingOfTheBridgeAndDeliverNothin
         run.console_until("main", "location.href === 'about:blank'");
         EXPECT_EQ(run.console(attack_script()), "attacked");
         expect_found_nothing(run.console("window.report"));
+        ASSERT_NO_FATAL_FAILURE(run.expect_the_main_view_hears_nothing());
         ASSERT_NO_FATAL_FAILURE(run.expect_only_the_application_delivered());
     }
     {
@@ -186,12 +207,14 @@ TEST(ForeignPage, ForeignDocumentsAndFramesGetNothingOfTheBridgeAndDeliverNothin
         run.console("(() => { const a = document.createElement('a'); a.href = '" + foreign +
                     "?via=link'; document.body.appendChild(a); a.click(); return true; })()");
         expect_found_nothing(run.main_view_report(foreign + "?via=link"));
+        ASSERT_NO_FATAL_FAILURE(run.expect_the_main_view_hears_nothing());
         ASSERT_NO_FATAL_FAILURE(run.expect_only_the_application_delivered());
     }
     {
         SCOPED_TRACE("an assignment to location");
         run.console("location = '" + foreign + "?via=location'; true");
         expect_found_nothing(run.main_view_report(foreign + "?via=location"));
+        ASSERT_NO_FATAL_FAILURE(run.expect_the_main_view_hears_nothing());
         ASSERT_NO_FATAL_FAILURE(run.expect_only_the_application_delivered());
     }
     ASSERT_NO_FATAL_FAILURE(run.f.stop());

@@ -74,6 +74,11 @@ gboolean post_line(GPtrArray* args, gpointer data) {
     g_object_unref(frame);
     if (!main || !is_local(origin)) return FALSE;
     char* line = jsc_value_to_string(text);
+    // A message's texts are UTF-8; the bridge sends JSON text, which is.
+    if (!line || !g_utf8_validate(line, -1, nullptr)) {
+        g_free(line);
+        return FALSE;
+    }
     GVariant* parameters = g_variant_new("(ss)", origin.c_str(), line);
     g_free(line);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new(kLineMessage, parameters), nullptr, nullptr,
