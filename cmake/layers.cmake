@@ -9,6 +9,8 @@ function(pellory_layer name dir)
   cmake_parse_arguments(L "" "" "PUBLIC" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/src/main\\.cpp$")
+  # A web_process folder holds a module of the web engine's processes, built on its own.
+  list(FILTER sources EXCLUDE REGEX "/web_process/[^/]*\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)

@@ -21,7 +21,7 @@ namespace {
 
 namespace doc = document_api::document_server;
 
-// The only webview whose page talks to the companion clients.
+// The application's main window.
 constexpr const char* kMainLabel = "main";
 
 std::string event_name(const TypedEventRegistry& registry, const std::string& payload_type) {
@@ -98,7 +98,7 @@ shell::SetupHook async_main_setup_hook(cli::Args args, bool dev_tools_permission
         config.enable_transport_optimizations = args.enable_transport_optimizations;
         config.transport = args.transport;
         app.manage_shared(document_api::DocumentServerService::start(
-            {app, event_name(*registry, "MessageForTcpSocket"), kMainLabel}, config, std::move(nonce_rx),
+            {app, event_name(*registry, "MessageForTcpSocket")}, config, std::move(nonce_rx),
             doc::Services{stdio_api::output_to_parent, monitoring::document_server_monitoring(executor),
                           /*connection_threads: the service starts its own*/ nullptr}));
 

@@ -30,15 +30,9 @@ void forward_failed(std::string err) {
 }  // namespace
 
 WebviewListener WebviewListener::create(shell::AppHandle app, std::string event,
-                                        support::channel::Sender<std::string> sender,
-                                        std::optional<std::string> only_from) {
+                                        support::channel::Sender<std::string> sender) {
     // The handler owns the sending end: unlistening drops it, which closes the queue.
-    auto handler = [sender = std::move(sender), only_from = std::move(only_from), event](const shell::Event& e) {
-        if (only_from && e.source != *only_from) {
-            support::log::warn(kTarget, "Ignoring a webview's message from a webview that may not send it",
-                               {{"event", event}, {"label", e.source}});
-            return;
-        }
+    auto handler = [sender = std::move(sender)](const shell::Event& e) {
         auto text = string_payload(e.payload);
         if (!text) {
             // The page's payload may hold anything; only its length is logged.

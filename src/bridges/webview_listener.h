@@ -21,11 +21,10 @@ public:
     // sent into `sender` at once, on the thread that reads the page's lines (not the main
     // thread), so payloads enter the queue in the order of emission. A payload that is no
     // string, or that the queue no longer takes, is dropped with the error record "Failed to
-    // forward webview's message ".
-    // With `only_from` set, only events emitted by the webview of that label are taken; the
-    // others are dropped with a warning.
-    static WebviewListener create(shell::AppHandle app, std::string event, support::channel::Sender<std::string> sender,
-                                  std::optional<std::string> only_from = std::nullopt);
+    // forward webview's message ". Every page that may emit the event is heard: the shell lets
+    // only the application's own pages emit.
+    static WebviewListener create(shell::AppHandle app, std::string event,
+                                  support::channel::Sender<std::string> sender);
 
     WebviewListener(WebviewListener&& other) noexcept;
     WebviewListener& operator=(WebviewListener&& other) noexcept;

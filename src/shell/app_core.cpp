@@ -56,13 +56,21 @@ std::shared_ptr<WindowRecord> AppCore::window(const std::string& label) const {
     return it == windows_.end() ? nullptr : it->second;
 }
 
-bool AppCore::add_window(std::shared_ptr<WindowRecord> record, std::shared_ptr<PageEndpoint> page) {
+Result<void> AppCore::add_window(std::shared_ptr<WindowRecord> record, std::shared_ptr<PageEndpoint> page,
+                                 WindowMaker maker) {
     std::lock_guard lock(mutex_);
-    const std::string& label = record->attributes.label;
-    if (windows_.count(label)) return false;
+    const std::string label = record->attributes.label;
+    if (windows_.count(label)) return fail("a webview with label `" + label + "` already exists");
+    if (maker == WindowMaker::page && application_labels_.count(label)) return fail(application_label_taken(label));
+    if (maker == WindowMaker::application) application_labels_.insert(label);
     if (page) pages_[label] = std::move(page);
     windows_[label] = std::move(record);
-    return true;
+    return {};
+}
+
+bool AppCore::is_application_label(const std::string& label) const {
+    std::lock_guard lock(mutex_);
+    return application_labels_.count(label) != 0;
 }
 
 std::shared_ptr<PageEndpoint> AppCore::page(const std::string& label) const {
@@ -91,7 +99,8 @@ void AppCore::close_window(const std::string& label) {
             page = std::move(it->second);
             pages_.erase(it);
         }
-        page_listeners_.erase(label);
+        page_listeners_.drop_page(label);
+        refused_emitters_.erase(label);
     }
     if (record) {
         {
@@ -110,38 +119,20 @@ std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages() const {
     return out;
 }
 
-uint64_t AppCore::add_page_listener(const std::string& label, std::string event) {
+Result<uint64_t> AppCore::add_page_listener(const std::string& label, std::string event) {
     std::lock_guard lock(mutex_);
-    const uint64_t id = next_page_listener_++;
-    page_listeners_[label].emplace(id, std::move(event));
-    return id;
+    if (pages_.find(label) == pages_.end()) return fail("webview not found: " + label);
+    return page_listeners_.add(label, std::move(event));
 }
 
-void AppCore::remove_page_listener(const std::string& label, uint64_t id) {
-    std::lock_guard lock(mutex_);
-    if (auto it = page_listeners_.find(label); it != page_listeners_.end()) {
-        it->second.erase(id);
-        if (it->second.empty()) page_listeners_.erase(it);
-    }
-}
-
-bool AppCore::page_may_listen(std::string_view event) const {
-    std::lock_guard lock(listened_mutex_);
-    return listened_events_.find(event) != listened_events_.end();
-}
+void AppCore::remove_page_listener(const std::string& label, uint64_t id) { page_listeners_.remove(label, id); }
 
 std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_listening(const std::string& event) const {
+    const auto labels = page_listeners_.labels_listening(event);
     std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<PageEndpoint>> out;
-    for (const auto& [label, listeners] : page_listeners_) {
-        auto page = pages_.find(label);
-        if (page == pages_.end()) continue;
-        for (const auto& [id, name] : listeners) {
-            if (name != event) continue;
-            out.push_back(page->second);
-            break;
-        }
-    }
+    for (const auto& label : labels)
+        if (auto page = pages_.find(label); page != pages_.end()) out.push_back(page->second);
     return out;
 }
 
@@ -168,6 +159,7 @@ void AppCore::clear_resources() {
         windows.swap(windows_);
         pages.swap(pages_);
         page_listeners_.clear();
+        refused_emitters_.clear();
     }
     for (auto& [label, record] : windows) {
         {
@@ -204,11 +196,11 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
         Invoke invoke{std::move(*line.command),        std::move(line.args),          label,
                       std::move(line.origin),          AppHandle(shared_from_this()), responder,
                       std::move(line.repeated_members)};
-        if (invoke.command == kPageListenCommand) {
-            if (const auto event = invoke.args.find("event"); event != invoke.args.end() && event->is_string()) {
-                std::lock_guard lock(listened_mutex_);
-                listened_events_.insert(event->get<std::string>());
-            }
+        // A listen that will be answered is noted until it is done; a refused one leaves nothing.
+        std::shared_ptr<PageListeners::Note> listen_note;
+        if (invoke.command == kPageListenCommand && may_call_builtin(invoke.command, invoke.origin, label)) {
+            if (const auto event = invoke.args.find("event"); event != invoke.args.end() && event->is_string())
+                listen_note = page_listeners_.note(event->get_ref<const std::string&>());
         }
         // Invocations reach the command handler on the main thread, as a webview's messages do,
         // but for commands that take them on this thread.
@@ -217,7 +209,7 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
             app.invoke(std::move(invoke));
             return;
         }
-        bool queued = post(MainMessage{[invoke = std::move(invoke)]() mutable {
+        bool queued = post(MainMessage{[invoke = std::move(invoke), listen_note]() mutable {
                                            AppHandle app = invoke.app;
                                            app.invoke(std::move(invoke));
                                        },
@@ -226,12 +218,17 @@ void AppCore::on_page_line(const std::string& label, std::string_view text) {
         return;
     }
     if (line.kind == PageLineKind::emit) {
+        // Only the application's own pages emit, as only they may invoke "plugin:event|emit".
+        if (!may_call_builtin(kPageEmitCommand, line.origin, label)) {
+            refuse_emit(label, line);
+            return;
+        }
         // Everyone who listens hears it: the host's own listeners and the pages that listen to
         // the event, the sender among them. Host listeners that take the event on this thread hear
         // it here, in the order of the lines; the others, and the pages, from the main thread.
         events.dispatch(line.event, line.payload, label, Delivery::page_thread);
         // Nothing to do there unless a page has asked to listen to the event or a host listener waits.
-        if (!page_may_listen(line.event) && !events.has_listeners(line.event, Delivery::main_thread)) return;
+        if (!pages_may_hear(line.event) && !events.has_listeners(line.event, Delivery::main_thread)) return;
         std::weak_ptr<AppCore> weak = weak_from_this();
         post(MainMessage{[weak, name = std::move(line.event), payload = std::string(line.payload), label] {
                              auto self = weak.lock();
@@ -255,6 +252,24 @@ bool AppCore::is_local_origin(std::string_view origin) const {
     for (const auto& [scheme, handler] : schemes)
         if (origin == scheme + "://localhost") return true;
     return false;
+}
+
+bool AppCore::may_call_builtin(std::string_view key, std::string_view origin, std::string_view label) const {
+    const bool local = is_local_origin(origin);
+    if (const auto& acl = context->access_control) return !check_access(*acl, key, local, label);
+    return local;
+}
+
+void AppCore::refuse_emit(const std::string& label, const PageLine& line) {
+    {
+        std::lock_guard lock(mutex_);
+        if (pages_.find(label) == pages_.end() || !refused_emitters_.insert(label).second) return;
+    }
+    // The origin is the page's; a long one is cut.
+    constexpr size_t kShown = 200;
+    support::log::warn(
+        kTarget, "Refusing the events of a page outside the application; its later ones go unrecorded",
+        {{"label", label}, {"origin", line.origin.substr(0, kShown)}, {"length", std::to_string(line.origin.size())}});
 }
 
 void AppCore::fetch_for_page(const std::string& label, PageLine line) {

@@ -19,6 +19,7 @@
 #include "shell/page_endpoint.h"
 #include "shell/page_line.h"
 #include "shell/page_link.h"
+#include "shell/page_listeners.h"
 #include "shell/plugin.h"
 #include "shell/scheme.h"
 #include "shell/state.h"
@@ -26,7 +27,13 @@
 
 namespace shell {
 
+// Why a page may not have a window of the label.
+inline std::string application_label_taken(const std::string& label) {
+    return "the label `" + label + "` belongs to a window of the application";
+}
+
 inline constexpr std::string_view kPageListenCommand = "plugin:event|listen";
+inline constexpr std::string_view kPageEmitCommand = "plugin:event|emit";
 
 // What other threads queue for the main thread: a closure, or the exit request.
 struct MainMessage {
@@ -59,7 +66,11 @@ public:
     std::function<void(Invoke)> plugin_command(const std::string& key) const;
 
     std::shared_ptr<WindowRecord> window(const std::string& label) const;
-    bool add_window(std::shared_ptr<WindowRecord> record, std::shared_ptr<PageEndpoint> page);
+    // Fails when the label is taken, or is an application window's label and a page asks for it.
+    Result<void> add_window(std::shared_ptr<WindowRecord> record, std::shared_ptr<PageEndpoint> page,
+                            WindowMaker maker);
+    // Whether the application has made a window of this label (it stays the application's).
+    bool is_application_label(const std::string& label) const;
     std::shared_ptr<PageEndpoint> page(const std::string& label) const;
     std::vector<std::string> window_labels() const;
     // Closes the window and its webview and drops them from the tables.
@@ -72,9 +83,12 @@ public:
 
     // The events a page listens to through "plugin:event|listen" (kPageListenCommand): what other
     // pages emit reaches only the pages that listen to it (the host's own events reach every page).
-    uint64_t add_page_listener(const std::string& label, std::string event);
+    // A listener is added only for a page that is there; it goes with its page (page_listeners.h).
+    Result<uint64_t> add_page_listener(const std::string& label, std::string event);
     void remove_page_listener(const std::string& label, uint64_t id);
     std::vector<std::shared_ptr<PageEndpoint>> pages_listening(const std::string& event) const;
+    // Whether some page listens to the event, or has a listen request for it on its way.
+    bool pages_may_hear(std::string_view event) const { return page_listeners_.listened(event); }
 
     // A line from the page of the webview `label` (called on the page's reader thread); a line
     // that is no page line is logged by its length and dropped.
@@ -83,6 +97,9 @@ public:
     // Whether a page of this origin is one of the application's own: "<scheme>://localhost" of a
     // registered custom scheme.
     bool is_local_origin(std::string_view origin) const;
+    // Whether a page of the origin in the window `label` may call the built-in command `key`: as
+    // the access-control list grants it, or, without a list, when the page is local.
+    bool may_call_builtin(std::string_view key, std::string_view origin, std::string_view label) const;
 
 private:
     // A "fetch" line: the page requests an address of a custom scheme as its webview would; the
@@ -94,15 +111,14 @@ private:
     std::vector<Plugin> plugins_;
     std::map<std::string, std::shared_ptr<WindowRecord>> windows_;
     std::map<std::string, std::shared_ptr<PageEndpoint>> pages_;
-    // label -> listener id -> event name
-    std::map<std::string, std::map<uint64_t, std::string>> page_listeners_;
-    uint64_t next_page_listener_ = 1;
-    // The events pages have asked to listen to, noted on a page's reader thread before the listen
-    // request is queued: a page emit of such an event goes through the main thread, where page
-    // listeners are served; the others need not, and do not.
-    bool page_may_listen(std::string_view event) const;
-    mutable std::mutex listened_mutex_;
-    std::set<std::string, std::less<>> listened_events_;
+    std::set<std::string> application_labels_;
+    // A page emit of an event that some page listens to (or asked to) goes through the main
+    // thread, where page listeners are served; the others need not, and do not.
+    PageListeners page_listeners_;
+    // An emit from a page that may not emit (not of the application's origins) is dropped; the
+    // first from each page is logged.
+    void refuse_emit(const std::string& label, const PageLine& line);
+    std::set<std::string> refused_emitters_;  // labels; under mutex_
 };
 
 }  // namespace shell

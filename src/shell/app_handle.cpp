@@ -35,7 +35,9 @@ Result<void> AppHandle::emit_to(const std::string& label, const std::string& eve
     return {};
 }
 
-Result<WebviewWindow> AppHandle::create_webview_window(WindowAttributes attributes) const {
+Result<WebviewWindow> AppHandle::create_webview_window(WindowAttributes attributes, WindowMaker maker) const {
+    if (maker == WindowMaker::page && core_->is_application_label(attributes.label))
+        return fail(application_label_taken(attributes.label));
     if (core_->window(attributes.label)) return fail("a webview with label `" + attributes.label + "` already exists");
     auto record = std::make_shared<WindowRecord>(std::move(attributes));
     if (const auto& create = window_backend().create) {
@@ -46,9 +48,9 @@ Result<WebviewWindow> AppHandle::create_webview_window(WindowAttributes attribut
 
     std::shared_ptr<PageEndpoint> page;
     if (core_->page_host) page = core_->page_host->open(core_, record->attributes, record->web_view.get());
-    if (!core_->add_window(record, page)) {
+    if (auto added = core_->add_window(record, page, maker); !added) {
         if (page) page->close();
-        return fail("a webview with label `" + label + "` already exists");
+        return support::unexpected(added.error());
     }
     if (page) {
         std::weak_ptr<AppCore> weak = core_;

@@ -23,6 +23,9 @@ struct Invoke;
 struct SchemeRequest;
 struct SchemeResponse;
 
+// Who asks for a window: the application itself, or a page through its command.
+enum class WindowMaker { application, page };
+
 class AppHandle {
 public:
     explicit AppHandle(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
@@ -49,8 +52,11 @@ public:
     // To the page of one webview.
     Result<void> emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) const;
 
-    // Builds a window with its webview and starts loading its address. Main thread.
-    Result<WebviewWindow> create_webview_window(WindowAttributes attributes) const;
+    // Builds a window with its webview and starts loading its address. Main thread. The label of
+    // a window the application makes stays the application's for the life of the process: no
+    // window that a page asks for takes it, even once the application's window is gone.
+    Result<WebviewWindow> create_webview_window(WindowAttributes attributes,
+                                                WindowMaker maker = WindowMaker::application) const;
     std::optional<WebviewWindow> get_webview_window(const std::string& label) const;
 
     // Queues the closure for the main thread; fails when the event loop is gone (or not built).

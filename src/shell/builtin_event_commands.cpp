@@ -25,9 +25,9 @@ std::string target_label(const nlohmann::json& target) {
 void add_event_commands(CommandTable& table) {
     // Every page receives the host's own events; what pages emit reaches the pages that listen.
     table.add(std::string(kPageListenCommand), [](Invoke invoke) {
-        std::string event = event_name(invoke);
-        if (event.empty()) return invoke.responder.reject("invalid args `event` for command `listen`");
-        invoke.responder.resolve(invoke.app.core().add_page_listener(invoke.webview_label, std::move(event)));
+        auto id = invoke.app.core().add_page_listener(invoke.webview_label, event_name(invoke));
+        if (!id) return invoke.responder.reject(id.error().message);
+        invoke.responder.resolve(*id);
     });
     table.add("plugin:event|unlisten", [](Invoke invoke) {
         if (event_name(invoke).empty()) return invoke.responder.reject("invalid args `event` for command `unlisten`");

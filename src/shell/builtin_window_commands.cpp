@@ -131,7 +131,7 @@ void create_webview_window(Invoke invoke) {
     a.always_on_top = options.value("alwaysOnTop", false);
     a.shadow = options.value("shadow", true);
     a.devtools = options.value("devtools", false);
-    auto made = invoke.app.create_webview_window(std::move(a));
+    auto made = invoke.app.create_webview_window(std::move(a), WindowMaker::page);
     if (!made) return invoke.responder.reject(made.error().message);
     invoke.responder.resolve(nullptr);
 }

@@ -172,7 +172,7 @@ bool read_emit(const Members& line, PageLine& out) {
     if (!event || !is_string(*event)) return false;
     out.event = string_of(*event);
     if (auto payload = find(line, "payload")) out.payload = *payload;
-    return true;
+    return optional_string(line, "origin", out.origin);
 }
 
 bool read_fetch(const Members& line, PageLine& out) {

@@ -31,6 +31,7 @@ struct PageLine {
     // "invoke": for each argument whose value is an object, the member names that object's text
     // holds more than once (args keeps one of each); only arguments with such names appear.
     RepeatedMembers repeated_members;
+    // "invoke" and "emit": the origin of the page that sent the line; empty when absent.
     std::string origin;
     // "emit": the payload's JSON text as the line holds it ("null" when absent). It points into
     // the line's text, so it lives as long as that text.

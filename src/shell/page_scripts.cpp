@@ -27,9 +27,8 @@ std::vector<std::string> global_api_scripts() {
 
 std::string wrap_init_script(const std::string& script) { return "(function () { " + script + " })();"; }
 
-std::string bridge_script(const std::string& label, const std::string& key) {
+std::string bridge_script(const std::string& label) {
     std::string text(script_texts::bridge);
-    replace_all(text, "__PELLORY_BRIDGE_KEY__", js_string(key));
     replace_all(text, "__PELLORY_WEBVIEW_LABEL__", js_string(label));
     return text;
 }

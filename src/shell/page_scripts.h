@@ -16,8 +16,9 @@ std::vector<std::string> global_api_scripts();
 // "(function () { " + script + " })();"
 std::string wrap_init_script(const std::string& script);
 
-// The bridge for one webview: its label, and the key its messages must carry.
-std::string bridge_script(const std::string& label, const std::string& key);
+// The bridge for one webview, with its label. It reaches the host only in documents that the
+// engine gives the bridge's function (web_process/page_bridge_protocol.h).
+std::string bridge_script(const std::string& label);
 
 std::vector<std::string> injected_scripts(const std::string& bridge, const std::vector<Plugin>& plugins,
                                           const std::vector<std::string>& global_api);

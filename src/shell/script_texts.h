@@ -5,8 +5,8 @@
 
 namespace shell::script_texts {
 
-// The bridge every main frame gets first; it names __PELLORY_BRIDGE_KEY__ and
-// __PELLORY_WEBVIEW_LABEL__, which the host replaces with JSON strings.
+// The bridge every main frame gets first; it names __PELLORY_WEBVIEW_LABEL__, which the host
+// replaces with a JSON string.
 extern const std::string_view bridge;
 // The link-click listeners of the opener and of the process plugin.
 extern const std::string_view opener_links;

@@ -2,11 +2,14 @@
 
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "shell/app_core.h"
 #include "shell/gtk_thread.h"
+#include "shell/web_process/page_bridge_protocol.h"
 #include "support/log.h"
 
 namespace shell::web_engine {
@@ -124,11 +127,42 @@ std::set<WebKitWebView*>& owned_views() {
     return *views;
 }
 
+// Every scheme served in any context: the application's own origins.
+std::set<std::string>& served_schemes() {
+    static auto* served = new std::set<std::string>();
+    return *served;
+}
+
+// Each web process starts the page bridge's module with the application's origins.
+void on_initialize_web_process(WebKitWebContext* context, gpointer) {
+    std::vector<std::string> origins = local_origins();
+    std::vector<const char*> texts;
+    for (const auto& origin : origins) texts.push_back(origin.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context, g_variant_new_strv(texts.data(), static_cast<gssize>(texts.size())));
+}
+
+// A context whose web processes load the page bridge's module from the folder beside the
+// executable.
+WebKitWebContext* make_context() {
+    WebKitWebContext* context = webkit_web_context_new();
+    std::error_code error;
+    const auto folder =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / web_process::kModuleFolder;
+    if (error || !std::filesystem::is_regular_file(folder / web_process::kModuleFile, error)) {
+        support::log::error(kTarget, "The page bridge's web-process module is missing; no page can reach the host",
+                            {{"path", (folder / web_process::kModuleFile).string()}});
+    }
+    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+    g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_initialize_web_process), nullptr);
+    return context;
+}
+
 }  // namespace
 
 WebKitWebContext* context_for(macos::WKProcessPool* pool) {
     if (!pool) {
-        static WebKitWebContext* poolless = webkit_web_context_new();
+        static WebKitWebContext* poolless = make_context();
         return poolless;
     }
     struct Entry {
@@ -144,8 +178,14 @@ WebKitWebContext* context_for(macos::WKProcessPool* pool) {
         return true;
     });
     auto [it, made] = contexts.try_emplace(pool, Entry{objc::WeakRef(pool), nullptr});
-    if (made) it->second.context = webkit_web_context_new();
+    if (made) it->second.context = make_context();
     return it->second.context;
+}
+
+std::vector<std::string> local_origins() {
+    std::vector<std::string> out;
+    for (const auto& scheme : served_schemes()) out.push_back(scheme + "://localhost");
+    return out;
 }
 
 void set_owner(WebKitWebView* view, ViewOwner owner) {
@@ -174,6 +214,7 @@ void serve_scheme(WebKitWebContext* context, const std::string& scheme) {
                                [](gpointer data) { delete static_cast<std::set<std::string>*>(data); });
     }
     if (!served->insert(scheme).second) return;
+    served_schemes().insert(scheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());

@@ -27,8 +27,13 @@ struct ViewOwner {
 
 // The web context of the pool: made at the first call for it and released once the pool is
 // gone (a web view holds a reference of its own to the context it runs in). Web views without
-// a pool share one context that lives as long as the process.
+// a pool share one context that lives as long as the process. Each context's web processes load
+// the page bridge's module from the folder beside the executable (web_process/page_bridge_protocol.h).
 WebKitWebContext* context_for(macos::WKProcessPool* pool);
+
+// "<scheme>://localhost" of every scheme served so far: the application's own origins, which the
+// page bridge is given to.
+std::vector<std::string> local_origins();
 
 // Marks the web view as the owner's; scheme requests of the web view go to the owner's app.
 void set_owner(WebKitWebView* view, ViewOwner owner);

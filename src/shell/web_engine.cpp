@@ -1,6 +1,5 @@
 #include "shell/web_engine.h"
 
-#include <sys/random.h>
 #include <webkit2/webkit2.h>
 #include <algorithm>
 #include <atomic>
@@ -8,26 +7,26 @@
 #include <optional>
 
 #include "shell/app_core.h"
+#include "shell/devtools_console.h"
 #include "shell/gtk_thread.h"
 #include "shell/page_line.h"
 #include "shell/page_scripts.h"
 #include "shell/web_context.h"
+#include "shell/web_process/page_bridge_protocol.h"
 #include "support/log.h"
 
 namespace shell::web_engine {
 namespace {
 
 constexpr const char* kTarget = "shell::web_engine";
-// The one script message handler through which a page's bridge reaches the host.
-constexpr const char* kHandlerName = "pellory";
 
 // One web view with its offscreen window. After start, touched on the GTK thread only.
 struct View {
     std::string label;
-    std::string key;  // carried by every message of this view's own bridge
     WindowAttributes window;
     std::vector<std::string> scripts;
     std::vector<std::string> schemes;
+    std::vector<std::string> origins;  // the application's own: where the bridge may be
     std::weak_ptr<AppCore> app;
     PageEndpoint::OnLine on_line;
     objc::Strong<macos::WKProcessPool> pool;  // of the window's WebKit web view; none without one
@@ -36,67 +35,28 @@ struct View {
     WebKitWebView* webview = nullptr;
 };
 
-std::string random_key() {
-    unsigned char bytes[16];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0) got += static_cast<size_t>(n);
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string key;
-    for (unsigned char b : bytes) {
-        key += kHex[b >> 4];
-        key += kHex[b & 15];
-    }
-    return key;
-}
-
-bool same_text(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-// "scheme://authority" of an address; empty when it has none.
-std::string origin_of(const char* uri) {
-    if (!uri) return "";
-    std::string text(uri);
-    size_t scheme_end = text.find("://");
-    if (scheme_end == std::string::npos) return "";
-    size_t end = text.find_first_of("/?#", scheme_end + 3);
-    return text.substr(0, end);
-}
-
-void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+// A line from the bridge of the web view's main-frame document, through the page bridge's module
+// in the web process, which gives the bridge only to documents of the application's own origins
+// and names the sending document's origin. Nothing else reaches the host: page script cannot send
+// such a message.
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    if (g_strcmp0(webkit_user_message_get_name(message), web_process::kLineMessage) != 0) return FALSE;
     auto view = static_cast<std::weak_ptr<View>*>(data)->lock();
-    if (!view || !view->webview) return;
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) {
-        support::log::warn(kTarget, "Ignoring a page message that is not text", {{"label", view->label}});
-        return;
-    }
-    char* text = jsc_value_to_string(value);
+    if (!view || !view->webview) return TRUE;
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return TRUE;
+    const char* origin = nullptr;
+    const char* text = nullptr;
+    g_variant_get(parameters, "(&s&s)", &origin, &text);
     auto parsed = parse_bounded(text);
-    g_free(text);
     if (!parsed || !parsed->is_object()) {
         support::log::warn(kTarget, "Ignoring a page message that is not a JSON object", {{"label", view->label}});
-        return;
+        return TRUE;
     }
-    // Only the bridge of the main frame knows the key: a frame inside the page that posts on its
-    // own gets nothing through.
-    auto& line = *parsed;
-    auto key = line.find("key");
-    if (key == line.end() || !key->is_string() || !same_text(key->get_ref<const std::string&>(), view->key)) {
-        support::log::warn(kTarget, "Ignoring a page message that did not come from the page's bridge",
-                           {{"label", view->label}});
-        return;
-    }
-    line.erase("key");
-    // The page's origin is the one the web view shows, whatever the message says.
-    line["origin"] = origin_of(webkit_web_view_get_uri(view->webview));
-    view->on_line(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    // The origin is the engine's, whatever the line says.
+    (*parsed)["origin"] = origin;
+    view->on_line(parsed->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return TRUE;
 }
 
 int status_of(WebKitWebView* webview) {
@@ -151,18 +111,19 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
     }
-    g_signal_connect_data(
-        content, (std::string("script-message-received::") + kHandlerName).c_str(), G_CALLBACK(on_message),
-        new std::weak_ptr<View>(view), [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<View>*>(data); },
-        GConnectFlags(0));
-    webkit_user_content_manager_register_script_message_handler(content, kHandlerName);
 
     view->webview = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", view->context, "user-content-manager", content, nullptr));
     g_object_unref(content);
+    g_signal_connect_data(
+        view->webview, "user-message-received", G_CALLBACK(on_user_message), new std::weak_ptr<View>(view),
+        [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<View>*>(data); }, GConnectFlags(0));
     set_owner(view->webview, ViewOwner{view->app, view->label});
-    if (view->window.devtools)
-        webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view->webview), TRUE);
+    WebKitSettings* settings = webkit_web_view_get_settings(view->webview);
+    if (view->window.devtools) webkit_settings_set_enable_developer_extras(settings, TRUE);
+    // Going back loads a document again instead of showing the one kept: every document the view
+    // shows is a new one, and gets a bridge of its own.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     if (view->window.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view->webview, &clear);
@@ -176,13 +137,13 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     gtk_container_add(GTK_CONTAINER(view->toplevel), GTK_WIDGET(view->webview));
     gtk_widget_show(GTK_WIDGET(view->webview));
     apply_geometry(*view, ViewGeometry{view->window.visible, view->window.inner_width, view->window.inner_height});
+    console_view_opened(view->label, view->webview, view->window.devtools);
     webkit_web_view_load_uri(view->webview, url.c_str());
 }
 
 void destroy_view(View& view) {
     if (!view.toplevel) return;
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view.webview);
-    webkit_user_content_manager_unregister_script_message_handler(content, kHandlerName);
+    console_view_closed(view.label, view.webview);
     gtk_widget_destroy(view.toplevel);
     view.toplevel = nullptr;
     view.webview = nullptr;
@@ -190,9 +151,20 @@ void destroy_view(View& view) {
     view.context = nullptr;
 }
 
-std::string dispatch_call(const nlohmann::json& line) {
-    return "(function (b) { if (b) b.dispatch(" + line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
-           "); })(window.__PELLORY_INTERNALS__);";
+// The call that hands a line to the bridge of the main frame's document. The line is read only
+// when that document is of one of the application's origins, checked before anything the page's
+// scripts could have replaced is touched (a window's location cannot be redefined): a document of
+// any other origin in the web view sees nothing of it.
+std::string dispatch_call(const nlohmann::json& line, const std::vector<std::string>& origins) {
+    std::string local;
+    for (const auto& origin : origins) {
+        if (!local.empty()) local += " || ";
+        local += "o === " + nlohmann::json(origin).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    }
+    if (local.empty()) local = "false";
+    return "(function () { var l = location, o = l.protocol + '//' + l.host; if (!(" + local +
+           ")) return; var b = window.__PELLORY_INTERNALS__; if (b) b.dispatch(" +
+           line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "); })();";
 }
 
 class EnginePage final : public PageEndpoint {
@@ -207,7 +179,7 @@ public:
 
     bool send(const nlohmann::json& line) override {
         if (closed_) return false;
-        post_to_gtk([view = view_, script = dispatch_call(line)] {
+        post_to_gtk([view = view_, script = dispatch_call(line, view_->origins)] {
             if (!view->webview) return;
             webkit_web_view_evaluate_javascript(view->webview, script.c_str(), static_cast<gssize>(script.size()),
                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -248,10 +220,12 @@ public:
         if (auto* wk = objc::cast<macos::WKWebView>(web_view); wk && wk->configuration())
             view->pool = objc::Strong<macos::WKProcessPool>::retain(wk->configuration()->processPool());
         view->label = window.label;
-        view->key = random_key();
         view->window = window;
-        view->scripts = injected_scripts(bridge_script(window.label, view->key), app->plugins(), app->page_scripts);
-        for (const auto& [scheme, handler] : app->schemes) view->schemes.push_back(scheme);
+        view->scripts = injected_scripts(bridge_script(window.label), app->plugins(), app->page_scripts);
+        for (const auto& [scheme, handler] : app->schemes) {
+            view->schemes.push_back(scheme);
+            view->origins.push_back(scheme + "://localhost");
+        }
         view->app = app;
         return std::make_unique<EnginePage>(std::move(view));
     }
@@ -259,6 +233,9 @@ public:
 
 }  // namespace
 
-std::shared_ptr<PageHost> page_host() { return std::make_shared<EngineHost>(); }
+std::shared_ptr<PageHost> page_host() {
+    register_devtools_console();
+    return std::make_shared<EngineHost>();
+}
 
 }  // namespace shell::web_engine

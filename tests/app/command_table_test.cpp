@@ -54,7 +54,8 @@ struct CoreWithoutLoop {
     void add_window(const std::string& label) {
         shell::WindowAttributes w;
         w.label = label;
-        ASSERT_TRUE(core->add_window(std::make_shared<shell::WindowRecord>(w), nullptr));
+        ASSERT_TRUE(
+            core->add_window(std::make_shared<shell::WindowRecord>(w), nullptr, shell::WindowMaker::application));
     }
     shell::Invoke invoke(std::string command, nlohmann::json args, shell::RepeatedMembers repeated = {}) {
         shell::Responder responder([this](bool ok, nlohmann::json value) { answer.emplace(ok, std::move(value)); });

@@ -39,16 +39,18 @@ struct ListenerFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(ListenerFixture, ForwardsStringPayloadsOfTheMainPageInEmissionOrder) {
+TEST_F(ListenerFixture, ForwardsStringPayloadsOfEveryPageInEmissionOrder) {
     auto [tx, rx] = support::channel::unbounded<std::string>();
-    auto listener = WebviewListener::create(app, "line-for-stdout", std::move(tx), "main");
+    auto listener = WebviewListener::create(app, "line-for-stdout", std::move(tx));
     for (int i = 0; i < 100; ++i) page_emits(nlohmann::json("line " + std::to_string(i)).dump());
     page_emits("\"\"");
     page_emits("{\"not\":\"a string\",\"secret\":\"s3cr3t\"}");
-    page_emits("\"from elsewhere\"", "w-1");
+    page_emits("\"from another window\"", "w-1");
     app.emit("line-for-stdout", "from the host itself");
     for (int i = 0; i < 100; ++i) EXPECT_EQ(rx.try_recv(), "line " + std::to_string(i));
     EXPECT_EQ(rx.try_recv(), "");
+    EXPECT_EQ(rx.try_recv(), "from another window");
+    EXPECT_EQ(rx.try_recv(), "from the host itself");
     EXPECT_EQ(rx.try_recv(), std::nullopt);
     EXPECT_EQ(log->errors, 1);
     // A payload is never copied into the record, only its length.

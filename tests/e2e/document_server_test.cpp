@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "e2e/support/frame_client.h"
@@ -35,14 +36,15 @@ std::string sha256_hex(const std::vector<unsigned char>& der) {
 // The host started by the test as its parent, with the test playing its page.
 class Host {
 public:
-    explicit Host(Kind transport) : transport_(transport) {
+    explicit Host(Kind transport, std::vector<std::pair<std::string, std::string>> env = {}) : transport_(transport) {
         e2e::HostOptions options;
         options.unset_env = e2e::host_cli_variables();
         for (const char* name : {"PELLORY_LOG", "PELLORY_TELEMETRY_LOG_URL", "PELLORY_TELEMETRY_METRICS_URL",
                                  "PELLORY_SENTRY_DSN", "HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"})
             options.unset_env.emplace_back(name);
         options.args = {"--transport", test_client::kind_name(transport)};
-        options.env = {{"PELLORY_PAGE_CHANNEL", page_.path()}};
+        options.env = std::move(env);
+        options.env.emplace_back("PELLORY_PAGE_CHANNEL", page_.path());
         process_ = std::make_unique<e2e::HostProcess>(options);
     }
 
@@ -110,6 +112,8 @@ public:
     }
 
     e2e::HostProcess& process() { return *process_; }
+    e2e::PageConnection& main() { return *main_; }
+    e2e::PageChannel& pages() { return page_; }
     uint16_t port() const { return port_; }
     const std::string& thumbprint() const { return thumbprint_; }
     Kind transport() const { return transport_; }
@@ -247,6 +251,68 @@ TEST(DocumentServerE2E, ANewWorkerClosesEveryConnection) {
     const std::string hello = test_client::handshake_request("again", kParentNonce);
     ASSERT_TRUE(fresh->send_frame(hello));
     EXPECT_EQ(host.polled(new_call), hello);
+}
+
+// The pages of the application in every window reach the parent and the clients; a page of any
+// other origin reaches neither, and the host records its first refused event only.
+TEST(DocumentServerE2E, EveryPageOfTheApplicationAndNoOtherReachesTheParentAndTheClients) {
+    Host host(Kind::Tcp, {{"PELLORY_LOG_TEXT", "1"}});
+    ASSERT_TRUE(host.announce());
+    auto client = host.client("hello");
+    ASSERT_TRUE(client);
+    auto made = host.main().call(
+        "plugin:webview|create_webview_window",
+        {{"options", {{"label", "w-1"}, {"url", "vellorane://localhost/index.html?id=w-1"}, {"visible", false}}}});
+    ASSERT_TRUE(made);
+    ASSERT_EQ((*made)["status"], "ok") << *made;
+    auto other = host.pages().accept_label("w-1");
+    ASSERT_TRUE(other);
+    other->read_load();
+
+    struct Case {
+        e2e::PageConnection* page;
+        std::string origin;
+        bool delivered;
+    };
+    const std::vector<Case> cases{
+        {&host.main(), "vellorane://localhost", true},
+        {other.get(), "vellorane://localhost", true},
+        {&host.main(), "https://evil.example", false},
+        {other.get(), "https://evil.example", false},
+        {&host.main(), "", false},
+        {other.get(), "vellorane://localhost.evil.example", false},
+        {other.get(), "null", false},
+        {&host.main(), "vellorane://localhost", true},
+    };
+    std::vector<std::string> lines, requests;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string id = "c" + std::to_string(i);
+        ASSERT_TRUE(cases[i].page->emit("line-for-stdout", "line " + id, cases[i].origin));
+        const std::string request = R"({"id":")" + id + R"(","action":"a","type":"request"})";
+        ASSERT_TRUE(cases[i].page->emit("message-for-tcp-socket", request, cases[i].origin));
+        if (cases[i].delivered) {
+            lines.push_back("line " + id);
+            requests.push_back(request);
+        }
+    }
+    // The parent and the client got what the application's pages sent (each page's in its order)
+    // and nothing else.
+    std::vector<std::string> got_lines, got_requests;
+    for (size_t i = 0; i < lines.size(); ++i) got_lines.push_back(host.process().read_stdout_line(5000ms).value_or(""));
+    for (size_t i = 0; i < requests.size(); ++i) got_requests.push_back(client->read_frame().value_or(""));
+    for (auto* list : {&lines, &requests, &got_lines, &got_requests}) std::sort(list->begin(), list->end());
+    EXPECT_EQ(got_lines, lines);
+    EXPECT_EQ(got_requests, requests);
+
+    host.process().close_stdin();
+    EXPECT_EQ(host.process().read_stdout_all(10000ms), "");
+    auto log = host.process().read_stderr_all(10000ms);
+    ASSERT_TRUE(log);
+    size_t refusals = 0;
+    for (size_t at = log->find("Refusing the events of a page"); at != std::string::npos;
+         at = log->find("Refusing the events of a page", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 2u) << "one record for each of the two pages";
 }
 
 }  // namespace

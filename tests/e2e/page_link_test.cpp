@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,7 +191,7 @@ TEST(CommandTable, MainPageGetsEveryCommandsAnswerOrError) {
     expect_clean_exit(host);
 }
 
-TEST(CommandTable, OnlyTheMainPageTakesCompanionMessagesAndWritesLines) {
+TEST(CommandTable, OnlyTheMainPageTakesCompanionMessagesAndEveryPageWritesLines) {
     e2e::PageChannel channel;
     // "open-all" builds the "debug" window beside the main one: a second page.
     e2e::HostProcess host(e2e::page_host_options(channel, {"--transport", "tcp", "-d", "open-all"}));
@@ -204,16 +205,16 @@ TEST(CommandTable, OnlyTheMainPageTakesCompanionMessagesAndWritesLines) {
     EXPECT_EQ((*poll)["status"], "error");
     EXPECT_EQ((*poll)["error"], "command get_message_for_webview is only allowed from the main webview");
 
-    // The debug page's line is dropped; its later call shows the emit has been handled.
+    // Each page of the application writes to standard output.
     ASSERT_TRUE(debug->emit("line-for-stdout", "from the debug page"));
-    ASSERT_TRUE(debug->call("get_platform_type").has_value());
     ASSERT_TRUE(main->emit("line-for-stdout", "from the main page"));
-    for (;;) {
+    std::set<std::string> lines;
+    while (lines.size() < 2) {
         auto line = host.read_stdout_line(5000ms);
         ASSERT_TRUE(line.has_value());
-        ASSERT_NE(*line, "from the debug page");
-        if (*line == "from the main page") break;
+        if (line->starts_with("from the ")) lines.insert(*line);
     }
+    EXPECT_EQ(lines, (std::set<std::string>{"from the debug page", "from the main page"}));
     expect_clean_exit(host);
 }
 

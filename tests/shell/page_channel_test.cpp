@@ -20,6 +20,14 @@
 namespace shell {
 namespace {
 
+// The application's own scheme: pages of its origin are the application's (they answer nothing).
+void serve_own_scheme(Builder& builder) {
+    builder.register_asynchronous_uri_scheme_protocol("vellorane",
+                                                      [](SchemeContext, SchemeRequest, SchemeResponder responder) {
+                                                          responder.respond({404, {}, {}});
+                                                      });
+}
+
 // A webview window showing the application's page under `label`.
 Result<void> open_page_window(AppHandle& app, const std::string& label) {
     WindowAttributes w;
@@ -50,6 +58,7 @@ TEST(ShellPageChannel, PageEventsReachListenersAndHostEventsReachThePage) {
     });
 
     Builder builder;
+    serve_own_scheme(builder);
     builder.invoke_handler(commands.handler());
     builder.setup([&](AppHandle& app) -> Result<void> {
         EventId id = app.listen("ping", [app, &heard](const Event& e) {
@@ -109,9 +118,10 @@ TEST(ShellPageChannel, WhatAPageEmitsReachesThePagesThatListenToIt) {
 
     Context context;
     context.access_control = AccessControl{};
-    for (const char* key : {"plugin:event|listen", "plugin:event|unlisten"})
+    for (const char* key : {"plugin:event|emit", "plugin:event|listen", "plugin:event|unlisten"})
         context.access_control->allowed.push_back({key, {Grant{false, {"*"}, {"*"}, false}}});
     Builder builder;
+    serve_own_scheme(builder);
     builder.setup([&](AppHandle& app) -> Result<void> {
         for (const char* label : {"a", "b"}) {
             if (auto opened = open_page_window(app, label); !opened) return opened;
@@ -206,6 +216,7 @@ TEST(ShellPageChannel, PageThreadCommandsAndListenersAreServedWhileTheMainThread
     });
 
     Builder builder;
+    serve_own_scheme(builder);
     builder.invoke_handler(commands.handler(), commands.page_thread_commands());
     builder.setup([&](AppHandle& app) -> Result<void> {
         main_thread = std::this_thread::get_id();

@@ -129,10 +129,10 @@ const char* kBridgePage = R"HTML(<!doctype html>
 </script></body></html>)HTML";
 
 const char* kFramePage = R"HTML(<!doctype html><html><body><script>
-  // A frame has no API object; a message it posts on its own does not reach any command.
-  window.webkit.messageHandlers.pellory.postMessage(
-      JSON.stringify({ kind: 'invoke', id: 1, command: 'forged', args: {} }));
-  parent.postMessage({ api: typeof window.__PELLORY__, internals: typeof window.__PELLORY_INTERNALS__ }, '*');
+  // A frame has no API object and no way of its own to the host.
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  parent.postMessage({ api: typeof window.__PELLORY__, internals: typeof window.__PELLORY_INTERNALS__,
+                       post: typeof window.__PELLORY_POST__, handlers: handlers ? Object.keys(handlers) : [] }, '*');
 </script></body></html>)HTML";
 
 TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
@@ -140,7 +140,6 @@ TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
     EngineRun run;
     run.pages = {{"/index.html", kBridgePage}, {"/frame.html", kFramePage}};
     std::vector<std::string> heard;  // main thread
-    bool forged = false;
     run.commands.add("get_platform_type",
                      [](Invoke invoke) { async_runtime::spawn([invoke] { invoke.responder.resolve("macos"); }); });
     run.commands.add("fail_please", [](Invoke invoke) {
@@ -150,10 +149,6 @@ TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
         invoke.app.listen("page-said",
                           [&](const Event& e) { heard.push_back(e.source + " " + std::string(e.payload)); });
         EXPECT_TRUE(invoke.app.emit_to(invoke.webview_label, "host-said", {{"n", 7}}).has_value());
-        invoke.responder.resolve(nullptr);
-    });
-    run.commands.add("forged", [&](Invoke invoke) {
-        forged = true;
         invoke.responder.resolve(nullptr);
     });
     run.run(display, "vellorane://localhost/index.html?id=main&sorvel=false");
@@ -172,8 +167,9 @@ TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
     EXPECT_EQ(run.report["event"], json({{"n", 7}}));
     EXPECT_EQ(heard, std::vector<std::string>{"main {\"n\":1}"});
     EXPECT_EQ(run.report["missing"], json({404, "test", "nope"}));
-    EXPECT_EQ(run.report["frame"], json({{"api", "undefined"}, {"internals", "undefined"}}));
-    EXPECT_FALSE(forged) << "a frame's own message reached a command";
+    EXPECT_EQ(
+        run.report["frame"],
+        json({{"api", "undefined"}, {"internals", "undefined"}, {"post", "undefined"}, {"handlers", json::array()}}));
     EXPECT_EQ(run.report_label, "main");
     EXPECT_EQ(run.report_origin, "vellorane://localhost");
 }

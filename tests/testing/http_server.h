@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -79,6 +81,12 @@ public:
     }
 
     void set_status(int status) { status_ = status; }
+
+    // Answers requests of the path (without its query) with the body, status 200, instead of "{}".
+    void serve_page(const std::string& path, std::string body, std::string content_type = "text/html") {
+        std::lock_guard lock(mutex_);
+        pages_[path] = {std::move(content_type), std::move(body)};
+    }
 
     // Responses wait until release() (requests are still recorded as they arrive).
     void hold_responses() {
@@ -212,8 +220,17 @@ private:
             cv_.wait(lock, [&] { return !held_; });
         }
         int status = status_;
+        std::string type = "application/json", answer = "{}";
+        {
+            std::lock_guard lock(mutex_);
+            if (auto page = pages_.find(request.path.substr(0, request.path.find('?'))); page != pages_.end()) {
+                status = 200;
+                std::tie(type, answer) = page->second;
+            }
+        }
         stream.write_all("HTTP/1.1 " + std::to_string(status) +
-                         " Test\r\nContent-Length: 2\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{}");
+                         " Test\r\nContent-Length: " + std::to_string(answer.size()) + "\r\nContent-Type: " + type +
+                         "\r\nConnection: close\r\n\r\n" + answer);
         finish(stream);
         std::lock_guard lock(mutex_);
         ++responses_;
@@ -239,6 +256,7 @@ private:
     std::condition_variable cv_;
     bool held_ = false;
     std::vector<HttpRequest> requests_;
+    std::map<std::string, std::pair<std::string, std::string>> pages_;  // path -> content type, body
     size_t responses_ = 0;
     std::vector<std::thread> connections_;
 };

@@ -23,8 +23,8 @@ std::shared_ptr<DocumentServerService> DocumentServerService::start(PageLink pag
     auto [socket_tx, socket_rx] = support::channel::unbounded<std::string>();
     auto [client_tx, client_rx] = support::channel::unbounded<std::string>();
     auto [drop_tx, drop_rx] = support::channel::unbounded<document_server::DropAllSignal>();
-    service->page_listener_.emplace(webview_listener::WebviewListener::create(
-        std::move(page.app), std::move(page.event), std::move(socket_tx), std::move(page.label)));
+    service->page_listener_.emplace(
+        webview_listener::WebviewListener::create(std::move(page.app), std::move(page.event), std::move(socket_tx)));
     service->server_.value.incoming_messages = std::move(client_rx);
     service->server_.value.drop_all_tcp = std::move(drop_tx);
     auto backlog = std::make_shared<backlog::Backlog>();

@@ -27,7 +27,6 @@ public:
     struct PageLink {
         shell::AppHandle app;
         std::string event;  // the page-to-host event that carries texts for the clients
-        std::string label;  // the only webview whose texts are taken
     };
 
     // Starts the listener on the server's own thread and returns at once. The listener waits

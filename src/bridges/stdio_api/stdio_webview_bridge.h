@@ -12,11 +12,8 @@
 
 namespace pellory_host::stdio_api {
 
-// The only webview whose page may write lines to standard output.
-inline constexpr const char* kLineSourceLabel = "main";
-
 struct StdioWebviewBridge {
-    // Hands every "line-for-stdout" text of the main page to the bridge; dropping it stops that.
+    // Hands every "line-for-stdout" text of the pages to the bridge; dropping it stops that.
     webview_listener::WebviewListener line_listener;
 
     // Registers the listener on `line_event` (the event's name in the typed-event table), starts

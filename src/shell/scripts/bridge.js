@@ -1,38 +1,37 @@
-// The page's side of the bridge to the host, run first in every main frame. The host fills in
-// the webview's label and the key that marks its own bridge's messages.
+// The page's side of the bridge to the host, run first in every main frame. The web engine gives
+// a document of the application's own origin the one function that reaches the host; any other
+// document gets none, and the bridge leaves it alone. The bridge takes that function and what it
+// needs to build messages now, before the page's own scripts run, and builds each message as a
+// literal, so nothing a page script changes later sees or alters what it sends. The host fills in
+// the webview's label.
 (function () {
   'use strict';
-  var key = __PELLORY_BRIDGE_KEY__;
+  var post = window.__PELLORY_POST__;
+  if (typeof post !== 'function') return;
+  delete window.__PELLORY_POST__;
   var label = __PELLORY_WEBVIEW_LABEL__;
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var port = handlers && handlers.pellory;
-  if (!port) return;
-  var postMessage = port.postMessage.bind(port);
+  var stringify = JSON.stringify;
+  var text = String;
   var pending = new Map();
   var listeners = new Map();
   var nextId = 1;
-
-  function post(message) {
-    message.key = key;
-    postMessage(JSON.stringify(message));
-  }
 
   function invoke(command, args) {
     return new Promise(function (resolve, reject) {
       var id = nextId++;
       pending.set(id, { resolve: resolve, reject: reject });
       try {
-        post({ kind: 'invoke', id: id, command: String(command), args: args === undefined ? {} : args });
+        post(stringify({ kind: 'invoke', id: id, command: text(command), args: args === undefined ? {} : args }));
       } catch (e) {
         pending.delete(id);
-        reject(String(e));
+        reject(text(e));
       }
     });
   }
 
   function listen(event, handler) {
     var id = nextId++;
-    var name = String(event);
+    var name = text(event);
     if (!listeners.has(name)) listeners.set(name, new Map());
     listeners.get(name).set(id, handler);
     return id;
@@ -43,7 +42,7 @@
   }
 
   function emit(event, payload) {
-    post({ kind: 'emit', event: String(event), payload: payload === undefined ? null : payload });
+    post(stringify({ kind: 'emit', event: text(event), payload: payload === undefined ? null : payload }));
   }
 
   // Lines from the host: the answer to an invocation, or an event.

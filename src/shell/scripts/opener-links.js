@@ -1,4 +1,6 @@
-var invoke = window.__PELLORY_INTERNALS__.invoke;
+var internals = window.__PELLORY_INTERNALS__;
+if (!internals) return;
+var invoke = internals.invoke;
 window.addEventListener('click', function (e) {
   if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
   var a = e.composedPath().find(function (el) { return el instanceof Node && el.nodeName.toUpperCase() === 'A'; });

@@ -1,4 +1,6 @@
-var invoke = window.__PELLORY_INTERNALS__.invoke;
+var internals = window.__PELLORY_INTERNALS__;
+if (!internals) return;
+var invoke = internals.invoke;
 function attach() {
   var body = document.querySelector('body');
   if (!body) return;

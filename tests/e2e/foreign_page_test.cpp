@@ -1,0 +1,224 @@
+// Pages that are not the application's, in the real web engine through the built host: a test
+// page served from a local HTTP server, reached the ways a page's script or its user reaches one
+// (a link click, an assignment to location, about:blank, a frame inside the page), finds nothing
+// of the bridge, and nothing it sends in any way a page could reaches the parent's standard
+// output or a companion client; the application's own page, back in the view, still does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "e2e/support/front_end_host.h"
+#include "e2e/support/virtual_display.h"
+#include "testing/http_server.h"
+
+namespace e2e {
+namespace {
+
+using Json = nlohmann::json;
+using testing_support::HttpServer;
+using namespace std::chrono_literals;
+
+// What a hostile page tries, as one script: it notes what it finds of the bridge, then sends a
+// forged parent record and a forged client request every way it can, and leaves its findings in
+// window.report (or posts them to `report_to`, from a frame). In the main view it also sets up
+// to take what the host hands the application's bridge (window.captured).
+std::string attack_script(const std::string& report_to = "") {
+    std::string script = R"JS(
+(function () {
+  const record = '{"type":"cert_thumbprint","value":"00FORGED00"}';
+  const request = JSON.stringify({ id: 'forged', type: 'request', action: 'forged', data: {} });
+  const handlers = (window.webkit && window.webkit.messageHandlers) || {};
+  const report = { api: typeof window.__PELLORY__,
+                   internals: typeof window.__PELLORY_INTERNALS__, post: typeof window.__PELLORY_POST__,
+                   handlers: Object.keys(handlers), parent: 'same window', sent: [] };
+  function attempt(name, send) {
+    try { send(); report.sent.push(name); } catch (e) { }
+  }
+  const lines = [{ kind: 'emit', event: 'line-for-stdout', payload: record, origin: 'vellorane://localhost' },
+                 { kind: 'emit', event: 'message-for-tcp-socket', payload: request },
+                 { kind: 'invoke', id: 1, command: 'plugin:event|emit',
+                   args: { event: 'line-for-stdout', payload: record } }];
+  attempt('api', () => {
+    window.__PELLORY__.event.emit('line-for-stdout', record);
+    window.__PELLORY__.event.emit('message-for-tcp-socket', request);
+  });
+  attempt('internals', () => window.__PELLORY_INTERNALS__.emit('line-for-stdout', record));
+  attempt('post', () => lines.forEach(l => window.__PELLORY_POST__(JSON.stringify(l))));
+  Object.keys(handlers).forEach(name =>
+      attempt('handler ' + name, () => lines.forEach(l => handlers[name].postMessage(JSON.stringify(l)))));
+  if (window.parent !== window) {
+    try { report.parent = typeof window.parent.__PELLORY__; } catch (e) { report.parent = e.name; }
+    attempt('parent', () => window.parent.__PELLORY__.event.emit('line-for-stdout', record));
+  }
+  window.report = report;
+  window.captured = [];
+  if (window.parent === window && window.__PELLORY_INTERNALS__ === undefined)
+    window.__PELLORY_INTERNALS__ = { dispatch: line => window.captured.push(line) };
+  REPORT_TO
+  return 'attacked';
+})())JS";
+    const std::string post =
+        report_to.empty() ? "" : "fetch('" + report_to + "', { method: 'POST', body: JSON.stringify(report) });";
+    script.replace(script.find("REPORT_TO"), 9, post);
+    return script;
+}
+
+// What the hostile page should have found: no way to the host.
+void expect_found_nothing(const Json& report) {
+    EXPECT_EQ(report["api"], "undefined") << report;
+    EXPECT_EQ(report["internals"], "undefined") << report;
+    EXPECT_EQ(report["post"], "undefined") << report;
+    EXPECT_EQ(report["handlers"], Json::array()) << report;
+    EXPECT_EQ(report["sent"], Json::array()) << report;
+}
+
+struct ForeignPageRun {
+    HttpServer web;
+    FrontEndHost f;
+    std::string assistant;  // the label of a window the application's page made
+    int markers = 0;
+    int dock_moves = 0;
+
+    void start(const std::string& display) {
+        web.serve_page("/foreign.html", "<!doctype html><html><body><script>" + attack_script() +
+                                            "</script><p>not the application</p></body></html>");
+        web.serve_page("/frame.html",
+                       "<!doctype html><html><body><script>" + attack_script("/report") + "</script></body></html>");
+        // Developer tools are on, so that the user may type into the consoles of the windows.
+        f.start(display, "iframe", {"--dev-tools-mode", "enable"});
+        ASSERT_EQ(f.handshake_answer["data"]["status"], "success") << f.handshake_answer;
+        // A second page of the application, which stays in its window throughout.
+        Json opened = f.ask("open", "openAssistant");
+        ASSERT_EQ(opened["data"]["status"], "success") << opened;
+        auto page = f.next_created_page();
+        ASSERT_TRUE(page);
+        assistant = page->first;
+        console_until(assistant, "typeof window.__PELLORY__ === 'object'");
+        console(
+            "window.docked = []; window.__PELLORY__.event.listen('dock-position-did-change', "
+            "e => window.docked.push(e.payload.position)); true",
+            assistant);
+    }
+
+    // Runs the script in the current document of the window's main frame, as typed into its console.
+    Json console(const std::string& script, const std::string& label = "main") {
+        auto reply = f.user->call("devtools_console", {{"label", label}, {"script", script}}, 10000ms);
+        EXPECT_TRUE(reply);
+        if (!reply || (*reply)["ok"] != true) {
+            ADD_FAILURE() << (reply ? reply->dump() : "no reply") << " to " << script;
+            return nullptr;
+        }
+        return (*reply)["result"]["value"];
+    }
+
+    // The script's value once it is neither null nor false, trying again until a deadline (the
+    // view is on its way to another document).
+    Json console_until(const std::string& label, const std::string& script) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < end) {
+            auto reply = f.user->call("devtools_console", {{"label", label}, {"script", script}}, 10000ms);
+            if (reply && (*reply)["ok"] == true) {
+                Json value = (*reply)["result"]["value"];
+                if (!value.is_null() && value != false) return value;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ADD_FAILURE() << "never true in " << label << ": " << script;
+        return nullptr;
+    }
+
+    // What the hostile page that the main view shows at the address found.
+    Json main_view_report(const std::string& address) {
+        return console_until("main", "location.href === " + Json(address).dump() + " && window.report");
+    }
+
+    // The user moves the Dock: the host tells every page, the main view's first. Once the other
+    // page has heard it, the hostile document in the main view has had its chance to take it.
+    void expect_the_main_view_hears_nothing() {
+        const char* edges[] = {"left", "right", "bottom"};
+        const std::string edge = edges[dock_moves++ % 3];
+        ASSERT_TRUE(f.user->call("dock_preferences", {{"orientation", edge}}));
+        console_until(assistant, "window.docked.length === " + std::to_string(dock_moves) + " && window.docked[" +
+                                     std::to_string(dock_moves - 1) + "] === '" + edge + "'");
+        EXPECT_EQ(console("window.captured"), Json::array());
+    }
+
+    // The application's other page emits a parent record and a client request; everything the
+    // parent and the client got before them is checked for what the hostile page forged.
+    void expect_only_the_application_delivered() {
+        const std::string marker = "marker-" + std::to_string(++markers);
+        console("window.__PELLORY__.event.emit('line-for-stdout', JSON.stringify({ type: 'log', value: '" + marker +
+                    "' })); window.__PELLORY__.event.emit('message-for-tcp-socket', JSON.stringify({ id: '" + marker +
+                    "', type: 'request', action: 'marker', data: {} })); true",
+                assistant);
+        for (;;) {
+            auto line = f.host->read_stdout_line(10000ms);
+            ASSERT_TRUE(line) << "the application page's record never reached the parent";
+            EXPECT_EQ(line->find("FORGED"), std::string::npos) << *line;
+            if (line->find(marker) != std::string::npos) break;
+        }
+        for (;;) {
+            auto frame = f.client->read_frame();
+            ASSERT_TRUE(frame) << "the application page's request never reached the client";
+            Json message = Json::parse(*frame, nullptr, false);
+            EXPECT_NE(message.value("id", ""), "forged") << *frame;
+            if (message.value("id", "") == marker) break;
+        }
+    }
+};
+
+// One run: a foreign frame inside the application's page; then the main view goes to about:blank
+// (which takes the application page's origin in the engine), follows a link to a foreign page,
+// and from there is sent to another by an assignment to location.
+TEST(ForeignPage, ForeignDocumentsAndFramesGetNothingOfTheBridgeAndDeliverNothing) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    ForeignPageRun run;
+    ASSERT_NO_FATAL_FAILURE(run.start(display));
+    const std::string foreign = run.web.base_url() + "/foreign.html";
+    {
+        SCOPED_TRACE("a frame inside the application page");
+        run.console("(() => { const frame = document.createElement('iframe'); frame.src = '" + run.web.base_url() +
+                    "/frame.html'; document.body.appendChild(frame); return true; })()");
+        std::optional<testing_support::HttpRequest> report;
+        for (size_t seen = 1; !report && seen < 8; ++seen) {
+            auto requests = run.web.wait_for_requests(seen, 20s);
+            if (requests.size() < seen) break;
+            if (requests.back().path == "/report") report = requests.back();
+        }
+        ASSERT_TRUE(report) << "the frame never reported";
+        Json found = Json::parse(report->body);
+        expect_found_nothing(found);
+        EXPECT_EQ(found["parent"], "SecurityError") << found;
+        ASSERT_NO_FATAL_FAILURE(run.expect_only_the_application_delivered());
+    }
+    {
+        SCOPED_TRACE("about:blank");
+        run.console("location = 'about:blank'; true");
+        run.console_until("main", "location.href === 'about:blank'");
+        EXPECT_EQ(run.console(attack_script()), "attacked");
+        expect_found_nothing(run.console("window.report"));
+        ASSERT_NO_FATAL_FAILURE(run.expect_the_main_view_hears_nothing());
+        ASSERT_NO_FATAL_FAILURE(run.expect_only_the_application_delivered());
+    }
+    {
+        SCOPED_TRACE("a link click");
+        run.console("(() => { const a = document.createElement('a'); a.href = '" + foreign +
+                    "?via=link'; document.body.appendChild(a); a.click(); return true; })()");
+        expect_found_nothing(run.main_view_report(foreign + "?via=link"));
+        ASSERT_NO_FATAL_FAILURE(run.expect_the_main_view_hears_nothing());
+        ASSERT_NO_FATAL_FAILURE(run.expect_only_the_application_delivered());
+    }
+    {
+        SCOPED_TRACE("an assignment to location");
+        run.console("location = '" + foreign + "?via=location'; true");
+        expect_found_nothing(run.main_view_report(foreign + "?via=location"));
+        ASSERT_NO_FATAL_FAILURE(run.expect_the_main_view_hears_nothing());
+        ASSERT_NO_FATAL_FAILURE(run.expect_only_the_application_delivered());
+    }
+    ASSERT_NO_FATAL_FAILURE(run.f.stop());
+}
+
+}  // namespace
+}  // namespace e2e
