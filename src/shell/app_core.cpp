@@ -1,5 +1,7 @@
 #include "shell/app_core.h"
 
+#include <algorithm>
+
 #include "support/base64.h"
 #include "support/log.h"
 
@@ -110,10 +112,10 @@ std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages() const {
     return out;
 }
 
-uint64_t AppCore::add_page_listener(const std::string& label, std::string event) {
+uint64_t AppCore::add_page_listener(const std::string& label, std::string event, ListenTarget target) {
     std::lock_guard lock(mutex_);
     const uint64_t id = next_page_listener_++;
-    page_listeners_[label].emplace(id, std::move(event));
+    page_listeners_[label].emplace(id, PageListener{std::move(event), std::move(target)});
     return id;
 }
 
@@ -136,13 +138,42 @@ std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_listening(const std::s
     for (const auto& [label, listeners] : page_listeners_) {
         auto page = pages_.find(label);
         if (page == pages_.end()) continue;
-        for (const auto& [id, name] : listeners) {
-            if (name != event) continue;
+        for (const auto& [id, listener] : listeners) {
+            if (listener.event != event) continue;
             out.push_back(page->second);
             break;
         }
     }
     return out;
+}
+
+std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_hearing(const std::string& event,
+                                                                  const std::string& label) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<PageEndpoint>> out;
+    for (const auto& [page_label, page] : pages_) {
+        bool hears = page_label == label;
+        if (auto listeners = page_listeners_.find(page_label); !hears && listeners != page_listeners_.end()) {
+            hears = std::any_of(listeners->second.begin(), listeners->second.end(), [&](const auto& entry) {
+                return entry.second.event == event && listener_hears(entry.second.target, label);
+            });
+        }
+        if (hears) out.push_back(page);
+    }
+    return out;
+}
+
+std::string AppCore::label_of_native(const std::function<bool(const WindowRecord&)>& is_it) const {
+    std::vector<std::shared_ptr<WindowRecord>> records;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [label, record] : windows_) records.push_back(record);
+    }
+    for (const auto& record : records) {
+        std::lock_guard lock(record->mutex);
+        if (!record->closed && is_it(*record)) return record->attributes.label;
+    }
+    return {};
 }
 
 void AppCore::follow_windows() const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/context.h"
+#include "shell/event_targets.h"
 #include "shell/events.h"
 #include "shell/invoke.h"
 #include "shell/page_endpoint.h"
@@ -70,11 +71,17 @@ public:
     // Empties the windows, webviews, listeners and managed state.
     void clear_resources();
 
-    // The events a page listens to through "plugin:event|listen" (kPageListenCommand): what other
-    // pages emit reaches only the pages that listen to it (the host's own events reach every page).
-    uint64_t add_page_listener(const std::string& label, std::string event);
+    // The events a page listens to through "plugin:event|listen" (kPageListenCommand), each for
+    // any target or for one label's: what other pages emit reaches only the pages that listen to
+    // it (the host's own events for every listener reach every page).
+    uint64_t add_page_listener(const std::string& label, std::string event, ListenTarget target = std::nullopt);
     void remove_page_listener(const std::string& label, uint64_t id);
     std::vector<std::shared_ptr<PageEndpoint>> pages_listening(const std::string& event) const;
+    // The pages an event emitted to `label` reaches: the page of that label, and every page with a
+    // listener of the event that hears the label (event_targets.h).
+    std::vector<std::shared_ptr<PageEndpoint>> pages_hearing(const std::string& event, const std::string& label) const;
+    // The label of the webview window whose native window has this id; empty when none has.
+    std::string label_of_native(const std::function<bool(const WindowRecord&)>& is_it) const;
 
     // A line from the page of the webview `label` (called on the page's reader thread); a line
     // that is no page line is logged by its length and dropped.
@@ -94,8 +101,12 @@ private:
     std::vector<Plugin> plugins_;
     std::map<std::string, std::shared_ptr<WindowRecord>> windows_;
     std::map<std::string, std::shared_ptr<PageEndpoint>> pages_;
-    // label -> listener id -> event name
-    std::map<std::string, std::map<uint64_t, std::string>> page_listeners_;
+    struct PageListener {
+        std::string event;
+        ListenTarget target;
+    };
+    // label -> listener id -> what it listens to
+    std::map<std::string, std::map<uint64_t, PageListener>> page_listeners_;
     uint64_t next_page_listener_ = 1;
     // The events pages have asked to listen to, noted on a page's reader thread before the listen
     // request is queued: a page emit of such an event goes through the main thread, where page

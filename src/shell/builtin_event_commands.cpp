@@ -23,11 +23,14 @@ std::string target_label(const nlohmann::json& target) {
 }  // namespace
 
 void add_event_commands(CommandTable& table) {
-    // Every page receives the host's own events; what pages emit reaches the pages that listen.
+    // A page listens for any target or for one label's (event_targets.h).
     table.add(std::string(kPageListenCommand), [](Invoke invoke) {
         std::string event = event_name(invoke);
         if (event.empty()) return invoke.responder.reject("invalid args `event` for command `listen`");
-        invoke.responder.resolve(invoke.app.core().add_page_listener(invoke.webview_label, std::move(event)));
+        auto target = read_listen_target(invoke.args);
+        if (!target) return invoke.responder.reject(target.error().message);
+        invoke.responder.resolve(
+            invoke.app.core().add_page_listener(invoke.webview_label, std::move(event), std::move(*target)));
     });
     table.add("plugin:event|unlisten", [](Invoke invoke) {
         if (event_name(invoke).empty()) return invoke.responder.reject("invalid args `event` for command `unlisten`");

@@ -7,6 +7,7 @@ import { RpcEndpoint } from "../rpc/endpoint";
 import { ConnectRequest } from "../startup/connect_request";
 import { PluginHost } from "../plugins/host";
 import { BackgroundRealm, WindowConnection } from "../plugins/types";
+import { holdForWindow, locks } from "./connection_lock";
 
 export const BACKGROUND_PLUGINS = ["window-management", "document-group", "connector"] as const;
 
@@ -42,6 +43,8 @@ export class Background {
 
   private async connect(request: ConnectRequest, page: RpcEndpoint): Promise<void> {
     await this.plugins.startAll(BACKGROUND_PLUGINS);
+    // Held before the answer, so the window's own request for the lock waits for this realm.
+    await holdForWindow(locks(), request.windowId);
     const { hostPort, connectorPort, backgroundWorkerPort: _ignored, ...rest } = request;
     const connection: WindowConnection = {
       request: rest,

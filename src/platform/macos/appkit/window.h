@@ -138,6 +138,9 @@ public:
     void setSharingType(NSWindowSharingType type) { sharing_type_ = type; }
     NSWindowCollectionBehavior collectionBehavior() const { return collection_behavior_; }
     void setCollectionBehavior(NSWindowCollectionBehavior b) { collection_behavior_ = b; }
+    // Left out of the Window menu and of the Dock icon's list of windows.
+    bool isExcludedFromWindowsMenu() const { return excluded_from_windows_menu_; }
+    void setExcludedFromWindowsMenu(bool excluded) { excluded_from_windows_menu_ = excluded; }
     const std::optional<std::string>& tabbingIdentifier() const { return tabbing_identifier_; }
     void setTabbingIdentifier(std::string identifier) { tabbing_identifier_ = std::move(identifier); }
     static bool allowsAutomaticWindowTabbing();
@@ -266,6 +269,7 @@ private:
     bool movable_by_background_ = false;
     NSWindowSharingType sharing_type_ = NSWindowSharingReadOnly;
     NSWindowCollectionBehavior collection_behavior_ = 0;
+    bool excluded_from_windows_menu_ = false;
     std::optional<std::string> tabbing_identifier_;
     std::vector<std::string> dragged_types_;
     NSWindow* parent_ = nullptr;
