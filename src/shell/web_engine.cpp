@@ -33,6 +33,7 @@ struct View {
     PageEndpoint::OnLine on_line;
     GtkWidget* toplevel = nullptr;
     WebKitWebView* webview = nullptr;
+    bool focused = false;  // whether its window is key
 };
 
 std::string random_key() {
@@ -125,26 +126,12 @@ void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, 
                         {{"label", static_cast<const View*>(data)->label}, {"reason", static_cast<int>(reason)}});
 }
 
-void apply_geometry(View& view, const ViewGeometry& geometry) {
-    // GTK has no window of zero size; the smallest it makes is one pixel.
-    int width = std::max(1, static_cast<int>(std::lround(geometry.width)));
-    int height = std::max(1, static_cast<int>(std::lround(geometry.height)));
-    gtk_widget_set_size_request(GTK_WIDGET(view.webview), width, height);
-    gtk_window_resize(GTK_WINDOW(view.toplevel), width, height);
-    if (geometry.visible) {
-        gtk_widget_show_all(view.toplevel);
-    } else {
-        gtk_widget_hide(view.toplevel);
-    }
-}
-
 // The view takes the keyboard or gives it up, as a web view does in a window that becomes or
 // stops being key: its toplevel is told of the focus change, so the page's document has focus.
-void apply_focus(View& view, bool focused) {
-    if (!view.toplevel) return;
-    gtk_widget_realize(view.toplevel);
+// A toplevel takes the focus only while it is shown; apply_geometry tells it again when it shows.
+void send_focus(View& view, bool focused) {
     GdkWindow* window = gtk_widget_get_window(view.toplevel);
-    if (!window) return;
+    if (!window || !gtk_widget_get_visible(view.toplevel)) return;
     if (focused) gtk_widget_grab_focus(GTK_WIDGET(view.webview));
     GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
     event->focus_change.window = GDK_WINDOW(g_object_ref(window));
@@ -152,6 +139,27 @@ void apply_focus(View& view, bool focused) {
     event->focus_change.in = focused ? TRUE : FALSE;
     gtk_widget_send_focus_change(view.toplevel, event);
     gdk_event_free(event);
+}
+
+void apply_focus(View& view, bool focused) {
+    if (!view.toplevel) return;
+    view.focused = focused;
+    send_focus(view, focused);
+}
+
+void apply_geometry(View& view, const ViewGeometry& geometry) {
+    // GTK has no window of zero size; the smallest it makes is one pixel.
+    int width = std::max(1, static_cast<int>(std::lround(geometry.width)));
+    int height = std::max(1, static_cast<int>(std::lround(geometry.height)));
+    gtk_widget_set_size_request(GTK_WIDGET(view.webview), width, height);
+    gtk_window_resize(GTK_WINDOW(view.toplevel), width, height);
+    if (geometry.visible) {
+        const bool was_shown = gtk_widget_get_visible(view.toplevel);
+        gtk_widget_show_all(view.toplevel);
+        if (!was_shown && view.focused) send_focus(view, true);
+    } else {
+        gtk_widget_hide(view.toplevel);
+    }
 }
 
 // The engine's key for a named key of the windowing layer; GDK_KEY_VoidSymbol when it has none.

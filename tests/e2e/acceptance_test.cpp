@@ -35,9 +35,10 @@ constexpr double kMainHeight = 900;
 struct AcceptanceHost : FrontEndHost {
     std::string label;  // the window the app runs in
 
-    // Starts the host, asks for the assistant and waits for the app's "ready".
-    void open(const std::string& display) {
-        ASSERT_NO_FATAL_FAILURE(start(display, "shared-worker", PELLORY_ACCEPTANCE_BINARY));
+    // Starts the host with the background realm in `mode`, asks for the assistant and waits for
+    // the app's "ready".
+    void open(const std::string& display, const std::string& mode) {
+        ASSERT_NO_FATAL_FAILURE(start(display, mode, PELLORY_ACCEPTANCE_BINARY));
         ASSERT_EQ(handshake_answer["data"]["status"], "success") << handshake_answer;
         Json opened = ask("open", "openAssistant");
         ASSERT_EQ(opened["data"]["status"], "success") << opened;
@@ -86,6 +87,13 @@ struct AcceptanceHost : FrontEndHost {
             if (!w.is_object() || holds(w)) break;
         } while (std::chrono::steady_clock::now() < end);
         return w;
+    }
+
+    // Every report read so far, for a failure's message.
+    std::string seen() const {
+        std::string out;
+        for (const auto& [r, taken] : reports_) out += (taken ? "  taken " : "  ") + r.dump() + "\n";
+        return out;
     }
 
     std::vector<std::pair<Json, bool>> reports_;  // each with whether it was taken
@@ -141,7 +149,7 @@ Json frame(double x, double y, double width, double height) {
 TEST(Acceptance, TheAppsWindowFollowsItsGeometryTakesClicksOverItsAreaAndHearsItsOwnEvents) {
     PELLORY_VIRTUAL_DISPLAY(display);
     AcceptanceHost h;
-    ASSERT_NO_FATAL_FAILURE(h.open(display));
+    ASSERT_NO_FATAL_FAILURE(h.open(display, "iframe"));
 
     // 800 × 600 physical pixels at (200, 300) on the scale-2 display: 400 × 300 points at (100, 150)
     // from the top-left, which AppKit counts from the bottom.
@@ -160,10 +168,6 @@ TEST(Acceptance, TheAppsWindowFollowsItsGeometryTakesClicksOverItsAreaAndHearsIt
         return r["size"] == Json({{"width", 800}, {"height", 600}}) && r["position"] == Json({{"x", 200}, {"y", 300}});
     });
     ASSERT_TRUE(rect) << "the app never learned its window's rectangle";
-    auto bounds = h.report("screenBoundsUpdated");
-    ASSERT_TRUE(bounds);
-    EXPECT_EQ((*bounds)["report"]["bounds"], Json({{"x", 0}, {"y", 0}, {"width", 2880}, {"height", 1800}}));
-    EXPECT_EQ((*bounds)["dataset"]["bounds"], "0,0 - 2880,1800");
 
     // The pointer enters the area (10, 10, 100 × 50 points of the content): the window takes
     // clicks and the app hears "pointerenter" where the pointer is, in physical pixels.
@@ -172,6 +176,10 @@ TEST(Acceptance, TheAppsWindowFollowsItsGeometryTakesClicksOverItsAreaAndHearsIt
     auto enter = h.report("pointer", [](const Json& r) { return r["event"]["kind"] == "pointerenter"; });
     ASSERT_TRUE(enter);
     EXPECT_EQ((*enter)["event"]["position"], Json({{"x", 80}, {"y", 60}}));
+    // What the page keeps of its window: place, size and screen, physical.
+    EXPECT_EQ((*enter)["dataset"]["position"], "200,300");
+    EXPECT_EQ((*enter)["dataset"]["size"], "800x600");
+    EXPECT_EQ((*enter)["dataset"]["bounds"], "0,0 - 2880,1800");
     EXPECT_EQ(h.window_when([](const Json& w) { return w["ignoresMouseEvents"] == false; })["ignoresMouseEvents"],
               false);
     ASSERT_NO_FATAL_FAILURE(h.pointer(100 + 300, 150 + 200));
@@ -197,7 +205,7 @@ TEST(Acceptance, TheAppsWindowFollowsItsGeometryTakesClicksOverItsAreaAndHearsIt
 TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     PELLORY_VIRTUAL_DISPLAY(display);
     AcceptanceHost h;
-    ASSERT_NO_FATAL_FAILURE(h.open(display));
+    ASSERT_NO_FATAL_FAILURE(h.open(display, "shared-worker"));
     h.window_when([](const Json& w) { return w["isKeyWindow"] == true; });
 
     // The global shortcut's hot key, and a local one typed into the page.
@@ -255,13 +263,14 @@ TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     });
     ASSERT_TRUE(rescaled);
     EXPECT_EQ((*rescaled)["monitor"]["bounds"], doubled);
-    EXPECT_TRUE(h.adapter_report("screenBoundsUpdated", [&](const Json& r) { return r["bounds"] == doubled; }));
+    EXPECT_TRUE(h.adapter_report("screenBoundsUpdated", [&](const Json& r) { return r["bounds"] == doubled; }))
+        << h.seen();
 
-    // The Dock moves to the left edge.
+    // The display changes told the app where the Dock is ("bottom", its default); the Dock
+    // moves to the left edge.
+    EXPECT_TRUE(h.adapter_report("dockPositionChanged", [](const Json& r) { return r["position"] == "bottom"; }));
     ASSERT_NO_FATAL_FAILURE(h.call_ok("dock_preferences", {{"orientation", "left"}}));
-    auto dock = h.adapter_report("dockPositionChanged", [](const Json&) { return true; });
-    ASSERT_TRUE(dock);
-    EXPECT_EQ((*dock)["position"], "left");
+    EXPECT_TRUE(h.adapter_report("dockPositionChanged", [](const Json& r) { return r["position"] == "left"; }));
 
     ASSERT_NO_FATAL_FAILURE(h.stop());
 }

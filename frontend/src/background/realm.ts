@@ -41,10 +41,11 @@ export class Background {
     page.setOperations({ connect: (request: ConnectRequest) => this.connect(request, page) });
   }
 
-  private async connect(request: ConnectRequest, page: RpcEndpoint): Promise<void> {
+  // Answers {backgroundLock: true} when this realm holds the window's lock (connection_lock.ts).
+  private async connect(request: ConnectRequest, page: RpcEndpoint): Promise<{ backgroundLock: boolean }> {
     await this.plugins.startAll(BACKGROUND_PLUGINS);
     // Held before the answer, so the window's own request for the lock waits for this realm.
-    await holdForWindow(locks(), request.windowId);
+    const backgroundLock = await holdForWindow(locks(), request.windowId);
     const { hostPort, connectorPort, backgroundWorkerPort: _ignored, ...rest } = request;
     const connection: WindowConnection = {
       request: rest,
@@ -57,5 +58,6 @@ export class Background {
     for (const handler of this.handlers) await handler(connection);
     void this.plugins.startAll(request.plugins ?? []);
     this.logger.verbose(`Window ${request.windowId} connected`);
+    return { backgroundLock };
   }
 }

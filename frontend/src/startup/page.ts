@@ -150,10 +150,12 @@ export async function startPage(): Promise<void> {
   }
   logger.verbose("Connected to the background.");
   for (const handler of connectedHandlers) handler();
-  void whenBackgroundGone(locks(), label).then(() => {
-    logger.warn(BACKGROUND_LOST_MESSAGE);
-    for (const handler of lostHandlers) handler();
-  });
+  if ((connected.data as { backgroundLock?: boolean } | undefined)?.backgroundLock === true) {
+    void whenBackgroundGone(locks(), label).then(() => {
+      logger.warn(BACKGROUND_LOST_MESSAGE);
+      for (const handler of lostHandlers) handler();
+    });
+  }
 
   // 12. Tell the adapter's peer, then report readiness.
   void adapterPeer.request("windowDidConnect");

@@ -219,8 +219,8 @@ public:
     // The visible window under a point (AppKit screen coordinates) that takes mouse events: the
     // highest level, then the newest; none when there is none.
     static objc::Strong<NSWindow> window_at_point(NSPoint point);
-    // The screen configuration changed: a window whose backing scale factor changed tells its
-    // delegate windowDidChangeBackingProperties:.
+    // The screen configuration changed (or the window moved, setFrame:): a window whose backing
+    // scale factor changed tells its delegate windowDidChangeBackingProperties:.
     void screen_parameters_changed();
     // Hands an event to the window as the application does: the window's sendEvent:.
     void sendEvent(const NSEvent& event);
