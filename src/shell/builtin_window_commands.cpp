@@ -32,8 +32,8 @@ std::shared_ptr<WindowRecord> record_of(const Invoke& invoke) {
 // Anything else is refused with the shape it must have.
 Result<std::pair<double, double>> unit_pair(const Invoke& invoke, const char* a, const char* b, double scale,
                                             bool non_negative) {
-    const std::string shape = std::string("{\"Physical\": {\"") + a + "\": n, \"" + b + "\": n}} or {\"Logical\": {\"" + a +
-                              "\": n, \"" + b + "\": n}}";
+    const std::string shape = std::string("{\"Physical\": {\"") + a + "\": n, \"" + b + "\": n}} or {\"Logical\": {\"" +
+                              a + "\": n, \"" + b + "\": n}}";
     auto refuse = [&] {
         return fail("invalid args `value` for command `" + invoke.command.substr(invoke.command.find('|') + 1) +
                     "`: expected " + shape + (non_negative ? " with numbers of at least 0" : ""));
@@ -47,8 +47,7 @@ Result<std::pair<double, double>> unit_pair(const Invoke& invoke, const char* a,
         !inner[b].is_number())
         return refuse();
     const double first = inner[a].get<double>(), second = inner[b].get<double>();
-    if (!std::isfinite(first) || !std::isfinite(second) || (non_negative && (first < 0 || second < 0)))
-        return refuse();
+    if (!std::isfinite(first) || !std::isfinite(second) || (non_negative && (first < 0 || second < 0))) return refuse();
     const double factor = physical ? 1 / (scale > 0 ? scale : 1) : 1;
     return std::pair{first * factor, second * factor};
 }
@@ -266,8 +265,8 @@ void add_window_commands(CommandTable& table) {
     table.add("plugin:window|set_decorations", flag_setter("set_decorations", &WindowAttributes::decorations, nullptr));
     table.add("plugin:window|set_resizable", flag_setter("set_resizable", &WindowAttributes::resizable, nullptr));
     table.add("plugin:window|set_shadow", flag_setter("set_shadow", &WindowAttributes::shadow, nullptr));
-    table.add("plugin:window|set_skip_taskbar", flag_setter("set_skip_taskbar", &WindowAttributes::skip_taskbar,
-                                                            &WindowBackend::set_skip_taskbar));
+    table.add("plugin:window|set_skip_taskbar",
+              flag_setter("set_skip_taskbar", &WindowAttributes::skip_taskbar, &WindowBackend::set_skip_taskbar));
     table.add("plugin:window|set_title", on_window([](const Invoke& invoke, WindowRecord& record) {
                   const json& value = invoke.args.contains("value") ? invoke.args["value"] : json();
                   if (!value.is_string())

@@ -165,13 +165,16 @@ void apply_geometry(View& view, const ViewGeometry& geometry) {
 // The engine's key for a named key of the windowing layer; GDK_KEY_VoidSymbol when it has none.
 guint named_keyval(const std::string& name) {
     static const std::map<std::string, guint, std::less<>> kKeys = {
-        {"Enter", GDK_KEY_Return},    {"Tab", GDK_KEY_Tab},          {"Space", GDK_KEY_space},
-        {"Escape", GDK_KEY_Escape},   {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete},
-        {"ArrowUp", GDK_KEY_Up},      {"ArrowDown", GDK_KEY_Down},   {"ArrowLeft", GDK_KEY_Left},
-        {"ArrowRight", GDK_KEY_Right}, {"Home", GDK_KEY_Home},        {"End", GDK_KEY_End},
-        {"PageUp", GDK_KEY_Page_Up},  {"PageDown", GDK_KEY_Page_Down}, {"Insert", GDK_KEY_Insert},
-        {"Shift", GDK_KEY_Shift_L},   {"Control", GDK_KEY_Control_L}, {"Alt", GDK_KEY_Alt_L},
-        {"Super", GDK_KEY_Meta_L},    {"CapsLock", GDK_KEY_Caps_Lock},
+        {"Enter", GDK_KEY_Return},        {"Tab", GDK_KEY_Tab},
+        {"Space", GDK_KEY_space},         {"Escape", GDK_KEY_Escape},
+        {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete},
+        {"ArrowUp", GDK_KEY_Up},          {"ArrowDown", GDK_KEY_Down},
+        {"ArrowLeft", GDK_KEY_Left},      {"ArrowRight", GDK_KEY_Right},
+        {"Home", GDK_KEY_Home},           {"End", GDK_KEY_End},
+        {"PageUp", GDK_KEY_Page_Up},      {"PageDown", GDK_KEY_Page_Down},
+        {"Insert", GDK_KEY_Insert},       {"Shift", GDK_KEY_Shift_L},
+        {"Control", GDK_KEY_Control_L},   {"Alt", GDK_KEY_Alt_L},
+        {"Super", GDK_KEY_Meta_L},        {"CapsLock", GDK_KEY_Caps_Lock},
     };
     if (auto it = kKeys.find(name); it != kKeys.end()) return it->second;
     if (name.size() >= 2 && name[0] == 'F') {

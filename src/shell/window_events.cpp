@@ -36,7 +36,9 @@ void WindowEventForwarder::forward(const kesh::event::WindowEvent& event) {
     const std::string label = app_.core().label_of_native(
         [&](const WindowRecord& record) { return record.native && record.native->id() == id; });
     if (label.empty()) return;
-    auto emit = [&](std::string_view name, const json& payload) { (void)app_.emit_to(label, std::string(name), payload); };
+    auto emit = [&](std::string_view name, const json& payload) {
+        (void)app_.emit_to(label, std::string(name), payload);
+    };
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;

@@ -12,9 +12,9 @@
 
 namespace shell {
 
-inline constexpr std::string_view kWindowResized = "window:resized";                // {width, height}
-inline constexpr std::string_view kWindowMoved = "window:moved";                    // {x, y}
-inline constexpr std::string_view kWindowScaleChanged = "window:scale-changed";     // {scaleFactor, size}
+inline constexpr std::string_view kWindowResized = "window:resized";                 // {width, height}
+inline constexpr std::string_view kWindowMoved = "window:moved";                     // {x, y}
+inline constexpr std::string_view kWindowScaleChanged = "window:scale-changed";      // {scaleFactor, size}
 inline constexpr std::string_view kWindowCloseRequested = "window:close-requested";  // null
 
 class WindowEventForwarder {

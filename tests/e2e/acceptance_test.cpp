@@ -110,7 +110,8 @@ struct AcceptanceHost : FrontEndHost {
                 kept[next].second = true;
                 return kept[next].first;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) return std::nullopt;
             auto line = host->read_stderr_line(left);
             if (!line) return std::nullopt;
@@ -121,8 +122,7 @@ struct AcceptanceHost : FrontEndHost {
                 try {
                     in >> r;
                     reports_.emplace_back(std::move(r), false);
-                } catch (const Json::exception&) {
-                }
+                } catch (const Json::exception&) {}
             }
         }
     }
@@ -184,8 +184,7 @@ TEST(Acceptance, TheAppsWindowFollowsItsGeometryTakesClicksOverItsAreaAndHearsIt
               false);
     ASSERT_NO_FATAL_FAILURE(h.pointer(100 + 300, 150 + 200));
     ASSERT_TRUE(h.report("pointer", [](const Json& r) { return r["event"]["kind"] == "pointerleave"; }));
-    EXPECT_EQ(h.window_when([](const Json& w) { return w["ignoresMouseEvents"] == true; })["ignoresMouseEvents"],
-              true);
+    EXPECT_EQ(h.window_when([](const Json& w) { return w["ignoresMouseEvents"] == true; })["ignoresMouseEvents"], true);
 
     // The close button: the app is told, the window stays.
     auto close = h.user->call("request_close", {{"label", h.label}});
@@ -209,7 +208,8 @@ TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     h.window_when([](const Json& w) { return w["isKeyWindow"] == true; });
 
     // The global shortcut's hot key, and a local one typed into the page.
-    auto pressed = h.user->call("hot_key", {{"modifiers", {"command", "shift"}}, {"code", "KeyK"}, {"state", "pressed"}});
+    auto pressed =
+        h.user->call("hot_key", {{"modifiers", {"command", "shift"}}, {"code", "KeyK"}, {"state", "pressed"}});
     ASSERT_TRUE(pressed);
     EXPECT_EQ((*pressed)["result"]["delivered"], true) << *pressed;
     auto shortcut = [&](const std::string& name) {
@@ -246,7 +246,8 @@ TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     // A display of another size to the right of the main one: the pointer's monitor changes, the
     // app moves its window there and learns its screen bounds; then the display's scale changes.
     ASSERT_NO_FATAL_FAILURE(h.call_ok(
-        "display", {{"action", "add"}, {"display", 2}, {"x", 1440}, {"y", 0}, {"width", 1920}, {"height", 1080}, {"scale", 1}}));
+        "display",
+        {{"action", "add"}, {"display", 2}, {"x", 1440}, {"y", 0}, {"width", 1920}, {"height", 1080}, {"scale", 1}}));
     ASSERT_NO_FATAL_FAILURE(h.pointer(1440 + 500, 300));
     const Json second = {{"x", 1440}, {"y", 0}, {"width", 1920}, {"height", 1080}};
     auto changed = h.adapter_report("pointerMonitorChanged", [](const Json& r) { return !r["monitor"].is_null(); });

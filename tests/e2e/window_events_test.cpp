@@ -21,21 +21,7 @@ using nlohmann::json;
 // The main display: 900 points high at scale 2.
 constexpr double kMainHeight = 900;
 
-struct WindowHost {
-    e2e::PageChannel pages;
-    e2e::DesktopChannel desktop;
-    std::unique_ptr<e2e::HostProcess> host;
-    std::unique_ptr<e2e::DesktopConnection> user;
-    std::unique_ptr<e2e::PageConnection> main;
-
-    WindowHost() {
-        auto options = e2e::page_host_options(pages, {});
-        options.env.emplace_back("PELLORY_DESKTOP_CHANNEL", desktop.path());
-        host = std::make_unique<e2e::HostProcess>(std::move(options));
-        user = desktop.accept();
-        main = pages.accept_label("main");
-        if (main) main->read_load();
-    }
+struct WindowHost : e2e::PlayedHost {
     ~WindowHost() {
         host->close_stdin();
         e2e::expect_exit_zero(*host);
@@ -89,7 +75,8 @@ TEST(WindowEvents, APageSizesAndPlacesItsWindowInPhysicalPixelsAndHearsItsWindow
     EXPECT_EQ((*moved)["target"], "main");
     EXPECT_EQ(h.window("main")["frame"], frame(100, kMainHeight - 150 - 300, 400, 300));
     // The webview fills the window: its size and its place on the desktop, physical.
-    EXPECT_EQ(WindowHost::ok(page, "plugin:webview|webview_size", json::object()), json({{"width", 800}, {"height", 600}}));
+    EXPECT_EQ(WindowHost::ok(page, "plugin:webview|webview_size", json::object()),
+              json({{"width", 800}, {"height", 600}}));
     EXPECT_EQ(WindowHost::ok(page, "plugin:webview|webview_position", json::object()), json({{"x", 200}, {"y", 300}}));
     // Logical points stay points.
     WindowHost::ok(page, "plugin:window|set_size", {{"value", {{"Logical", {{"width", 300}, {"height", 200}}}}}});
@@ -105,7 +92,9 @@ TEST(WindowEvents, APageSizesAndPlacesItsWindowInPhysicalPixelsAndHearsItsWindow
         json value;
     };
     const std::vector<Refused> refused{
-        {"the front end's old tagged shape", "plugin:window|set_size", {{"type", "physical"}, {"width", 8}, {"height", 6}}},
+        {"the front end's old tagged shape",
+         "plugin:window|set_size",
+         {{"type", "physical"}, {"width", 8}, {"height", 6}}},
         {"a bare size", "plugin:window|set_size", {{"width", 8}, {"height", 6}}},
         {"a size as text", "plugin:window|set_size", {{"Physical", {{"width", "8"}, {"height", 6}}}}},
         {"a negative size", "plugin:window|set_size", {{"Logical", {{"width", -1}, {"height", 6}}}}},
@@ -151,9 +140,14 @@ TEST(WindowEvents, AnEventForOneWindowReachesItsListenersAndThoseWithoutATarget)
 
     // A window of the popup kind: left out of the window lists, on every Space, taking the
     // activating click; an option of the wrong type is refused, not guessed.
-    json options = {{"label", "w-1"},     {"url", "index.html"},  {"width", 100},
-                    {"height", 80},       {"visible", false},     {"skipTaskbar", true},
-                    {"acceptFirstMouse", true}, {"visibleOnAllWorkspaces", true}};
+    json options = {{"label", "w-1"},
+                    {"url", "index.html"},
+                    {"width", 100},
+                    {"height", 80},
+                    {"visible", false},
+                    {"skipTaskbar", true},
+                    {"acceptFirstMouse", true},
+                    {"visibleOnAllWorkspaces", true}};
     json bad = options;
     bad["resizable"] = "no";
     EXPECT_EQ(WindowHost::answer(main, "plugin:webview|create_webview_window", {{"options", bad}})["error"],

@@ -43,11 +43,8 @@ struct FrontEndHost {
     void stop();
 };
 
-}  // namespace e2e
-
-// ---- inline definitions ----
-
-namespace e2e {
+// The definitions are inline, so the support library of the black-box tests and the benchmarks
+// needs no test framework.
 namespace front_end_detail {
 
 using Json = nlohmann::json;
@@ -55,7 +52,7 @@ using Json = nlohmann::json;
 inline const std::string kParentNonce = "Parent0nce!Parent0nce!Parent0nce";
 
 inline HostOptions front_end_options(const std::string& display, const std::string& desktop, const std::string& mode,
-                              const std::string& binary) {
+                                     const std::string& binary) {
     HostOptions o;
     o.binary = binary;
     o.args = {"--transport", test_client::kind_name(test_client::Kind::OpenSsl), "--background-worker-mode", mode};
@@ -100,11 +97,11 @@ inline void FrontEndHost::start(const std::string& display, const std::string& m
     client = test_client::FrameClient::connect(test_client::Kind::OpenSsl, port, 30000);
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->send_frame(front_end_detail::request("hello", "handshake",
-                                           {{"client", "extension-safari"},
-                                            {"version", "1.0.0"},
-                                            {"protocolVersion", 0},
-                                            {"containerId", "container-1"},
-                                            {"options", {{"nonce", front_end_detail::kParentNonce}}}})
+                                                             {{"client", "extension-safari"},
+                                                              {"version", "1.0.0"},
+                                                              {"protocolVersion", 0},
+                                                              {"containerId", "container-1"},
+                                                              {"options", {{"nonce", front_end_detail::kParentNonce}}}})
                                        .dump()));
     auto reply = client->read_frame();
     ASSERT_TRUE(reply) << "no answer to the handshake";

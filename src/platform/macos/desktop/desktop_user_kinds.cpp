@@ -105,8 +105,8 @@ void read_cursor(const Json&, const Reply& reply) {
     Json cursor = nullptr;
     if (auto window = NSWindow::window_at_point(at); window && window->contentView()) {
         NSView* view = window->contentView();
-        const NSPoint local = view->convertPoint(NSPoint{at.x - window->frame().origin.x, at.y - window->frame().origin.y},
-                                                 nullptr);
+        const NSPoint local =
+            view->convertPoint(NSPoint{at.x - window->frame().origin.x, at.y - window->frame().origin.y}, nullptr);
         for (const auto& r : view->cursor_rects()) {
             if (!CGRectContainsPoint(r.rect, local)) continue;
             auto* c = objc::cast<NSCursor>(r.cursor.get());
