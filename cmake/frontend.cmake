@@ -21,4 +21,22 @@ add_custom_command(
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend
   COMMENT "Building the front end and its asset table"
   VERBATIM)
-target_sources(context PRIVATE ${embedded_assets_source})
+# The table is a library of its own with nothing in it but `context::embedded_asset_store()`, so a
+# program that defines that function itself (the tests' build below) leaves it out at link time.
+add_library(embedded_assets STATIC ${embedded_assets_source})
+target_link_libraries(embedded_assets PUBLIC shell)
+target_link_libraries(context PUBLIC embedded_assets)
+
+# The tests' build of the front end: the same pages with the acceptance app (frontend/acceptance).
+# Only pellory-host-acceptance embeds it; the shipped binary never does.
+set(PELLORY_ACCEPTANCE_DIST ${CMAKE_BINARY_DIR}/frontend-acceptance-dist)
+set(PELLORY_ACCEPTANCE_ASSETS ${CMAKE_BINARY_DIR}/generated/acceptance_assets.cpp)
+add_custom_command(
+  OUTPUT ${PELLORY_ACCEPTANCE_ASSETS}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PELLORY_ACCEPTANCE_DIST}
+  COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/frontend/build.mjs ${PELLORY_ACCEPTANCE_DIST} --acceptance
+  COMMAND asset_table_generator ${PELLORY_ACCEPTANCE_DIST} ${PELLORY_ACCEPTANCE_ASSETS}
+  DEPENDS ${frontend_sources} asset_table_generator
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend
+  COMMENT "Building the front end with the acceptance app and its asset table"
+  VERBATIM)

@@ -2,7 +2,10 @@
 // files. Two module graphs: the window graph (the pages' entries) and the shared-worker graph
 // (entry "start"), which carries its own copies of the shared modules.
 //
-//   node frontend/build.mjs <outdir>
+//   node frontend/build.mjs <outdir> [--acceptance]
+//
+// --acceptance: every window's page also carries the acceptance app (acceptance/), which the
+// background places for the assistant. Only the tests' build of the host embeds that output.
 //
 // PELLORY_FONT_HOST: origin of the static-content host that serves the product's fonts; empty
 // (the default) leaves the preconnect and font prefetches out, so the pages reach no network.
@@ -13,9 +16,11 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const outdir = process.argv[2];
-if (!outdir) {
-  console.error("usage: node build.mjs <outdir>");
+const args = process.argv.slice(2);
+const acceptance = args.includes("--acceptance");
+const outdir = args.find((a) => !a.startsWith("--"));
+if (!outdir || args.some((a) => a.startsWith("--") && a !== "--acceptance")) {
+  console.error("usage: node build.mjs <outdir> [--acceptance]");
   process.exit(2);
 }
 const out = path.resolve(outdir);
@@ -89,12 +94,13 @@ await rm(assets, { recursive: true, force: true });
 const worker = await esbuild.build({ ...common, splitting: false, entryPoints: { start: "src/entries/start.ts" } });
 const workerScript = entryOutput(worker.metafile, "src/entries/start.ts").file;
 
+const indexEntry = acceptance ? "acceptance/index.ts" : "src/entries/index.ts";
 const windows = await esbuild.build({
   ...common,
-  entryPoints: { index: "src/entries/index.ts", background: "src/entries/background.ts" },
+  entryPoints: { index: indexEntry, background: "src/entries/background.ts" },
   define: { PELLORY_WORKER_SCRIPT: JSON.stringify(workerScript) },
 });
-const index = entryOutput(windows.metafile, "src/entries/index.ts");
+const index = entryOutput(windows.metafile, indexEntry);
 const background = entryOutput(windows.metafile, "src/entries/background.ts");
 const fonts = (process.env.PELLORY_FONT_HOST ?? "").replace(/\/+$/, "");
 

@@ -37,7 +37,7 @@ test("a window is placed by its frame, one pixel further left when decorated or 
     if (c.shadow) await adapter.setShadow(true);
     await adapter.updateWindowPosition({ x: 100.6, y: 200.5 });
     const set = bridge.calls.find((x) => x.command === "plugin:window|set_position");
-    assert.deepEqual(set?.args, { label: "w-1", value: { type: "physical", ...c.expect } }, JSON.stringify(c));
+    assert.deepEqual(set?.args, { label: "w-1", value: { Physical: c.expect } }, JSON.stringify(c));
   }
 });
 

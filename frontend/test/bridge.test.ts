@@ -6,6 +6,7 @@ test("the injected global is adapted: commands, event payloads, emits and the wi
   const invoked: unknown[] = [];
   const emitted: unknown[] = [];
   let handler: ((e: { event: string; id: number; payload: unknown }) => void) | undefined;
+  const targets: unknown[] = [];
   let unlistened = false;
   const injected: InjectedBridge = {
     core: {
@@ -16,8 +17,9 @@ test("the injected global is adapted: commands, event payloads, emits and the wi
       },
     },
     event: {
-      listen: async (_event, h) => {
+      listen: async (_event, h, options) => {
         handler = h;
+        targets.push(options?.target);
         return () => {
           unlistened = true;
         };
@@ -43,6 +45,10 @@ test("the injected global is adapted: commands, event payloads, emits and the wi
     assert.deepEqual(payloads, [{ label: "main" }]);
     unlisten();
     assert.ok(unlistened);
+    // The listen target goes to the shell, which delivers by it; none means any target.
+    await b.listen("window:resized", () => undefined, { kind: "window", label: "assistant-1" });
+    await b.listen("shortcut-event", () => undefined);
+    assert.deepEqual(targets, [{ kind: "any" }, { kind: "window", label: "assistant-1" }, { kind: "any" }]);
 
     await b.emit("relay", { port: 1 });
     assert.deepEqual(emitted, [["relay", { port: 1 }]]);

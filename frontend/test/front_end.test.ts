@@ -99,7 +99,8 @@ test("a companion client's handshake and requests reach the connector, and windo
     backgroundWorkerPort: null,
   });
   const connected = await mainPage.request("connect", request, { transfer: [hostChannel.port2, connector.port2] });
-  assert.deepEqual(connected, { status: "ok", data: undefined });
+  // Without Web Locks the background holds no lock for the window, and says so.
+  assert.deepEqual(connected, { status: "ok", data: { backgroundLock: false } });
 
   send({
     id: "h-1",

@@ -1,5 +1,7 @@
 #include "shell/app_core.h"
 
+#include <algorithm>
+
 #include "support/base64.h"
 #include "support/log.h"
 
@@ -119,10 +121,10 @@ std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages() const {
     return out;
 }
 
-Result<uint64_t> AppCore::add_page_listener(const std::string& label, std::string event) {
+Result<uint64_t> AppCore::add_page_listener(const std::string& label, std::string event, ListenTarget target) {
     std::lock_guard lock(mutex_);
     if (pages_.find(label) == pages_.end()) return fail("webview not found: " + label);
-    return page_listeners_.add(label, std::move(event));
+    return page_listeners_.add(label, std::move(event), std::move(target));
 }
 
 void AppCore::remove_page_listener(const std::string& label, uint64_t id) { page_listeners_.remove(label, id); }
@@ -134,6 +136,31 @@ std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_listening(const std::s
     for (const auto& label : labels)
         if (auto page = pages_.find(label); page != pages_.end()) out.push_back(page->second);
     return out;
+}
+
+std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_hearing(const std::string& event,
+                                                                  const std::string& label) const {
+    const auto labels = page_listeners_.labels_hearing(event, label);
+    std::lock_guard lock(mutex_);
+    std::vector<std::shared_ptr<PageEndpoint>> out;
+    for (const auto& [page_label, page] : pages_) {
+        if (page_label == label || std::find(labels.begin(), labels.end(), page_label) != labels.end())
+            out.push_back(page);
+    }
+    return out;
+}
+
+std::string AppCore::label_of_native(const std::function<bool(const WindowRecord&)>& is_it) const {
+    std::vector<std::shared_ptr<WindowRecord>> records;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [label, record] : windows_) records.push_back(record);
+    }
+    for (const auto& record : records) {
+        std::lock_guard lock(record->mutex);
+        if (!record->closed && is_it(*record)) return record->attributes.label;
+    }
+    return {};
 }
 
 void AppCore::follow_windows() const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/context.h"
+#include "shell/event_targets.h"
 #include "shell/events.h"
 #include "shell/invoke.h"
 #include "shell/page_endpoint.h"
@@ -81,12 +82,18 @@ public:
     // Empties the windows, webviews, listeners and managed state.
     void clear_resources();
 
-    // The events a page listens to through "plugin:event|listen" (kPageListenCommand): what other
-    // pages emit reaches only the pages that listen to it (the host's own events reach every page).
-    // A listener is added only for a page that is there; it goes with its page (page_listeners.h).
-    Result<uint64_t> add_page_listener(const std::string& label, std::string event);
+    // The events a page listens to through "plugin:event|listen" (kPageListenCommand), each for
+    // any target or for one label's: what other pages emit reaches only the pages that listen to
+    // it (the host's own events for every listener reach every page). A listener is added only
+    // for a page that is there; it goes with its page (page_listeners.h).
+    Result<uint64_t> add_page_listener(const std::string& label, std::string event, ListenTarget target = std::nullopt);
     void remove_page_listener(const std::string& label, uint64_t id);
     std::vector<std::shared_ptr<PageEndpoint>> pages_listening(const std::string& event) const;
+    // The pages an event emitted to `label` reaches: the page of that label, and every page with a
+    // listener of the event that hears the label (event_targets.h).
+    std::vector<std::shared_ptr<PageEndpoint>> pages_hearing(const std::string& event, const std::string& label) const;
+    // The label of the webview window whose native window has this id; empty when none has.
+    std::string label_of_native(const std::function<bool(const WindowRecord&)>& is_it) const;
     // Whether some page listens to the event, or has a listen request for it on its way.
     bool pages_may_hear(std::string_view event) const { return page_listeners_.listened(event); }
 

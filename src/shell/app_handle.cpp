@@ -30,8 +30,10 @@ void AppHandle::emit(const std::string& event, const nlohmann::json& payload) co
 
 Result<void> AppHandle::emit_to(const std::string& label, const std::string& event,
                                 const nlohmann::json& payload) const {
-    if (!core_->window(label)) return fail("webview not found: " + label);
-    if (auto page = core_->page(label)) page->send(event_line(event, payload));
+    auto pages = core_->pages_hearing(event, label);
+    if (pages.empty()) return {};
+    auto line = event_line(event, payload, label);
+    for (const auto& page : pages) page->send(line);
     return {};
 }
 

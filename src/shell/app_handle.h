@@ -49,7 +49,9 @@ public:
     void unlisten(EventId id) const;
     // To the host's listeners and every page.
     void emit(const std::string& event, const nlohmann::json& payload) const;
-    // To the page of one webview.
+    // To the listeners that hear `label`: the page listeners for that label and those without a
+    // target (the empty label reaches only the latter; event_targets.h). Host listeners hear
+    // only `emit`.
     Result<void> emit_to(const std::string& label, const std::string& event, const nlohmann::json& payload) const;
 
     // Builds a window with its webview and starts loading its address. Main thread. The label of

@@ -6,6 +6,7 @@
 #include "platform/macos/desktop/desktop_channel.h"
 #include "shell/app_core.h"
 #include "shell/builder.h"
+#include "shell/window_events.h"
 #include "support/fatal.h"
 #include "windowing/event_loop.h"
 
@@ -78,7 +79,7 @@ Result<App> Builder::build(Context context) {
     core->set_poster(
         [proxy = loop->proxy](MainMessage message) { return proxy->send_event(std::move(message)).has_value(); });
 
-    for (const char* kind : {"read_window", "arrange_window"}) register_window_by_label(core, kind);
+    for (const char* kind : {"read_window", "arrange_window", "request_close"}) register_window_by_label(core, kind);
 
     AppHandle handle(core);
     for (auto& plugin : plugins_) {
@@ -93,6 +94,7 @@ int App::run_return(RunCallback callback) {
     AppHandle handle = handle_;
     handle.core().main_thread = std::this_thread::get_id();
     bool ready = false;
+    WindowEventForwarder window_events(handle);
     auto notify = [&](RunEvent e) {
         if (callback) callback(handle, e);
     };
@@ -117,6 +119,10 @@ int App::run_return(RunCallback callback) {
                                } else if (e.value.run) {
                                    e.value.run();
                                }
+                           },
+                           [&](ev::WindowEvent& e) {
+                               window_events.forward(e);
+                               notify(RunEvent::Other);
                            },
                            [&](ev::MainEventsCleared&) {
                                handle.core().follow_windows();

@@ -23,9 +23,11 @@ std::string target_label(const nlohmann::json& target) {
 }  // namespace
 
 void add_event_commands(CommandTable& table) {
-    // Every page receives the host's own events; what pages emit reaches the pages that listen.
+    // A page listens for any target or for one label's (event_targets.h).
     table.add(std::string(kPageListenCommand), [](Invoke invoke) {
-        auto id = invoke.app.core().add_page_listener(invoke.webview_label, event_name(invoke));
+        auto target = read_listen_target(invoke.args);
+        if (!target) return invoke.responder.reject(target.error().message);
+        auto id = invoke.app.core().add_page_listener(invoke.webview_label, event_name(invoke), std::move(*target));
         if (!id) return invoke.responder.reject(id.error().message);
         invoke.responder.resolve(*id);
     });

@@ -1,6 +1,9 @@
 // The window and webview groups: creating webview windows of the application's own origin,
 // showing, hiding, placing and sizing windows, reading their state, and a page closing its own
 // window.
+#include <cmath>
+#include <type_traits>
+
 #include "shell/app_core.h"
 #include "shell/builtin_commands.h"
 #include "shell/monitors.h"
@@ -24,21 +27,29 @@ std::shared_ptr<WindowRecord> record_of(const Invoke& invoke) {
     return record->closed ? nullptr : record;
 }
 
-// {"Logical": {...}}, {"Physical": {...}} or the bare object, as logical points.
-std::optional<std::pair<double, double>> unit_pair(const Invoke& invoke, const char* a, const char* b, double scale) {
+// The one shape of a size or position a page sends: {"Physical": {a, b}} in physical pixels or
+// {"Logical": {a, b}} in points; the pair in logical points, converted at the window's scale.
+// Anything else is refused with the shape it must have.
+Result<std::pair<double, double>> unit_pair(const Invoke& invoke, const char* a, const char* b, double scale,
+                                            bool non_negative) {
+    const std::string shape = std::string("{\"Physical\": {\"") + a + "\": n, \"" + b + "\": n}} or {\"Logical\": {\"" +
+                              a + "\": n, \"" + b + "\": n}}";
+    auto refuse = [&] {
+        return fail("invalid args `value` for command `" + invoke.command.substr(invoke.command.find('|') + 1) +
+                    "`: expected " + shape + (non_negative ? " with numbers of at least 0" : ""));
+    };
     const json& value = invoke.args.contains("value") ? invoke.args["value"] : json();
-    const json* inner = &value;
-    double factor = 1;
-    if (value.contains("Logical")) {
-        inner = &value["Logical"];
-    } else if (value.contains("Physical")) {
-        inner = &value["Physical"];
-        factor = scale > 0 ? 1 / scale : 1;
-    }
-    if (!inner->is_object() || !(*inner).contains(a) || !(*inner).contains(b) || !(*inner)[a].is_number() ||
-        !(*inner)[b].is_number())
-        return std::nullopt;
-    return std::pair{(*inner)[a].get<double>() * factor, (*inner)[b].get<double>() * factor};
+    if (!value.is_object() || value.size() != 1) return refuse();
+    const bool physical = value.contains("Physical");
+    if (!physical && !value.contains("Logical")) return refuse();
+    const json& inner = value.begin().value();
+    if (!inner.is_object() || inner.size() != 2 || !inner.contains(a) || !inner.contains(b) || !inner[a].is_number() ||
+        !inner[b].is_number())
+        return refuse();
+    const double first = inner[a].get<double>(), second = inner[b].get<double>();
+    if (!std::isfinite(first) || !std::isfinite(second) || (non_negative && (first < 0 || second < 0))) return refuse();
+    const double factor = physical ? 1 / (scale > 0 ? scale : 1) : 1;
+    return std::pair{first * factor, second * factor};
 }
 
 // What the native window reports of its place; the defaults (scale 1, all zero) without an answer.
@@ -109,29 +120,77 @@ std::optional<std::string> own_address(const AppCore& core, const std::string& u
     return std::nullopt;
 }
 
-void create_webview_window(Invoke invoke) {
-    const json& options = invoke.args.contains("options") ? invoke.args["options"] : json();
+// One member of a window's creation options: absent or null keeps the default; a value of
+// another type is an error that names the member.
+template <class T>
+std::optional<std::string> read_option(const json& options, const char* key, T& out) {
+    auto it = options.find(key);
+    if (it == options.end() || it->is_null()) return std::nullopt;
+    if constexpr (std::is_same_v<T, bool>) {
+        if (it->is_boolean()) {
+            out = it->get<bool>();
+            return std::nullopt;
+        }
+        return std::string("`") + key + "` must be a boolean";
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (it->is_number() && std::isfinite(it->get<double>())) {
+            out = it->get<double>();
+            return std::nullopt;
+        }
+        return std::string("`") + key + "` must be a finite number";
+    } else {
+        if (it->is_string()) {
+            out = it->get<std::string>();
+            return std::nullopt;
+        }
+        return std::string("`") + key + "` must be a text";
+    }
+}
+
+// The attributes of a window to create, from the page's options (keys in camel case; sizes
+// and positions in logical points).
+Result<WindowAttributes> window_attributes(const json& options, std::string& url) {
     if (!options.is_object() || !options.contains("label") || !options["label"].is_string())
-        return invoke.responder.reject("invalid args `options` for command `create_webview_window`");
+        return fail("invalid args `options` for command `create_webview_window`");
     WindowAttributes a;
     a.label = options["label"].get<std::string>();
-    std::string url = options.value("url", std::string("index.html"));
+    double x_value = 0, y_value = 0;
+    std::optional<std::string> error;
+    auto read = [&](const char* key, auto& field) {
+        if (!error) error = read_option(options, key, field);
+    };
+    read("url", url);
+    read("title", a.title);
+    read("width", a.inner_width);
+    read("height", a.inner_height);
+    read("x", x_value);
+    read("y", y_value);
+    read("resizable", a.resizable);
+    read("visible", a.visible);
+    read("transparent", a.transparent);
+    read("decorations", a.decorations);
+    read("alwaysOnTop", a.always_on_top);
+    read("shadow", a.shadow);
+    read("devtools", a.devtools);
+    read("skipTaskbar", a.skip_taskbar);
+    read("visibleOnAllWorkspaces", a.visible_on_all_workspaces);
+    read("acceptFirstMouse", a.accept_first_mouse);
+    if (!error && (a.inner_width < 0 || a.inner_height < 0)) error = "`width` and `height` must be at least 0";
+    if (error) return fail("invalid args `options` for command `create_webview_window`: " + *error);
+    if (options.contains("x") && options.contains("y") && options["x"].is_number() && options["y"].is_number())
+        a.position = std::pair{x_value, y_value};
+    return a;
+}
+
+void create_webview_window(Invoke invoke) {
+    const json& options = invoke.args.contains("options") ? invoke.args["options"] : json();
+    std::string url = "index.html";
+    auto a = window_attributes(options, url);
+    if (!a) return invoke.responder.reject(a.error().message);
     auto address = own_address(invoke.app.core(), url);
     if (!address) return invoke.responder.reject("Refusing to load an address outside the application: " + url);
-    a.url = *address;
-    a.title = options.value("title", std::string());
-    a.inner_width = options.value("width", 800.0);
-    a.inner_height = options.value("height", 600.0);
-    if (options.contains("x") && options.contains("y") && options["x"].is_number() && options["y"].is_number())
-        a.position = std::pair{options["x"].get<double>(), options["y"].get<double>()};
-    a.resizable = options.value("resizable", true);
-    a.visible = options.value("visible", true);
-    a.transparent = options.value("transparent", false);
-    a.decorations = options.value("decorations", true);
-    a.always_on_top = options.value("alwaysOnTop", false);
-    a.shadow = options.value("shadow", true);
-    a.devtools = options.value("devtools", false);
-    auto made = invoke.app.create_webview_window(std::move(a), WindowMaker::page);
+    a->url = *address;
+    auto made = invoke.app.create_webview_window(std::move(*a), WindowMaker::page);
     if (!made) return invoke.responder.reject(made.error().message);
     invoke.responder.resolve(nullptr);
 }
@@ -169,8 +228,9 @@ void add_window_commands(CommandTable& table) {
                                       {"position", {{"x", monitor->position.x}, {"y", monitor->position.y}}},
                                       {"scaleFactor", monitor->scale_factor}});
         }));
-    table.add("plugin:webview|webview_position", on_window([](const Invoke& invoke, WindowRecord&) {
-                  invoke.responder.resolve({{"x", 0}, {"y", 0}});
+    // The webview fills its window's content: its place on the desktop is the content's.
+    table.add("plugin:webview|webview_position", on_window([](const Invoke& invoke, WindowRecord& record) {
+                  invoke.responder.resolve(geometry_json(record, "inner_position"));
               }));
     table.add("plugin:webview|webview_size", on_window([](const Invoke& invoke, WindowRecord& record) {
                   invoke.responder.resolve(geometry_json(record, "inner_size"));
@@ -205,12 +265,8 @@ void add_window_commands(CommandTable& table) {
     table.add("plugin:window|set_decorations", flag_setter("set_decorations", &WindowAttributes::decorations, nullptr));
     table.add("plugin:window|set_resizable", flag_setter("set_resizable", &WindowAttributes::resizable, nullptr));
     table.add("plugin:window|set_shadow", flag_setter("set_shadow", &WindowAttributes::shadow, nullptr));
-    table.add("plugin:window|set_skip_taskbar", on_window([](const Invoke& invoke, WindowRecord&) {
-                  // The Dock lists applications, not windows: nothing to change on this desktop.
-                  if (!invoke.args.contains("value") || !invoke.args["value"].is_boolean())
-                      return invoke.responder.reject("invalid args `value` for command `set_skip_taskbar`");
-                  invoke.responder.resolve(nullptr);
-              }));
+    table.add("plugin:window|set_skip_taskbar",
+              flag_setter("set_skip_taskbar", &WindowAttributes::skip_taskbar, &WindowBackend::set_skip_taskbar));
     table.add("plugin:window|set_title", on_window([](const Invoke& invoke, WindowRecord& record) {
                   const json& value = invoke.args.contains("value") ? invoke.args["value"] : json();
                   if (!value.is_string())
@@ -223,8 +279,8 @@ void add_window_commands(CommandTable& table) {
                   invoke.responder.resolve(nullptr);
               }));
     table.add("plugin:window|set_size", on_window([](const Invoke& invoke, WindowRecord& record) {
-                  auto size = unit_pair(invoke, "width", "height", geometry_of(record).scale_factor);
-                  if (!size) return invoke.responder.reject("invalid args `value` for command `set_size`");
+                  auto size = unit_pair(invoke, "width", "height", geometry_of(record).scale_factor, true);
+                  if (!size) return invoke.responder.reject(size.error().message);
                   {
                       std::lock_guard lock(record.mutex);
                       record.attributes.inner_width = size->first;
@@ -234,8 +290,8 @@ void add_window_commands(CommandTable& table) {
                   invoke.responder.resolve(nullptr);
               }));
     table.add("plugin:window|set_position", on_window([](const Invoke& invoke, WindowRecord& record) {
-                  auto position = unit_pair(invoke, "x", "y", geometry_of(record).scale_factor);
-                  if (!position) return invoke.responder.reject("invalid args `value` for command `set_position`");
+                  auto position = unit_pair(invoke, "x", "y", geometry_of(record).scale_factor, false);
+                  if (!position) return invoke.responder.reject(position.error().message);
                   {
                       std::lock_guard lock(record.mutex);
                       record.attributes.position = *position;

@@ -20,10 +20,10 @@ struct ConsoleView {
     bool devtools;
 };
 
-// GTK thread.
+// GTK thread. Never destroyed: GTK's thread goes on past the end of main.
 std::map<std::string, ConsoleView>& views() {
-    static std::map<std::string, ConsoleView> map;
-    return map;
+    static auto* map = new std::map<std::string, ConsoleView>();
+    return *map;
 }
 
 void finished(GObject* source, GAsyncResult* result, gpointer data) {

@@ -22,6 +22,7 @@ kesh::window::WindowCreationAttributes creation_attributes(const WindowAttribute
     a.transparent = w.transparent;
     a.decorations = w.decorations;
     a.always_on_top = w.always_on_top;
+    a.visible_on_all_workspaces = w.visible_on_all_workspaces;
     return a;
 }
 
@@ -60,7 +61,10 @@ WindowBackend native_window_backend() {
                 return;
             }
             window = std::move(made).value();
-            web_view = make_page_web_view(objc::cast<macos::NSView>(window->window_handle()));
+            auto* content = objc::cast<macos::NSView>(window->window_handle());
+            if (auto* ns_window = content ? content->window() : nullptr)
+                ns_window->setExcludedFromWindowsMenu(attributes.skip_taskbar);
+            web_view = make_page_web_view(content, attributes.accept_first_mouse);
         });
         if (!result) return result;
         std::lock_guard lock(record.mutex);
@@ -99,6 +103,13 @@ WindowBackend native_window_backend() {
     backend.set_always_on_top = [](WindowRecord& record, bool on_top) {
         if (auto window = locked_window(record)) window->set_always_on_top(on_top);
     };
+    // The Dock and the Window menu list an application's windows; a window that skips the
+    // taskbar is left out of them.
+    backend.set_skip_taskbar = [](WindowRecord& record, bool skip) {
+        auto window = locked_window(record);
+        auto* content = window ? objc::cast<macos::NSView>(window->window_handle()) : nullptr;
+        if (auto* ns_window = content ? content->window() : nullptr) ns_window->setExcludedFromWindowsMenu(skip);
+    };
     backend.set_title = [](WindowRecord& record, const std::string& title) {
         if (auto window = locked_window(record)) window->set_title(title);
     };
@@ -129,6 +140,18 @@ WindowBackend native_window_backend() {
         auto size = window->inner_size();
         double scale = window->scale_factor();
         return ViewGeometry{window->is_visible(), size.width / scale, size.height / scale};
+    };
+    backend.fit_web_view = [](WindowRecord& record) {
+        objc::Strong<objc::Object> web_view;
+        std::shared_ptr<kesh::window::Window> window;
+        {
+            std::lock_guard lock(record.mutex);
+            web_view = record.web_view;
+            window = record.native;
+        }
+        auto* view = objc::cast<macos::WKWebView>(web_view.get());
+        auto* content = window ? objc::cast<macos::NSView>(window->window_handle()) : nullptr;
+        if (view && content) view->setFrame(content->bounds());
     };
     backend.close = [](WindowRecord& record) {
         std::shared_ptr<kesh::window::Window> native;

@@ -16,6 +16,15 @@ namespace shell {
 
 class AppCore;
 
+// One key going down or up in the page's window, as the page's web view takes it.
+struct PageKey {
+    bool pressed = true;
+    bool repeat = false;
+    std::string character;  // the text the key types under the layout (UTF-8); empty for a named key
+    std::string named;      // otherwise the key's name ("Enter", "ArrowUp", "F5", ...)
+    bool shift = false, control = false, alt = false, meta = false;  // meta: Command
+};
+
 class PageEndpoint {
 public:
     using OnLine = std::function<void(std::string_view line)>;
@@ -30,6 +39,9 @@ public:
     virtual void close() = 0;
     // The webview follows its window's visibility and size. Main thread.
     virtual void follow(const ViewGeometry&) {}
+    // The webview has the keyboard while its window is key, and takes the window's keys. Main thread.
+    virtual void focus(bool) {}
+    virtual void key(const PageKey&) {}
 };
 
 // Where pages run.

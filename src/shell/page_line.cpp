@@ -16,8 +16,10 @@ constexpr const char* kTarget = "shell::page_link";
 
 }  // namespace
 
-json event_line(const std::string& event, const json& payload) {
-    return {{"kind", "event"}, {"event", event}, {"payload", payload}};
+json event_line(const std::string& event, const json& payload, const std::optional<std::string>& target) {
+    json line{{"kind", "event"}, {"event", event}, {"payload", payload}};
+    if (target) line["target"] = *target;
+    return line;
 }
 
 std::string answer_line(const json& id, bool ok, const json& value) {

@@ -44,8 +44,10 @@ struct PageLine {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// The line that brings a page an event: {"kind":"event","event":..,"payload":..}.
-nlohmann::json event_line(const std::string& event, const nlohmann::json& payload);
+// The line that brings a page an event: {"kind":"event","event":..,"payload":..}, with
+// "target": the label when the event was emitted to one (event_targets.h).
+nlohmann::json event_line(const std::string& event, const nlohmann::json& payload,
+                          const std::optional<std::string>& target = std::nullopt);
 
 // The line that answers an invocation, as compact JSON text:
 // {"data"|"error":..,"id":..,"kind":"answer","status":"ok"|"error"}. A text value is escaped

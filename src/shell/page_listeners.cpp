@@ -4,8 +4,12 @@ namespace shell {
 
 struct PageListeners::State {
     mutable std::mutex mutex;
-    // label -> listener id -> event name
-    std::map<std::string, std::map<uint64_t, std::string>, std::less<>> pages;
+    struct Listener {
+        std::string event;
+        ListenTarget target;
+    };
+    // label -> listener id -> what it listens to
+    std::map<std::string, std::map<uint64_t, Listener>, std::less<>> pages;
     // event name -> how many listeners and noted requests it has; a name without either is gone.
     std::map<std::string, size_t, std::less<>> names;
     uint64_t next_id = 1;
@@ -35,7 +39,7 @@ std::shared_ptr<PageListeners::Note> PageListeners::note(std::string_view event)
     return std::make_shared<Note>(state_, std::string(event));
 }
 
-Result<uint64_t> PageListeners::add(const std::string& label, std::string event) {
+Result<uint64_t> PageListeners::add(const std::string& label, std::string event, ListenTarget target) {
     if (event.empty()) return fail("invalid args `event` for command `listen`");
     if (event.size() > kMaxEventNameBytes)
         return fail("invalid args `event` for command `listen`: an event name is at most " +
@@ -48,7 +52,7 @@ Result<uint64_t> PageListeners::add(const std::string& label, std::string event)
     }
     const uint64_t id = state_->next_id++;
     state_->count(event);
-    listeners.emplace(id, std::move(event));
+    listeners.emplace(id, State::Listener{std::move(event), std::move(target)});
     return id;
 }
 
@@ -58,7 +62,7 @@ void PageListeners::remove(const std::string& label, uint64_t id) {
     if (page == state_->pages.end()) return;
     auto listener = page->second.find(id);
     if (listener == page->second.end()) return;
-    state_->uncount(listener->second);
+    state_->uncount(listener->second.event);
     page->second.erase(listener);
     if (page->second.empty()) state_->pages.erase(page);
 }
@@ -67,14 +71,14 @@ void PageListeners::drop_page(const std::string& label) {
     std::lock_guard lock(state_->mutex);
     auto page = state_->pages.find(label);
     if (page == state_->pages.end()) return;
-    for (const auto& [id, event] : page->second) state_->uncount(event);
+    for (const auto& [id, listener] : page->second) state_->uncount(listener.event);
     state_->pages.erase(page);
 }
 
 void PageListeners::clear() {
     std::lock_guard lock(state_->mutex);
     for (const auto& [label, listeners] : state_->pages)
-        for (const auto& [id, event] : listeners) state_->uncount(event);
+        for (const auto& [id, listener] : listeners) state_->uncount(listener.event);
     state_->pages.clear();
 }
 
@@ -87,9 +91,22 @@ std::vector<std::string> PageListeners::labels_listening(std::string_view event)
     std::lock_guard lock(state_->mutex);
     std::vector<std::string> out;
     for (const auto& [label, listeners] : state_->pages) {
-        for (const auto& [id, name] : listeners) {
-            if (name != event) continue;
+        for (const auto& [id, listener] : listeners) {
+            if (listener.event != event) continue;
             out.push_back(label);
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> PageListeners::labels_hearing(std::string_view event, const std::string& label) const {
+    std::lock_guard lock(state_->mutex);
+    std::vector<std::string> out;
+    for (const auto& [page, listeners] : state_->pages) {
+        for (const auto& [id, listener] : listeners) {
+            if (listener.event != event || !listener_hears(listener.target, label)) continue;
+            out.push_back(page);
             break;
         }
     }

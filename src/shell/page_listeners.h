@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/error.h"
+#include "shell/event_targets.h"
 
 namespace shell {
 
@@ -45,8 +46,9 @@ public:
 
     // Notes a listen request for the event; nullptr when the name is not one a listener may have.
     std::shared_ptr<Note> note(std::string_view event);
-    // Adds a listener of the page; its id, or the reason it is refused (the name, or the page's bound).
-    Result<uint64_t> add(const std::string& label, std::string event);
+    // Adds a listener of the page, for any target or one label's; its id, or the reason it is
+    // refused (the name, or the page's bound).
+    Result<uint64_t> add(const std::string& label, std::string event, ListenTarget target = std::nullopt);
     void remove(const std::string& label, uint64_t id);
     // Drops every listener of the page.
     void drop_page(const std::string& label);
@@ -56,6 +58,8 @@ public:
     bool listened(std::string_view event) const;
     // The labels of the pages that listen to the event.
     std::vector<std::string> labels_listening(std::string_view event) const;
+    // The labels of the pages with a listener of the event that hears an emission to `label`.
+    std::vector<std::string> labels_hearing(std::string_view event, const std::string& label) const;
 
 private:
     std::shared_ptr<State> state_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "shell/app_core.h"
@@ -33,6 +34,7 @@ struct View {
     WebKitWebContext* context = nullptr;      // the pool's, referenced while the web view lives
     GtkWidget* toplevel = nullptr;
     WebKitWebView* webview = nullptr;
+    bool focused = false;  // whether its window is key
 };
 
 // A line from the bridge of the web view's main-frame document, through the page bridge's module
@@ -86,6 +88,27 @@ void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, 
                         {{"label", static_cast<const View*>(data)->label}, {"reason", static_cast<int>(reason)}});
 }
 
+// The view takes the keyboard or gives it up, as a web view does in a window that becomes or
+// stops being key: its toplevel is told of the focus change, so the page's document has focus.
+// A toplevel takes the focus only while it is shown; apply_geometry tells it again when it shows.
+void send_focus(View& view, bool focused) {
+    GdkWindow* window = gtk_widget_get_window(view.toplevel);
+    if (!window || !gtk_widget_get_visible(view.toplevel)) return;
+    if (focused) gtk_widget_grab_focus(GTK_WIDGET(view.webview));
+    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(window));
+    event->focus_change.send_event = TRUE;
+    event->focus_change.in = focused ? TRUE : FALSE;
+    gtk_widget_send_focus_change(view.toplevel, event);
+    gdk_event_free(event);
+}
+
+void apply_focus(View& view, bool focused) {
+    if (!view.toplevel) return;
+    view.focused = focused;
+    send_focus(view, focused);
+}
+
 void apply_geometry(View& view, const ViewGeometry& geometry) {
     // GTK has no window of zero size; the smallest it makes is one pixel.
     int width = std::max(1, static_cast<int>(std::lround(geometry.width)));
@@ -93,10 +116,76 @@ void apply_geometry(View& view, const ViewGeometry& geometry) {
     gtk_widget_set_size_request(GTK_WIDGET(view.webview), width, height);
     gtk_window_resize(GTK_WINDOW(view.toplevel), width, height);
     if (geometry.visible) {
+        const bool was_shown = gtk_widget_get_visible(view.toplevel);
         gtk_widget_show_all(view.toplevel);
+        if (!was_shown && view.focused) send_focus(view, true);
     } else {
         gtk_widget_hide(view.toplevel);
     }
+}
+
+// The engine's key for a named key of the windowing layer; GDK_KEY_VoidSymbol when it has none.
+guint named_keyval(const std::string& name) {
+    // Never destroyed: GTK's thread goes on past the end of main.
+    static const auto& kKeys = *new std::map<std::string, guint, std::less<>>{
+        {"Enter", GDK_KEY_Return},        {"Tab", GDK_KEY_Tab},
+        {"Space", GDK_KEY_space},         {"Escape", GDK_KEY_Escape},
+        {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete},
+        {"ArrowUp", GDK_KEY_Up},          {"ArrowDown", GDK_KEY_Down},
+        {"ArrowLeft", GDK_KEY_Left},      {"ArrowRight", GDK_KEY_Right},
+        {"Home", GDK_KEY_Home},           {"End", GDK_KEY_End},
+        {"PageUp", GDK_KEY_Page_Up},      {"PageDown", GDK_KEY_Page_Down},
+        {"Insert", GDK_KEY_Insert},       {"Shift", GDK_KEY_Shift_L},
+        {"Control", GDK_KEY_Control_L},   {"Alt", GDK_KEY_Alt_L},
+        {"Super", GDK_KEY_Meta_L},        {"CapsLock", GDK_KEY_Caps_Lock},
+    };
+    if (auto it = kKeys.find(name); it != kKeys.end()) return it->second;
+    if (name.size() >= 2 && name[0] == 'F') {
+        int n = 0;
+        for (size_t i = 1; i < name.size() && n <= 24; ++i) {
+            if (name[i] < '0' || name[i] > '9') return GDK_KEY_VoidSymbol;
+            n = n * 10 + (name[i] - '0');
+        }
+        if (n >= 1 && n <= 24) return GDK_KEY_F1 + static_cast<guint>(n - 1);
+    }
+    return GDK_KEY_VoidSymbol;
+}
+
+guint keyval_of(const PageKey& key) {
+    if (key.character.empty()) return named_keyval(key.named);
+    gunichar c = g_utf8_get_char_validated(key.character.c_str(), static_cast<gssize>(key.character.size()));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return GDK_KEY_VoidSymbol;
+    return gdk_unicode_to_keyval(c);
+}
+
+// The key goes to the focused web view of the toplevel, as the window system would hand it.
+void apply_key(View& view, const PageKey& key) {
+    if (!view.toplevel) return;
+    const guint keyval = keyval_of(key);
+    if (keyval == GDK_KEY_VoidSymbol) return;
+    gtk_widget_realize(view.toplevel);
+    GdkWindow* window = gtk_widget_get_window(view.toplevel);
+    if (!window) return;
+    GdkEvent* event = gdk_event_new(key.pressed ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    guint state = 0;
+    if (key.shift) state |= GDK_SHIFT_MASK;
+    if (key.control) state |= GDK_CONTROL_MASK;
+    if (key.alt) state |= GDK_MOD1_MASK;
+    if (key.meta) state |= GDK_META_MASK;
+    event->key.state = state;
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkKeymapKey* entries = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &entries, &count) && count > 0)
+        event->key.hardware_keycode = static_cast<guint16>(entries[0].keycode);
+    g_free(entries);
+    if (GdkSeat* seat = gdk_display_get_default_seat(display)) gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
 }
 
 void create_view(const std::shared_ptr<View>& view, const std::string& url) {
@@ -134,6 +223,9 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     g_signal_connect(view->webview, "web-process-terminated", G_CALLBACK(on_process_ended), raw);
 
     view->toplevel = gtk_offscreen_window_new();
+    // No mnemonics: otherwise the window asks the pointer device of the display for the modifiers
+    // held whenever it takes the focus, which an offscreen window cannot answer.
+    gtk_window_set_mnemonic_modifier(GTK_WINDOW(view->toplevel), static_cast<GdkModifierType>(0));
     gtk_container_add(GTK_CONTAINER(view->toplevel), GTK_WIDGET(view->webview));
     gtk_widget_show(GTK_WIDGET(view->webview));
     apply_geometry(*view, ViewGeometry{view->window.visible, view->window.inner_width, view->window.inner_height});
@@ -196,6 +288,20 @@ public:
     void close() override {
         if (closed_.exchange(true)) return;
         post_to_gtk([view = view_] { destroy_view(*view); });
+    }
+
+    void focus(bool focused) override {
+        if (closed_) return;
+        post_to_gtk([view = view_, focused] {
+            if (view->webview) apply_focus(*view, focused);
+        });
+    }
+
+    void key(const PageKey& key) override {
+        if (closed_) return;
+        post_to_gtk([view = view_, key] {
+            if (view->webview) apply_key(*view, key);
+        });
     }
 
     void follow(const ViewGeometry& geometry) override {

@@ -33,6 +33,9 @@ struct WindowAttributes {
     bool always_on_top = false;
     bool shadow = true;
     bool devtools = false;
+    bool skip_taskbar = false;               // left out of the application's window lists
+    bool visible_on_all_workspaces = false;  // on every Space
+    bool accept_first_mouse = false;         // the webview takes the click that activates the window
 };
 
 // The mutable part of a window, guarded by the record's lock.
@@ -85,6 +88,7 @@ struct WindowBackend {
     std::function<void(WindowRecord&, double width, double height)> set_size;
     std::function<void(WindowRecord&, double x, double y)> set_position;
     std::function<void(WindowRecord&, bool on_top)> set_always_on_top;
+    std::function<void(WindowRecord&, bool skip)> set_skip_taskbar;
     std::function<void(WindowRecord&, const std::string& title)> set_title;
     std::function<std::optional<WindowGeometry>(WindowRecord&)> geometry;
     std::function<Result<void>(WindowRecord&, bool ignore)> set_ignore_cursor_events;
@@ -103,6 +107,8 @@ struct WindowBackend {
     std::function<Result<std::optional<MonitorDescription>>(WindowRecord&, double x, double y)> monitor_from_point;
     // Main thread; nullopt when the record has no native window.
     std::function<std::optional<ViewGeometry>(WindowRecord&)> view_geometry;
+    // The page's web view fills the window's content again, after the window was resized. Main thread.
+    std::function<void(WindowRecord&)> fit_web_view;
 };
 const WindowBackend& window_backend();
 

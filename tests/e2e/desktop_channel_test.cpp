@@ -86,3 +86,73 @@ TEST(DesktopChannel, EveryMessageGetsOneReplyAndBadOnesAnError) {
     h.host->close_stdin();
     e2e::expect_exit_zero(*h.host);
 }
+
+TEST(DesktopChannel, TheUserChangesTheDisplaysAndReadsTheCursor) {
+    DesktopHost h;
+    ASSERT_TRUE(h.connection);
+    auto& c = *h.connection;
+    auto display = [](int id, double x, double y, double width, double height, double scale) {
+        return json{{"display", id}, {"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", scale}};
+    };
+    const json main = display(1, 0, 0, 1440, 900, 2);
+
+    struct Step {
+        const char* name;
+        json message;
+        json displays;      // the active displays after the step; null when it is refused
+        std::string error;  // when refused
+    };
+    const std::vector<Step> steps{
+        {"a display added to the right",
+         {{"action", "add"}, {"display", 2}, {"x", 1440}, {"y", 0}, {"width", 1920}, {"height", 1080}},
+         {main, display(2, 1440, 0, 1920, 1080, 1)},
+         ""},
+        {"moved to the left",
+         {{"action", "move"}, {"display", 2}, {"x", -1920}, {"y", 0}},
+         {main, display(2, -1920, 0, 1920, 1080, 1)},
+         ""},
+        {"its scale doubled",
+         {{"action", "scale"}, {"display", 2}, {"scale", 2}},
+         {main, display(2, -1920, 0, 1920, 1080, 2)},
+         ""},
+        {"removed", {{"action", "remove"}, {"display", 2}}, {main}, ""},
+        {"a display that is gone cannot move",
+         {{"action", "move"}, {"display", 2}, {"x", 0}, {"y", 0}},
+         nullptr,
+         "display: no active display with that id"},
+        {"no such action", {{"action", "spin"}, {"display", 1}}, nullptr, "display: unknown action \"spin\""},
+        {"an added display needs a size",
+         {{"action", "add"}, {"display", 3}, {"x", 0}, {"y", 0}},
+         nullptr,
+         "display: add needs numbers x, y and a positive width and height"},
+        {"display ids start at 1",
+         {{"action", "remove"}, {"display", 0}},
+         nullptr,
+         "display: \"display\" must be a display id from 1"},
+        {"a scale must be positive",
+         {{"action", "scale"}, {"display", 1}, {"scale", 0}},
+         nullptr,
+         "display: scale needs a positive \"scale\""},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        auto reply = c.call("display", s.message);
+        ASSERT_TRUE(reply);
+        if (s.displays.is_null()) {
+            EXPECT_EQ((*reply)["ok"], false) << reply->dump();
+            EXPECT_EQ((*reply)["error"], s.error);
+        } else {
+            EXPECT_EQ((*reply)["ok"], true) << reply->dump();
+            EXPECT_EQ((*reply)["result"]["displays"], s.displays);
+        }
+    }
+
+    // Away from every window the cursor is shown and no window sets it.
+    ASSERT_TRUE(c.pointer("mouse_moved", 700, 450));
+    auto cursor = c.call("read_cursor");
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ((*cursor)["result"], json({{"hidden", false}, {"cursor", nullptr}})) << cursor->dump();
+
+    h.host->close_stdin();
+    e2e::expect_exit_zero(*h.host);
+}

@@ -17,22 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-struct TrackingHost {
-    e2e::PageChannel pages;
-    e2e::DesktopChannel desktop;
-    std::unique_ptr<e2e::HostProcess> host;
-    std::unique_ptr<e2e::DesktopConnection> user;
-    std::unique_ptr<e2e::PageConnection> main;
-
-    TrackingHost() {
-        auto options = e2e::page_host_options(pages, {});
-        options.env.emplace_back("PELLORY_DESKTOP_CHANNEL", desktop.path());
-        host = std::make_unique<e2e::HostProcess>(std::move(options));
-        user = desktop.accept();
-        main = pages.accept_label("main");
-        if (main) main->read_load();
-    }
-
+struct TrackingHost : e2e::PlayedHost {
     json call_ok(const std::string& command, json args) {
         auto answer = main->call(command, std::move(args));
         EXPECT_TRUE(answer);

@@ -15,22 +15,8 @@ namespace {
 
 using nlohmann::json;
 
-struct PlayedHost {
-    e2e::PageChannel pages;
-    e2e::DesktopChannel desktop;
-    std::unique_ptr<e2e::HostProcess> host;
-    std::unique_ptr<e2e::DesktopConnection> user;
-    std::unique_ptr<e2e::PageConnection> main;
-
-    PlayedHost() {
-        auto options = e2e::page_host_options(pages, {});
-        options.env.emplace_back("PELLORY_DESKTOP_CHANNEL", desktop.path());
-        host = std::make_unique<e2e::HostProcess>(std::move(options));
-        user = desktop.accept();
-        main = pages.accept_label("main");
-        if (main) main->read_load();
-    }
-    ~PlayedHost() {
+struct ShortcutHost : e2e::PlayedHost {
+    ~ShortcutHost() {
         host->close_stdin();
         e2e::expect_exit_zero(*host);
     }
@@ -45,7 +31,7 @@ struct PlayedHost {
 };
 
 TEST(Shortcuts, APressOfARegisteredShortcutReachesThePage) {
-    PlayedHost h;
+    ShortcutHost h;
     ASSERT_TRUE(h.user && h.main);
 
     auto registered = h.answer("register_shortcut", {{"shortcutString", "Cmd+Shift+K"}, {"eventName", "toggle"}});
@@ -71,7 +57,7 @@ TEST(Shortcuts, APressOfARegisteredShortcutReachesThePage) {
 }
 
 TEST(DockPosition, TheDockMovingToTheLeftEdgeIsReportedOnce) {
-    PlayedHost h;
+    ShortcutHost h;
     ASSERT_TRUE(h.user && h.main);
     EXPECT_EQ(h.answer("get_dock_position")["data"], "unknown");
 

@@ -1,5 +1,6 @@
 // Pages in the real web engine under a virtual display: the custom scheme, the page bridge
-// (commands, errors, events, the sender), main frames only, and the link-click listeners.
+// (commands, errors, events with their targets, the sender), main frames only, and the
+// link-click listeners.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdlib>
@@ -118,8 +119,15 @@ const char* kBridgePage = R"HTML(<!doctype html>
     r.failure = await api.core.invoke('fail_please', { why: 'on purpose' }).then(v => ['resolved', v], e => e);
     r.unknown = await api.core.invoke('no_such_command').then(v => ['resolved', v], e => e);
     const heard = new Promise(resolve => api.event.listen('host-said', e => resolve(e.payload)));
+    const own = new Promise(resolve =>
+        api.event.listen('host-said', e => resolve(e.payload), { target: { kind: 'window', label: 'main' } }));
+    const elsewhere = [];
+    await api.event.listen('host-said', e => elsewhere.push(e.payload), { target: 'elsewhere' });
+    r.badTarget = await api.event.listen('host-said', () => {}, { target: 7 }).then(() => 'listened', e => e);
     await api.core.invoke('emit_to_me');
     r.event = await heard;
+    r.own = await own;
+    r.elsewhere = elsewhere;
     await api.event.emit('page-said', { n: 1 });
     const missing = await fetch('/missing');
     r.missing = [missing.status, missing.headers.get('X-Answer'), await missing.text()];
@@ -165,6 +173,10 @@ TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
     EXPECT_EQ(run.report["failure"], "it failed: on purpose");
     EXPECT_EQ(run.report["unknown"], "Command no_such_command not found");
     EXPECT_EQ(run.report["event"], json({{"n", 7}}));
+    // Emitted to the page's own label: its handlers for that label and for any target hear it.
+    EXPECT_EQ(run.report["own"], json({{"n", 7}}));
+    EXPECT_EQ(run.report["elsewhere"], json::array()) << "a handler for another label heard it";
+    EXPECT_EQ(run.report["badTarget"], "invalid listen target");
     EXPECT_EQ(heard, std::vector<std::string>{"main {\"n\":1}"});
     EXPECT_EQ(run.report["missing"], json({404, "test", "nope"}));
     EXPECT_EQ(

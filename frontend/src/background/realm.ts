@@ -7,6 +7,7 @@ import { RpcEndpoint } from "../rpc/endpoint";
 import { ConnectRequest } from "../startup/connect_request";
 import { PluginHost } from "../plugins/host";
 import { BackgroundRealm, WindowConnection } from "../plugins/types";
+import { holdForWindow, locks } from "./connection_lock";
 
 export const BACKGROUND_PLUGINS = ["window-management", "document-group", "connector"] as const;
 
@@ -40,8 +41,11 @@ export class Background {
     page.setOperations({ connect: (request: ConnectRequest) => this.connect(request, page) });
   }
 
-  private async connect(request: ConnectRequest, page: RpcEndpoint): Promise<void> {
+  // Answers {backgroundLock: true} when this realm holds the window's lock (connection_lock.ts).
+  private async connect(request: ConnectRequest, page: RpcEndpoint): Promise<{ backgroundLock: boolean }> {
     await this.plugins.startAll(BACKGROUND_PLUGINS);
+    // Held before the answer, so the window's own request for the lock waits for this realm.
+    const backgroundLock = await holdForWindow(locks(), request.windowId);
     const { hostPort, connectorPort, backgroundWorkerPort: _ignored, ...rest } = request;
     const connection: WindowConnection = {
       request: rest,
@@ -54,5 +58,6 @@ export class Background {
     for (const handler of this.handlers) await handler(connection);
     void this.plugins.startAll(request.plugins ?? []);
     this.logger.verbose(`Window ${request.windowId} connected`);
+    return { backgroundLock };
   }
 }

@@ -4,11 +4,17 @@
 //
 // The injected global:
 //   core.invoke(command, args)        -> Promise of the command's value; rejects with its error text
-//   event.listen(event, handler)      -> Promise of an unlisten function; handler gets
-//                                        { event, id, payload }
+//   event.listen(event, handler, { target })
+//                                     -> Promise of an unlisten function; handler gets
+//                                        { event, id, payload }; target: { kind: "any" } (the
+//                                        default) or { kind: "window", label }
 //   event.emit(event, payload)        -> Promise
 //   window.getCurrentWindow()         -> { label } of the window that owns the page
 // The page works with the smaller `PageBridge` below; `adaptInjected` maps one onto the other.
+//
+// Targets: the shell emits some events to one window's label. Such an event reaches the
+// listeners for that label and the listeners for any target; an event emitted to every listener
+// (what pages emit, and the shell's own broadcasts) reaches them all.
 
 export const BRIDGE_GLOBAL = "__PELLORY__";
 
@@ -25,13 +31,19 @@ export interface PageBridge {
 export interface InjectedBridge {
   core: { invoke(command: string, args?: Record<string, unknown>): Promise<unknown> };
   event: {
-    listen(event: string, handler: (e: { event: string; id: number; payload: unknown }) => void): Promise<Unlisten>;
+    listen(
+      event: string,
+      handler: (e: { event: string; id: number; payload: unknown }) => void,
+      options?: { target?: ListenTarget },
+    ): Promise<Unlisten>;
     emit(event: string, payload: unknown): Promise<void>;
   };
   window: { getCurrentWindow(): { label: string } };
 }
 
-// Events of the page's own window, as the shell names them.
+// Events of the page's own window, as the shell names them, emitted to the window's label:
+// resized {width, height} and moved {x, y} in physical pixels, scale-changed {scaleFactor, size}
+// and close-requested (the window stays open).
 export const WindowEvents = {
   resized: "window:resized",
   moved: "window:moved",
@@ -39,12 +51,10 @@ export const WindowEvents = {
   closeRequested: "window:close-requested",
 } as const;
 
-// The shell delivers to a page only the events meant for its webview, so a listen target needs
-// no filtering on this side.
 export function adaptInjected(api: InjectedBridge): PageBridge {
   return {
     invoke: (command, args) => api.core.invoke(command, args ?? {}),
-    listen: (event, handler) => api.event.listen(event, (e) => handler(e?.payload)),
+    listen: (event, handler, target) => api.event.listen(event, (e) => handler(e?.payload), { target: target ?? { kind: "any" } }),
     emit: async (event, payload) => {
       await api.event.emit(event, payload);
     },

@@ -33,6 +33,8 @@ export interface WindowRealm {
   serve(operations: Record<string, (data: any) => unknown>): void;
   background(): RpcEndpoint | undefined;
   onConnected(handler: () => void): void;
+  // The background connection was lost; the page makes no new one.
+  onBackgroundLost(handler: () => void): void;
 }
 
 export interface PluginContext {

@@ -17,6 +17,9 @@ import { RelayEvents, WindowRelay } from "../windows/relay";
 import { connectRequest } from "./connect_request";
 import { readQuery, StartupQuery } from "./query";
 import { delay } from "../util/delay";
+import { locks, whenBackgroundGone } from "../background/connection_lock";
+
+export const BACKGROUND_LOST_MESSAGE = "Background connection was closed. Reconnecting...";
 
 export const MAIN_WINDOW = "main";
 export const SHARED_WORKER_NAME = "PellorySharedWorker";
@@ -120,6 +123,7 @@ export async function startPage(): Promise<void> {
   // The window realm's plugins, on the background connection.
   const background = new RpcEndpoint(backgroundPort, {}, { logger });
   const connectedHandlers: Array<() => void> = [];
+  const lostHandlers: Array<() => void> = [];
   const served: Record<string, (data: any) => unknown> = {};
   const realm: WindowRealm = {
     kind: "window",
@@ -131,6 +135,7 @@ export async function startPage(): Promise<void> {
     },
     background: () => background,
     onConnected: (handler) => connectedHandlers.push(handler),
+    onBackgroundLost: (handler) => lostHandlers.push(handler),
   };
   const plugins = new PluginHost(realm, logger);
   await plugins.startAll(WINDOW_PLUGINS);
@@ -145,6 +150,12 @@ export async function startPage(): Promise<void> {
   }
   logger.verbose("Connected to the background.");
   for (const handler of connectedHandlers) handler();
+  if ((connected.data as { backgroundLock?: boolean } | undefined)?.backgroundLock === true) {
+    void whenBackgroundGone(locks(), label).then(() => {
+      logger.warn(BACKGROUND_LOST_MESSAGE);
+      for (const handler of lostHandlers) handler();
+    });
+  }
 
   // 12. Tell the adapter's peer, then report readiness.
   void adapterPeer.request("windowDidConnect");

@@ -50,7 +50,9 @@ asio::awaitable<void> consume_monitor_changes(shell::AppHandle app,
         if (!change) co_return;
         pointer_events::PointerMonitorDidChange payload;
         if (change->monitor) payload.monitor = monitor_of(*change->monitor);
-        app.emit(pointer_events::kPointerMonitorDidChange, nlohmann::json(pointer_events::to_json(payload)));
+        // To the empty label: only listeners without a target hear it.
+        (void)app.emit_to("", pointer_events::kPointerMonitorDidChange,
+                          nlohmann::json(pointer_events::to_json(payload)));
     }
 }
 

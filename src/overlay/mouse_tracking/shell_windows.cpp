@@ -12,10 +12,11 @@ public:
     shell::Result<shell::PhysicalSize> inner_size() override { return window_.inner_size(); }
     shell::Result<double> scale_factor() override { return window_.scale_factor(); }
 
-    // Every page listens without naming a target, so each page hears every window's areas and
-    // keeps those whose id it was given.
+    // To the window's label: its listeners for that label and every page's listeners without a
+    // target hear it; each area keeps the events whose id it was given.
     void emit_pointer_event(const pointer_events::PointerEventDidEmit& event) override {
-        app_.emit(pointer_events::kPointerEventDidEmit, nlohmann::json(pointer_events::to_json(event)));
+        (void)app_.emit_to(window_.label(), pointer_events::kPointerEventDidEmit,
+                           nlohmann::json(pointer_events::to_json(event)));
     }
 
     void set_ignore_cursor_events(bool ignore) override {

@@ -29,12 +29,19 @@
     });
   }
 
-  function listen(event, handler) {
+  // A handler hears its event for any target (target null) or for one label's.
+  function listen(event, handler, target) {
     var id = nextId++;
     var name = text(event);
     if (!listeners.has(name)) listeners.set(name, new Map());
-    listeners.get(name).set(id, handler);
+    listeners.get(name).set(id, { handler: handler, target: target == null ? null : String(target) });
     return id;
+  }
+
+  // An event emitted to a label reaches the handlers for that label and those without a target;
+  // one without a label reaches every handler.
+  function hears(listener, line) {
+    return typeof line.target !== 'string' || listener.target === null || listener.target === line.target;
   }
 
   function unlisten(id) {
@@ -57,8 +64,9 @@
       var handlers = listeners.get(line.event);
       if (!handlers) return;
       Array.from(handlers.entries()).forEach(function (entry) {
+        if (!hears(entry[1], line)) return;
         try {
-          entry[1]({ event: line.event, id: entry[0], payload: line.payload });
+          entry[1].handler({ event: line.event, id: entry[0], payload: line.payload });
         } catch (e) {
           console.error(e);
         }

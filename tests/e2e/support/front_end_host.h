@@ -1,6 +1,6 @@
 #pragma once
-// The host with the real front end in the web engine, as its parent starts it: the user and the
-// system on a desktop channel, and a companion client past the handshake.
+// The host with the real front end in the real web engine, as its parent starts it: a virtual
+// display, the desktop channel played by the test, and a companion client past the handshake.
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,11 @@ namespace e2e {
 
 inline const std::string kFrontEndParentNonce = "Parent0nce!Parent0nce!Parent0nce";
 
+// binary: empty for pellory-host.
 inline HostOptions front_end_host(const std::string& display, const std::string& desktop, const std::string& mode,
-                                  std::vector<std::string> extra_args = {}) {
+                                  std::vector<std::string> extra_args = {}, const std::string& binary = "") {
     HostOptions o;
+    o.binary = binary;
     o.args = {"--transport", test_client::kind_name(test_client::Kind::OpenSsl), "--background-worker-mode", mode};
     o.args.insert(o.args.end(), extra_args.begin(), extra_args.end());
     o.unset_env = host_cli_variables();
@@ -54,11 +56,13 @@ struct FrontEndHost {
     std::string server_nonce;
     Json handshake_answer;
 
-    // mode: where the background realm runs, "iframe" or "shared-worker".
-    void start(const std::string& display, const std::string& mode = "iframe",
-               std::vector<std::string> extra_args = {}) {
+    // mode: where the background realm runs, "iframe" or "shared-worker"; binary: empty for
+    // pellory-host. Use with ASSERT_NO_FATAL_FAILURE.
+    void start(const std::string& display, const std::string& mode = "iframe", std::vector<std::string> extra_args = {},
+               const std::string& binary = "") {
         using namespace std::chrono_literals;
-        host = std::make_unique<HostProcess>(front_end_host(display, desktop.path(), mode, std::move(extra_args)));
+        host =
+            std::make_unique<HostProcess>(front_end_host(display, desktop.path(), mode, std::move(extra_args), binary));
         user = desktop.accept();
         ASSERT_TRUE(user) << "the host never connected to the desktop";
 

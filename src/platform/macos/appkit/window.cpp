@@ -314,6 +314,8 @@ void NSWindow::setFrame(NSRect frame, bool) {
     layout_views();
     if (!(old.size == frame.size)) tell_delegate("windowDidResize:");
     if (!(old.origin == frame.origin)) tell_delegate("windowDidMove:");
+    // A window that comes onto a screen of another scale factor changes its backing store.
+    if (!(old == frame)) screen_parameters_changed();
 }
 
 void NSWindow::setFrame(NSRect frame, bool display, bool) { setFrame(frame, display); }

@@ -142,6 +142,9 @@ public:
     void setSharingType(NSWindowSharingType type) { sharing_type_ = type; }
     NSWindowCollectionBehavior collectionBehavior() const { return collection_behavior_; }
     void setCollectionBehavior(NSWindowCollectionBehavior b) { collection_behavior_ = b; }
+    // Left out of the Window menu and of the Dock icon's list of windows.
+    bool isExcludedFromWindowsMenu() const { return excluded_from_windows_menu_; }
+    void setExcludedFromWindowsMenu(bool excluded) { excluded_from_windows_menu_ = excluded; }
     const std::optional<std::string>& tabbingIdentifier() const { return tabbing_identifier_; }
     void setTabbingIdentifier(std::string identifier) { tabbing_identifier_ = std::move(identifier); }
     static bool allowsAutomaticWindowTabbing();
@@ -224,8 +227,8 @@ public:
     // The visible window under a point (AppKit screen coordinates) that takes mouse events: the
     // highest level, then the newest; none when there is none.
     static objc::Strong<NSWindow> window_at_point(NSPoint point);
-    // The screen configuration changed: a window whose backing scale factor changed tells its
-    // delegate windowDidChangeBackingProperties:.
+    // The screen configuration changed (or the window moved, setFrame:): a window whose backing
+    // scale factor changed tells its delegate windowDidChangeBackingProperties:.
     void screen_parameters_changed();
     // Hands an event to the window as the application does: the window's sendEvent:.
     void sendEvent(const NSEvent& event);
@@ -274,6 +277,7 @@ private:
     bool movable_by_background_ = false;
     NSWindowSharingType sharing_type_ = NSWindowSharingReadOnly;
     NSWindowCollectionBehavior collection_behavior_ = 0;
+    bool excluded_from_windows_menu_ = false;
     std::optional<std::string> tabbing_identifier_;
     std::vector<std::string> dragged_types_;
     NSWindow* parent_ = nullptr;

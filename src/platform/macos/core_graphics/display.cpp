@@ -306,6 +306,30 @@ void remove_display(CGDirectDisplayID id) {
         [&](std::vector<DisplayRecord>& active) { std::erase_if(active, [&](auto& d) { return d.id == id; }); });
 }
 
+namespace {
+// Changes one active display in place; false (and no notification) when none has the id.
+template <class F>
+bool change_display(CGDirectDisplayID id, F change) {
+    {
+        auto& r = registry();
+        std::lock_guard<std::recursive_mutex> lock(r.mu);
+        auto it = std::find_if(r.displays.begin(), r.displays.end(), [&](auto& d) { return d.id == id && d.active; });
+        if (it == r.displays.end()) return false;
+        change(*it);
+    }
+    post_screen_parameters_changed();
+    return true;
+}
+}  // namespace
+
+bool move_display(CGDirectDisplayID id, CGPoint origin) {
+    return change_display(id, [&](DisplayRecord& d) { d.bounds.origin = origin; });
+}
+
+bool set_display_scale(CGDirectDisplayID id, CGFloat scale) {
+    return change_display(id, [&](DisplayRecord& d) { d.scale = scale; });
+}
+
 void set_display_list_error(CGError error) {
     auto& r = registry();
     std::lock_guard<std::recursive_mutex> lock(r.mu);

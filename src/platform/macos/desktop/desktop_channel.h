@@ -35,10 +35,25 @@
 //   "read_window"  {"number":<window number>} (the shell adds {"label":<webview label>})
 //                  What the user would see of the window. Result: {"number","title",
 //                  "frame":{"x","y","width","height"} (AppKit screen points),"visible","level",
-//                  "ignoresMouseEvents","isKeyWindow","isMainWindow"}.
+//                  "ignoresMouseEvents","isKeyWindow","isMainWindow","fullscreen",
+//                  "collectionBehavior" (bit 0: on all Spaces),"excludedFromWindowsMenu",
+//                  "acceptsFirstMouse" (a click on the inactive window reaches its content)}.
 //   "arrange_window" {"number":<window number>,"frame":{"x","y","width","height"} (optional),
 //                  "visible":<bool, optional>} (the shell adds {"label"}) The user drags the
 //                  window to the frame (AppKit screen points) and shows or hides it.
+//
+//   "display"      {"action":"add"|"remove"|"move"|"scale","display":<display id from 1>,
+//                   "x","y","width","height" (points, global display space),"scale","model"}
+//                  The user adds (or replaces) a display, removes it, moves it in the
+//                  arrangement (x, y) or changes its scale factor; the application hears that
+//                  its screen parameters changed. Result: {"displays":[{"display","x","y",
+//                  "width","height","scale"}, ...]} (the active displays, the main one first).
+//   "request_close" {"number":<window number>} (the shell adds {"label"}) The user asks the
+//                  window to close (close button, Close menu item); it closes only when its
+//                  delegate agrees. Result: {"closed":<whether the window is gone>}.
+//   "read_cursor"  What the user sees of the cursor. Result: {"hidden":<bool>,"cursor":<the
+//                  system cursor's name that the window under the pointer shows there, "image"
+//                  for a cursor of its own, null when none>}.
 //
 // Kinds of input to the host's own windows (handled on the main queue, in line order):
 //   "window_pointer" {"type":<t>,"x":<number>,"y":<number>,"button":<int, optional>,

@@ -121,6 +121,24 @@ void arrange_window(const Json& message, const Reply& reply) {
     reply(Answer::success());
 }
 
+// Whether a click on the window while it is inactive reaches its content: what the frontmost
+// view under the middle of the content answers to acceptsFirstMouse:.
+bool accepts_first_mouse(const NSWindow& window) {
+    NSView* view = window.contentView();
+    if (!view) return false;
+    NSPoint p{view->frame().size.width / 2, view->frame().size.height / 2};
+    for (;;) {
+        NSView* hit = nullptr;
+        for (const auto& sub : view->subviews())
+            if (CGRectContainsPoint(sub->frame(), p)) hit = sub.get();
+        if (!hit) break;
+        p = NSPoint{p.x - hit->frame().origin.x, p.y - hit->frame().origin.y};
+        view = hit;
+    }
+    objc::SEL ask = objc::sel("acceptsFirstMouse:");
+    return objc::object_respondsToSelector(view, ask) && objc::send<objc::BOOL, objc::id>(view, ask, nullptr);
+}
+
 // What the user would see of one window, by its window number.
 void read_window(const Json& message, const Reply& reply) {
     auto window = named_window("read_window", message, reply);
@@ -135,6 +153,10 @@ void read_window(const Json& message, const Reply& reply) {
         {"ignoresMouseEvents", window->ignoresMouseEvents()},
         {"isKeyWindow", window->isKeyWindow()},
         {"isMainWindow", window->isMainWindow()},
+        {"fullscreen", (window->styleMask() & NSWindowStyleMaskFullScreen) != 0},
+        {"collectionBehavior", window->collectionBehavior()},
+        {"excludedFromWindowsMenu", window->isExcludedFromWindowsMenu()},
+        {"acceptsFirstMouse", accepts_first_mouse(*window)},
     }));
 }
 
@@ -149,6 +171,7 @@ std::vector<std::pair<std::string, Registration>> desktop_kinds() {
         {"arrange_window", {Delivery::main_queue, &arrange_window}},
     };
     for (auto& k : input_kinds()) kinds.push_back(std::move(k));
+    for (auto& k : user_kinds()) kinds.push_back(std::move(k));
     return kinds;
 }
 

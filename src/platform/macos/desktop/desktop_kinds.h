@@ -13,5 +13,8 @@ namespace macos::desktop_channel::detail {
 std::vector<std::pair<std::string, Registration>> desktop_kinds();
 // Input to the host's own windows: window_pointer, key, type, input_source.
 std::vector<std::pair<std::string, Registration>> input_kinds();
+// The user's changes of displays and close requests, and the cursor: display, request_close,
+// read_cursor.
+std::vector<std::pair<std::string, Registration>> user_kinds();
 
 }  // namespace macos::desktop_channel::detail

@@ -33,6 +33,10 @@ void reset_displays();
 void set_displays(const std::vector<DisplaySpec>& displays);
 void add_display(const DisplaySpec& display);
 void remove_display(CGDirectDisplayID id);
+// The user rearranges an active display (its bounds' origin, points) or changes its scale
+// factor; false when no active display has the id. Posts the notification.
+bool move_display(CGDirectDisplayID id, CGPoint origin);
+bool set_display_scale(CGDirectDisplayID id, CGFloat scale);
 // Makes CGGetActiveDisplayList fail with this error (kCGErrorSuccess: stop failing).
 void set_display_list_error(CGError error);
 
