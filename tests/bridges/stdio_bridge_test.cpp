@@ -11,7 +11,6 @@
 
 #include "bridges/stdio_api/bridge_task.h"
 #include "bridges/stdio_api/line_reader.h"
-#include "bridges/stdio_api/stdio_message.h"
 #include "support/runtime.h"
 #include "support/utf8.h"
 #include "testing/watchdog.h"
@@ -268,16 +267,16 @@ TEST(LineWriter, AParentThatDoesNotReadCostsPageLinesButNeverTheHostsRecords) {
     constexpr size_t kBound = 16 * 1024;
     LineWriter writer(pipe.write, kBound);
     auto page_line = [](int i) { return "page " + std::to_string(i) + " " + std::string(1000, 'p'); };
+    auto record = [](int i) { return R"({"type":"log","value":"record )" + std::to_string(i) + "\"}"; };
     constexpr int kLines = 200;  // ten times what the pipe and the bound hold
     for (int i = 0; i < kLines; ++i) {
         ASSERT_TRUE(writer.write_page_line(page_line(i)));  // returns at once, taken or dropped
-        if (i % 50 == 0) writer.write_record("{\"type\":\"log\",\"value\":\"record " + std::to_string(i) + "\"}");
+        if (i % 50 == 0) writer.write_record(record(i));
     }
     const uint64_t dropped = writer.dropped_page_lines();
     EXPECT_GT(dropped, 0u);
 
-    // The parent reads again: every record, the page lines that were kept, in order, and a note
-    // of how many went missing where they would have been.
+    // The parent reads again: every record, and the page lines that were kept, whole and in order.
     std::string got;
     std::thread reader([&] {
         char buf[65536];
@@ -286,31 +285,24 @@ TEST(LineWriter, AParentThatDoesNotReadCostsPageLinesButNeverTheHostsRecords) {
     ASSERT_TRUE(writer.flush(std::chrono::seconds(10)));
     pipe.close_write();
     reader.join();
-    int records = 0, pages = 0, last_page = -1;
-    uint64_t noted = 0;
+    std::vector<std::string> records;
+    int pages = 0, last_page = -1;
     size_t pos = 0;
     for (size_t end; (end = got.find('\n', pos)) != std::string::npos; pos = end + 1) {
         std::string line = got.substr(pos, end - pos);
-        if (line.rfind("page ", 0) == 0) {
-            int n = std::stoi(line.substr(5));
-            EXPECT_GT(n, last_page);
-            EXPECT_EQ(line, page_line(n));
-            last_page = n;
-            ++pages;
+        if (line.rfind("page ", 0) != 0) {
+            records.push_back(line);
             continue;
         }
-        auto record = parse_stdio_message(line);
-        ASSERT_TRUE(record) << line;
-        if (record->value.find("dropped: standard output was not read") != std::string::npos) {
-            noted += std::stoull(record->value);
-        } else {
-            ++records;
-        }
+        int n = std::stoi(line.substr(5));
+        EXPECT_GT(n, last_page);
+        EXPECT_EQ(line, page_line(n));
+        last_page = n;
+        ++pages;
     }
     EXPECT_EQ(pos, got.size());
-    EXPECT_EQ(records, kLines / 50);
+    EXPECT_EQ(records, (std::vector<std::string>{record(0), record(50), record(100), record(150)}));
     EXPECT_EQ(uint64_t(pages) + dropped, uint64_t(kLines));
-    EXPECT_EQ(noted, dropped);
 }
 
 TEST(LineWriter, FlushGivesUpOnAParentThatDoesNotRead) {

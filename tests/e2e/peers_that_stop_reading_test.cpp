@@ -112,42 +112,43 @@ TEST(PeersThatStopReading, APageThatStopsReadingIsDroppedWithinItsBound) {
 }
 
 TEST(PeersThatStopReading, AParentThatDoesNotReadStandardOutputLosesPageLinesButNoRecord) {
-    Host host({}, false);  // TLS: the thumbprint record comes once the parent's nonce is in
+    Host host({});  // TLS: the thumbprint record comes once the parent's nonce is in
     ASSERT_TRUE(host.main);
-    constexpr int kLines = 300;
+    constexpr int kLines = 200;  // three times the bound
     const std::string line(kMiB, 'o');
     for (int i = 0; i < kLines; ++i) ASSERT_TRUE(host.main->emit("line-for-stdout", std::to_string(i) + line));
     ASSERT_TRUE(host.main->call("get_platform_type"));  // the host has read every line
     ASSERT_TRUE(host.process->write_stdin(R"({"type":"nonce","value":")" + kParentNonce + "\"}\n"));
-    EXPECT_LE(host.peak_growth_mib(), e2e::growth_bound_mib(64 + 96));
+    EXPECT_LE(host.peak_growth_mib(), e2e::growth_bound_mib(64 + 64));
 
-    // The parent reads again: its records, the page lines kept, whole and in order, and a
-    // record of how many were dropped.
+    // The parent reads again: its records, and the page lines kept, whole and in order; once it
+    // has read up, the host's log says how many were dropped.
     std::vector<std::string> records;
     int kept = 0, last = -1;
-    long dropped = -1;
-    while (dropped < 0 || records.size() < 4) {
+    std::optional<int> dropped;
+    while (!dropped || records.size() < 4 || kept + *dropped < kLines) {
         auto got = host.process->read_stdout_line(20000ms);
         ASSERT_TRUE(got) << "records " << records.size() << ", page lines " << kept;
         auto record = json::parse(*got, nullptr, false);
-        if (!record.is_object()) {
+        if (record.is_object()) {
+            records.push_back(record["type"]);
+        } else {
             int n = std::stoi(got->substr(0, got->size() - line.size()));
             ASSERT_EQ(*got, std::to_string(n) + line);
             EXPECT_GT(n, last);
             last = n;
             ++kept;
-            continue;
         }
-        const std::string value = record["value"];
-        if (value.find("dropped: standard output was not read") != std::string::npos) {
-            dropped = std::stol(value);
-        } else {
-            records.push_back(record["type"]);
+        if (!dropped && kept > 0) {
+            auto report =
+                host.stderr_line_with("Page lines were dropped while the parent did not read standard output");
+            ASSERT_TRUE(report);
+            dropped = std::stoi(report->substr(report->find("dropped=") + 8));
         }
     }
     EXPECT_EQ(records, (std::vector<std::string>{"port", "log", "nonce", "cert_thumbprint"}));
-    EXPECT_EQ(kept + dropped, kLines);
-    EXPECT_GT(dropped, 0);
+    EXPECT_EQ(kept + *dropped, kLines);
+    EXPECT_GT(*dropped, 0);
     host.ends_with_its_input();
 }
 

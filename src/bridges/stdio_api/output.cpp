@@ -34,12 +34,6 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string drop_note(uint64_t count) {
-    return serialize(StdioMessage::log(std::to_string(count) + (count == 1 ? " page line was" : " page lines were") +
-                                       " dropped: standard output was not read")) +
-           "\n";
-}
-
 void log_drops_reported(uint64_t count) {
     support::log::warn(kTarget, "Page lines were dropped while the parent did not read standard output",
                        {{"dropped", count}});
@@ -65,10 +59,7 @@ LineWriter& LineWriter::standard_output() {
     return *writer;
 }
 
-uint64_t LineWriter::queue_drop_note() {
-    lines_.push_back(Line{drop_note(unreported_drops_), false});
-    return std::exchange(unreported_drops_, 0);
-}
+uint64_t LineWriter::take_drop_report() { return std::exchange(unreported_drops_, 0); }
 
 void LineWriter::write_record(std::string_view line) {
     std::string text;
@@ -95,8 +86,7 @@ bool LineWriter::write_page_line(std::string text) {
             ++unreported_drops_;
             ++dropped_;
         } else {
-            // The note takes the place of the lines that went missing, before this one.
-            if (unreported_drops_ > 0) reported = queue_drop_note();
+            if (unreported_drops_ > 0) reported = take_drop_report();
             text.push_back('\n');
             if (!lines_.empty()) waiting_page_bytes_ += size;
             lines_.push_back(Line{std::move(text), true});
@@ -149,7 +139,7 @@ void LineWriter::run() {
         }
         // Lines dropped at the end of a burst are reported as soon as the parent has read up.
         uint64_t reported = 0;
-        if (unreported_drops_ > 0 && waiting_page_bytes_ == 0 && !page_line_failed_) reported = queue_drop_note();
+        if (unreported_drops_ > 0 && lines_.empty()) reported = take_drop_report();
         if (lines_.empty()) idle_.notify_all();
         if (failed || reported > 0) {
             lock.unlock();

@@ -5,8 +5,8 @@
 //
 // A parent that stops reading costs page lines, never the host's own records and never memory
 // without bound: page lines that would make those waiting behind the line under way exceed
-// kMaxWaitingPageBytes are dropped and counted, and once the parent reads again a "log" record
-// saying how many went missing is written where they would have been.
+// kMaxWaitingPageBytes are dropped and counted. The host's log says when dropping starts and,
+// once the parent has read up, how many lines went missing.
 
 #include <chrono>
 #include <condition_variable>
@@ -59,9 +59,9 @@ private:
         bool page;
     };
     void run();
-    // Under the lock: queues the record that tells the parent how many page lines went missing;
-    // answers that number, to be logged once the lock is released.
-    uint64_t queue_drop_note();
+    // Under the lock: how many page lines went missing since the last report, to be logged once
+    // the lock is released; the count starts again.
+    uint64_t take_drop_report();
 
     const int fd_;
     const size_t max_waiting_;
