@@ -135,7 +135,7 @@ std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_listening(const std::s
     std::vector<std::shared_ptr<PageEndpoint>> out;
     for (const auto& [label, listeners] : page_listeners_) {
         auto page = pages_.find(label);
-        if (page == pages_.end()) continue;
+        if (page == pages_.end() || page->second->gone()) continue;
         for (const auto& [id, name] : listeners) {
             if (name != event) continue;
             out.push_back(page->second);

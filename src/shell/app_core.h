@@ -74,6 +74,7 @@ public:
     // pages emit reaches only the pages that listen to it (the host's own events reach every page).
     uint64_t add_page_listener(const std::string& label, std::string event);
     void remove_page_listener(const std::string& label, uint64_t id);
+    // The pages listening to the event that can still be reached.
     std::vector<std::shared_ptr<PageEndpoint>> pages_listening(const std::string& event) const;
 
     // A line from the page of the webview `label` (called on the page's reader thread); a line

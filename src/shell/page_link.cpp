@@ -181,4 +181,9 @@ void PageLink::write_loop() {
 
 void PageLink::close() { ::shutdown(fd_, SHUT_RDWR); }
 
+bool PageLink::gone() const {
+    std::lock_guard lock(write_mutex_);
+    return broken_;
+}
+
 }  // namespace shell

@@ -46,6 +46,8 @@ public:
     bool send_text(std::string line);
     // Closes the connection and stops the reader.
     void close();
+    // True once the page is gone or has been dropped.
+    bool gone() const;
 
 private:
     explicit PageLink(int fd) : fd_(fd) {}
@@ -55,7 +57,7 @@ private:
     int fd_;
     std::thread reader_;
 
-    std::mutex write_mutex_;  // guards the fields below
+    mutable std::mutex write_mutex_;  // guards the fields below
     std::condition_variable write_wake_;
     // Lines that did not go out at once, each with its newline; the writer thread writes the
     // front one, whose first `front_sent_` bytes went out already.

@@ -1,7 +1,5 @@
 #include "support/stderr_sink.h"
 
-#include "support/fatal.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
+
+#include "support/fatal.h"
 
 namespace support {
 namespace {

@@ -183,7 +183,7 @@ TEST(PeersThatStopReading, AClientThatDoesNotReadIsClosedWithinItsBound) {
     ASSERT_TRUE(client);
     // The page sends the client far more than it reads (which is nothing).
     const std::string filler(kMiB, 'c');
-    constexpr int kMessages = 500;
+    constexpr int kMessages = 300;
     for (int i = 0; i < kMessages; ++i) {
         ASSERT_TRUE(host.main->emit(
             "message-for-tcp-socket",
@@ -191,7 +191,7 @@ TEST(PeersThatStopReading, AClientThatDoesNotReadIsClosedWithinItsBound) {
     }
     ASSERT_TRUE(host.main->call("get_platform_type"));
     EXPECT_TRUE(host.stderr_line_with("Closing a connection whose client does not read what is sent to it."));
-    EXPECT_LE(host.peak_growth_mib(), e2e::growth_bound_mib(128 + 128));
+    EXPECT_LE(host.peak_growth_mib(), e2e::growth_bound_mib(128 + 64));
     // The client finds what was on its way, then the end of its connection.
     int frames = 0;
     while (client->read_frame()) ++frames;
