@@ -13,6 +13,7 @@
 #include "app/typed_events.h"
 #include "app/typed_interface/export.h"
 #include "app/typed_interface/shared_types.h"
+#include "bridges/stdio_api/output.h"
 #include "shell/runtime.h"
 #include "support/fatal.h"
 #include "support/fd_io.h"
@@ -85,6 +86,9 @@ void async_main(int argc, char** argv, support::Runtime& runtime) {
 
     // The run callback ignores every event, so it never prevents an exit.
     int code = app->run_return([](const shell::AppHandle&, shell::RunEvent) {});
+    // Lines already handed to the parent get a moment to leave; a parent that does not read
+    // does not hold the exit up.
+    (void)stdio_api::LineWriter::standard_output().flush(stdio_api::kExitFlushLimit);
     ::_exit(code);
 }
 

@@ -1,24 +1,27 @@
 #include "app/logging_setup.h"
 
-#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/crash_reporting_hook.h"
 #include "app/log_filter.h"
 #include "app/text_layer.h"
+#include "support/stderr_sink.h"
 
 namespace pellory_host {
 
 std::vector<std::shared_ptr<support::log::Layer>> default_layers() {
     std::vector<std::shared_ptr<support::log::Layer>> layers;
     if (const char* text = std::getenv("PELLORY_LOG_TEXT"); text && std::strcmp(text, "1") == 0)
-        layers.push_back(std::make_shared<logging_setup::TextLayer>(STDERR_FILENO));
+        layers.push_back(std::make_shared<logging_setup::TextLayer>(support::StderrSink::standard_error()));
     layers.push_back(crash_reporting_layer());
     return layers;
 }
 
 void setup_logging() {
+    // Standard error's sink exists before any thread that writes to it: the last words of a
+    // failing process go through its descriptor as well.
+    support::StderrSink::standard_error();
     auto filter = std::make_shared<const logging_setup::LevelFilter>(
         logging_setup::filter_from_env_value(std::getenv(logging_setup::kFilterVariable)));
     support::log::install(

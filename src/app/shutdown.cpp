@@ -5,6 +5,7 @@
 #include <asio/detached.hpp>
 
 #include "app/logging_setup.h"
+#include "bridges/stdio_api/output.h"
 #include "shell/runtime.h"
 #include "support/log.h"
 
@@ -21,6 +22,7 @@ asio::awaitable<void> async_main_shutdown_task(shell::AppHandle app, ShutdownRec
     if (auto sent = app.exit(0); !sent) {
         support::log::error(kShellTarget, "failed to exit: " + sent.error().message);
         app.cleanup_before_exit();
+        (void)stdio_api::LineWriter::standard_output().flush(stdio_api::kExitFlushLimit);
         ::_exit(0);
     }
 }

@@ -2,8 +2,6 @@
 
 #include <ctime>
 
-#include "support/fd_io.h"
-
 namespace pellory_host::logging_setup {
 namespace {
 
@@ -47,8 +45,6 @@ std::string TextLayer::format(const support::log::Record& record) {
     return line;
 }
 
-void TextLayer::on_record(const support::log::Record& record) {
-    support::fd_io::write_all(fd_, format(record));  // a broken standard error loses the line, nothing else
-}
+void TextLayer::on_record(const support::log::Record& record) { sink_.write_line(format(record)); }
 
 }  // namespace pellory_host::logging_setup

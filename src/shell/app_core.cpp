@@ -134,7 +134,7 @@ std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_listening(const std::s
     std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<PageEndpoint>> out;
     for (const auto& label : labels)
-        if (auto page = pages_.find(label); page != pages_.end()) out.push_back(page->second);
+        if (auto page = pages_.find(label); page != pages_.end() && !page->second->gone()) out.push_back(page->second);
     return out;
 }
 
@@ -144,6 +144,7 @@ std::vector<std::shared_ptr<PageEndpoint>> AppCore::pages_hearing(const std::str
     std::lock_guard lock(mutex_);
     std::vector<std::shared_ptr<PageEndpoint>> out;
     for (const auto& [page_label, page] : pages_) {
+        if (page->gone()) continue;
         if (page_label == label || std::find(labels.begin(), labels.end(), page_label) != labels.end())
             out.push_back(page);
     }

@@ -88,6 +88,7 @@ public:
     // for a page that is there; it goes with its page (page_listeners.h).
     Result<uint64_t> add_page_listener(const std::string& label, std::string event, ListenTarget target = std::nullopt);
     void remove_page_listener(const std::string& label, uint64_t id);
+    // The pages listening to the event that can still be reached.
     std::vector<std::shared_ptr<PageEndpoint>> pages_listening(const std::string& event) const;
     // The pages an event emitted to `label` reaches: the page of that label, and every page with a
     // listener of the event that hears the label (event_targets.h).

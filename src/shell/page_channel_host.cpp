@@ -20,6 +20,7 @@ public:
     bool send(const nlohmann::json& line) override { return link_->send(line); }
     bool send_text(std::string line) override { return link_->send_text(std::move(line)); }
     void close() override { link_->close(); }
+    bool gone() const override { return link_->gone(); }
 
 private:
     std::unique_ptr<PageLink> link_;

@@ -37,6 +37,9 @@ public:
     // One line already written as compact JSON text (without its newline).
     virtual bool send_text(std::string line) = 0;
     virtual void close() = 0;
+    // True once nothing sent reaches the page any more (it has gone, or was dropped for not
+    // reading): work for it can be skipped.
+    virtual bool gone() const { return false; }
     // The webview follows its window's visibility and size. Main thread.
     virtual void follow(const ViewGeometry&) {}
     // The webview has the keyboard while its window is key, and takes the window's keys. Main thread.

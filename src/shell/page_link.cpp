@@ -42,6 +42,12 @@ std::unique_ptr<PageLink> PageLink::connect(const std::string& path) {
 
 PageLink::~PageLink() {
     close();
+    {
+        std::lock_guard lock(write_mutex_);
+        stopping_ = true;
+    }
+    write_wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
     if (reader_.joinable()) {
         if (reader_.get_id() == std::this_thread::get_id()) {
             reader_.detach();
@@ -103,10 +109,81 @@ bool PageLink::send(const nlohmann::json& line) {
 
 bool PageLink::send_text(std::string line) {
     line.push_back('\n');  // in place: a large answer is not copied once more
-    std::lock_guard lock(write_mutex_);
-    return support::fd_io::send_all(fd_, line);
+    size_t dropped_bytes = 0;
+    {
+        std::lock_guard lock(write_mutex_);
+        if (broken_) return false;
+        if (waiting_.empty()) {
+            // Nothing waits: the line goes out now, as far as the socket takes it without waiting.
+            size_t sent = 0;
+            while (sent < line.size()) {
+                ssize_t n = ::send(fd_, line.data() + sent, line.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n > 0) {
+                    sent += static_cast<size_t>(n);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+                broken_ = true;  // the page has gone
+                return false;
+            }
+            if (sent == line.size()) return true;
+            front_sent_ = sent;
+            waiting_.push_back(std::move(line));
+            if (!writer_.joinable()) {
+                writer_ = std::thread([this] {
+                    support::name_this_thread("page-writer");
+                    write_loop();
+                });
+            }
+            write_wake_.notify_one();
+            return true;
+        }
+        if (line.size() <= kMaxWaitingBytes - std::min(kMaxWaitingBytes, waiting_bytes_)) {
+            waiting_bytes_ += line.size();
+            waiting_.push_back(std::move(line));
+            return true;  // the writer is busy with the front line and comes to this one
+        }
+        // The page does not read: it is dropped. The line the writer is busy with goes once its
+        // write has failed; the others go now.
+        broken_ = true;
+        dropped_bytes = waiting_bytes_ + line.size();
+        waiting_.resize(1);
+        waiting_bytes_ = 0;
+        ::shutdown(fd_, SHUT_RDWR);
+    }
+    support::log::error(kTarget, "The page does not read what the host sends; closing the page's connection",
+                        {{"waiting_bytes", dropped_bytes}});
+    return false;
+}
+
+void PageLink::write_loop() {
+    std::unique_lock lock(write_mutex_);
+    for (;;) {
+        write_wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        if (stopping_ || broken_) break;
+        // Others only add behind the front line while it is written without the lock.
+        std::string_view rest = std::string_view(waiting_.front()).substr(front_sent_);
+        lock.unlock();
+        const bool sent = support::fd_io::send_all(fd_, rest);
+        lock.lock();
+        if (!sent) {
+            broken_ = true;
+            break;
+        }
+        waiting_.pop_front();
+        front_sent_ = 0;
+        if (!waiting_.empty()) waiting_bytes_ -= waiting_.front().size();  // the next one is under way
+    }
+    waiting_.clear();
+    waiting_bytes_ = 0;
 }
 
 void PageLink::close() { ::shutdown(fd_, SHUT_RDWR); }
+
+bool PageLink::gone() const {
+    std::lock_guard lock(write_mutex_);
+    return broken_;
+}
 
 }  // namespace shell

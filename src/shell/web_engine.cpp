@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "shell/app_core.h"
@@ -21,7 +23,45 @@ namespace {
 
 constexpr const char* kTarget = "shell::web_engine";
 
-// One web view with its offscreen window. After start, touched on the GTK thread only.
+// Scripts for a page that it has not run yet, in bytes, beyond the oldest one (which may be of
+// any size): past this, further lines for the page are refused. A page that does not take what
+// the host sends (busy in a script of its own, or its web process hung) holds at most this much.
+constexpr size_t kMaxUnrunScriptBytes = 64 * 1024 * 1024;
+
+// The scripts handed to the engine for one page that have not run yet, oldest first.
+class Unrun {
+public:
+    // Counts a script in; false, counting nothing, when it would pass the bound.
+    bool add(size_t bytes) {
+        std::lock_guard lock(mutex_);
+        const size_t behind_oldest = sizes_.empty() ? 0 : total_ - sizes_.front();
+        if (!sizes_.empty() && bytes > kMaxUnrunScriptBytes - std::min(kMaxUnrunScriptBytes, behind_oldest))
+            return false;
+        sizes_.push_back(bytes);
+        total_ += bytes;
+        return true;
+    }
+    // A script has run (or will not): scripts run in the order they were handed over.
+    void ran(size_t bytes) {
+        std::lock_guard lock(mutex_);
+        auto it = std::find(sizes_.begin(), sizes_.end(), bytes);
+        if (it == sizes_.end()) return;
+        sizes_.erase(it);
+        total_ -= bytes;
+    }
+    size_t bytes() const {
+        std::lock_guard lock(mutex_);
+        return total_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<size_t> sizes_;
+    size_t total_ = 0;
+};
+
+// One web view with its offscreen window. After start, touched on the GTK thread only (but for
+// the counts of scripts that have not run yet).
 struct View {
     std::string label;
     WindowAttributes window;
@@ -35,7 +75,22 @@ struct View {
     GtkWidget* toplevel = nullptr;
     WebKitWebView* webview = nullptr;
     bool focused = false;  // whether its window is key
+    Unrun unrun;
+    std::atomic<uint64_t> refused{0};  // lines refused since the page last took one
 };
+
+// A script handed to the engine for a page, counted until it has run (or failed to).
+struct Evaluation {
+    std::shared_ptr<View> view;
+    size_t bytes;
+};
+
+void on_evaluated(GObject* webview, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Evaluation> done(static_cast<Evaluation*>(data));
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(webview), result, nullptr))
+        g_object_unref(value);
+    done->view->unrun.ran(done->bytes);
+}
 
 // A line from the bridge of the web view's main-frame document, through the page bridge's module
 // in the web process, which gives the bridge only to documents of the application's own origins
@@ -271,10 +326,23 @@ public:
 
     bool send(const nlohmann::json& line) override {
         if (closed_) return false;
-        post_to_gtk([view = view_, script = dispatch_call(line, view_->origins)] {
-            if (!view->webview) return;
+        std::string script = dispatch_call(line, view_->origins);
+        const size_t bytes = script.size();
+        if (!view_->unrun.add(bytes)) {
+            if (view_->refused++ == 0)
+                support::log::error(kTarget, "The page does not take what the host sends; lines for it are refused",
+                                    {{"label", view_->label}, {"waiting_bytes", view_->unrun.bytes()}});
+            return false;
+        }
+        if (uint64_t refused = view_->refused.exchange(0); refused > 0)
+            support::log::warn(kTarget, "The page takes lines again", {{"label", view_->label}, {"refused", refused}});
+        post_to_gtk([view = view_, script = std::move(script), bytes] {
+            if (!view->webview) {
+                view->unrun.ran(bytes);
+                return;
+            }
             webkit_web_view_evaluate_javascript(view->webview, script.c_str(), static_cast<gssize>(script.size()),
-                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+                                                nullptr, nullptr, nullptr, on_evaluated, new Evaluation{view, bytes});
         });
         return true;
     }

@@ -26,14 +26,6 @@ void on_terminate() {
 
 }  // namespace
 
-void write_stderr(std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
 void set_fatal_hook(FatalHook hook) { g_hook.store(hook); }
 
 void fatal(std::string_view message) {

@@ -13,8 +13,9 @@ void set_fatal_hook(FatalHook hook);
 // Writes "message" to standard error after the hook ran, then aborts. Never returns.
 [[noreturn]] void fatal(std::string_view message);
 
-// Writes text to standard error as far as it goes: no allocation, no retry, safe in a signal
-// handler. For reports on the way to an abort.
+// Writes text to standard error, waiting at most a second for a reader that is behind (through
+// the process-wide StderrSink's descriptor once it exists): no allocation, no lock, safe in a
+// signal handler. For reports on the way to an abort.
 void write_stderr(std::string_view text);
 
 // Routes std::terminate (an uncaught exception) into fatal().

@@ -13,7 +13,7 @@ namespace {
 
 // An app without an event loop, logging as text to standard error (the death tests match it).
 shell::AppHandle app_without_a_loop() {
-    support::log::install(nullptr, {std::make_shared<logging_setup::TextLayer>(STDERR_FILENO)});
+    support::log::install(nullptr, {std::make_shared<logging_setup::TextLayer>(support::StderrSink::standard_error())});
     static support::Runtime runtime(1);
     shell::async_runtime::set(runtime.executor());
     return shell::AppHandle(std::make_shared<shell::AppCore>());

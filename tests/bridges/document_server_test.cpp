@@ -356,16 +356,49 @@ TEST(DocumentServerBacklog, AClientOverItsShareIsNotReadUntilThePageTakesItsText
     for (int i = 0; i < kFrames; ++i) burst += FrameClient::prefix(static_cast<uint32_t>(frame(i).size())) + frame(i);
     ASSERT_TRUE(client->send_raw(burst));
 
-    // Everything arrives in order, and what waits never grows past the cap by more than a frame.
+    // Everything arrives in order, and what waits never grows past the cap.
     for (int i = 0; i < kFrames; ++i) {
         auto text = server.page_receives();
         ASSERT_TRUE(text) << i;
         EXPECT_EQ(*text, frame(i));
-        EXPECT_LT(backlog->total(), kCap + frame(i).size() + 1);
+        EXPECT_LE(backlog->total(), kCap);
     }
     EXPECT_EQ(backlog->total(), 0u);
     server.page_sends(success_for("r0"));
     EXPECT_TRUE(client->read_frame());  // the connection still serves
+}
+
+TEST(DocumentServerBacklog, FramesAnnouncedTogetherAreReadOnlyAsFarAsTheTotalCapHoldsThem) {
+    auto logs = LogCapture::install();
+    constexpr size_t kTotal = 64 * 1024;
+    auto backlog = std::make_shared<backlog::Backlog>(1024 * 1024, kTotal);
+    ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp}, backlog);
+    server.send_parent_nonce(kParentNonce);
+    constexpr int kClients = 4;
+    std::vector<std::unique_ptr<FrameClient>> clients;
+    for (int i = 0; i < kClients; ++i) {
+        auto client = FrameClient::connect(Kind::Tcp, server.port());
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(client->send_frame(test_client::handshake_request("h" + std::to_string(i), kParentNonce)));
+        ASSERT_TRUE(server.page_receives());
+        clients.push_back(std::move(client));
+    }
+    // Each client announces a frame of 40 KiB: two would pass the total, so while the page takes
+    // nothing the server reads one body and holds the others' back, prefix read, body unread.
+    auto frame = [](int i) {
+        return R"({"id":"big)" + std::to_string(i) + R"(","action":"a","type":"request","data":")" +
+               std::string(40 * 1024, 'x') + R"("})";
+    };
+    for (int i = 0; i < kClients; ++i) ASSERT_TRUE(clients[size_t(i)]->send_frame(frame(i)));
+    std::set<std::string> received;
+    for (int i = 0; i < kClients; ++i) {
+        EXPECT_LE(backlog->total(), frame(i).size());
+        auto text = server.page_receives();
+        ASSERT_TRUE(text) << i;
+        received.insert(*text);
+    }
+    EXPECT_EQ(received.size(), size_t(kClients));
+    EXPECT_EQ(backlog->total(), 0u);
 }
 
 }  // namespace

@@ -245,6 +245,66 @@ TEST_F(RouterTest, DropAllClosesEveryConnectionAndEmptiesTheMap) {
     router.cleanup();  // the late closings find nothing left to forget
 }
 
+// Two clients, A and B, each owning a document; the page sends requests for either document.
+// A never reads; B reads only when `b_reads`.
+TEST(RouterUnsentTest, AClientThatLeavesTooMuchUnreadIsCutAndItsQueueLetGo) {
+    struct Case {
+        const char* situation;
+        size_t per_connection;
+        size_t total;
+        bool b_reads;
+    };
+    const Case cases[] = {
+        {"A passes its own bound", 1000, 1000000, true},
+        {"the two pass the total; A has left the more unread", 1000000, 1500, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        auto logs = LogCapture::install();
+        test_support::Counters counters;
+        ConnectionRouter router(counters.monitoring().sink(), c.per_connection, c.total);
+        auto [page_tx, page_rx] = channel::unbounded<std::string>();
+        auto a = router.create_route();
+        auto b = router.create_route();
+        int a_cut = 0;
+        a->outbox()->on_cut([&a_cut] { ++a_cut; });
+        b->outbox()->on_cut([] { ADD_FAILURE() << "B was cut"; });
+        for (auto [route, document] : {std::pair{a.get(), "DA"}, std::pair{b.get(), "DB"}}) {
+            route->send_to_listener(
+                request(std::string("hello-") + document, R"({"documentID":")" + std::string(document) + "\"}"));
+            router.recv_from_child(*router.children_receiver().try_recv(), page_tx);
+        }
+        const std::string filler(90, 'f');
+        auto for_document = [&](const char* document, int i) {
+            return request("p" + std::to_string(i),
+                           R"({"documentID":")" + std::string(document) + R"(","f":")" + filler + "\"}");
+        };
+        // B gets less than A, so that A is always the one with the most unread.
+        for (int i = 0; i < 30 && a_cut == 0; ++i) {
+            router.send_to_client(for_document("DA", i));
+            if (i % 2 == 0) router.send_to_client(for_document("DB", i));
+            if (c.b_reads) {
+                while (auto action = b->messages_for_client().try_recv())
+                    b->outbox()->taken(std::get<SendAction>(*action).text.size());
+            }
+        }
+        EXPECT_EQ(a_cut, 1);
+        EXPECT_EQ(router.route_count(), 1u);
+        EXPECT_FALSE(router.connection_map().documents.count("DA"));
+        EXPECT_TRUE(logs->wait_for("Closing a connection whose client does not read what is sent to it."));
+        // What A's client left unread no longer counts, and A gets nothing more.
+        EXPECT_EQ(router.unsent_total(), b->outbox()->bytes());
+        EXPECT_LE(router.unsent_total(), c.total);
+        router.send_to_client(for_document("DB", 99));
+        a.reset();
+        router.cleanup();
+        EXPECT_EQ(router.unsent_total(), b->outbox()->bytes());
+        b.reset();
+        EXPECT_EQ(router.unsent_total(), 0u);
+        support::log::reset();
+    }
+}
+
 TEST(ChildRouteTest, ReleasingDiscardsQueuedActionsAndOutlivesTheRouter) {
     test_support::Counters counters;
     std::unique_ptr<ChildRoute> orphan;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include "bridges/stdio_api/line_reader.h"
 #include "support/runtime.h"
 #include "support/utf8.h"
+#include "testing/watchdog.h"
 
 using namespace pellory_host::stdio_api;
 using namespace std::chrono_literals;
@@ -230,13 +232,14 @@ TEST(LineWriter, LinesOfTwoWritersNeverInterleave) {
         for (ssize_t n; (n = ::read(pipe.read, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
     });
     std::thread a([&] {
-        for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('a', i)));
+        for (int i = 0; i < kLines; ++i) writer.write_record(line_of('a', i));
     });
     std::thread b([&] {
-        for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_line(line_of('b', i)));
+        for (int i = 0; i < kLines; ++i) ASSERT_TRUE(writer.write_page_line(line_of('b', i)));
     });
     a.join();
     b.join();
+    ASSERT_TRUE(writer.flush(std::chrono::seconds(10)));
     pipe.close_write();
     reader.join();
     int next_a = 0, next_b = 0;
@@ -254,4 +257,59 @@ TEST(LineWriter, LinesOfTwoWritersNeverInterleave) {
     }
     EXPECT_EQ(next_a, kLines);
     EXPECT_EQ(next_b, kLines);
+}
+
+TEST(LineWriter, AParentThatDoesNotReadCostsPageLinesButNeverTheHostsRecords) {
+    std::signal(SIGPIPE, SIG_IGN);
+    testing_support::Watchdog watchdog(std::chrono::seconds(20), "a line for the parent waited on it");
+    Pipe pipe;
+    ASSERT_GT(::fcntl(pipe.write, F_SETPIPE_SZ, 4096), 0);
+    constexpr size_t kBound = 16 * 1024;
+    LineWriter writer(pipe.write, kBound);
+    auto page_line = [](int i) { return "page " + std::to_string(i) + " " + std::string(1000, 'p'); };
+    auto record = [](int i) { return R"({"type":"log","value":"record )" + std::to_string(i) + "\"}"; };
+    constexpr int kLines = 200;  // ten times what the pipe and the bound hold
+    for (int i = 0; i < kLines; ++i) {
+        ASSERT_TRUE(writer.write_page_line(page_line(i)));  // returns at once, taken or dropped
+        if (i % 50 == 0) writer.write_record(record(i));
+    }
+    const uint64_t dropped = writer.dropped_page_lines();
+    EXPECT_GT(dropped, 0u);
+
+    // The parent reads again: every record, and the page lines that were kept, whole and in order.
+    std::string got;
+    std::thread reader([&] {
+        char buf[65536];
+        for (ssize_t n; (n = ::read(pipe.read, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    });
+    ASSERT_TRUE(writer.flush(std::chrono::seconds(10)));
+    pipe.close_write();
+    reader.join();
+    std::vector<std::string> records;
+    int pages = 0, last_page = -1;
+    size_t pos = 0;
+    for (size_t end; (end = got.find('\n', pos)) != std::string::npos; pos = end + 1) {
+        std::string line = got.substr(pos, end - pos);
+        if (line.rfind("page ", 0) != 0) {
+            records.push_back(line);
+            continue;
+        }
+        int n = std::stoi(line.substr(5));
+        EXPECT_GT(n, last_page);
+        EXPECT_EQ(line, page_line(n));
+        last_page = n;
+        ++pages;
+    }
+    EXPECT_EQ(pos, got.size());
+    EXPECT_EQ(records, (std::vector<std::string>{record(0), record(50), record(100), record(150)}));
+    EXPECT_EQ(uint64_t(pages) + dropped, uint64_t(kLines));
+}
+
+TEST(LineWriter, FlushGivesUpOnAParentThatDoesNotRead) {
+    std::signal(SIGPIPE, SIG_IGN);
+    Pipe pipe;
+    LineWriter writer(pipe.write);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(writer.write_page_line(std::string(4096, 'x')));
+    EXPECT_FALSE(writer.flush(std::chrono::milliseconds(50)));
+    pipe.close_read();  // the writer's write in progress fails, and it can stop
 }

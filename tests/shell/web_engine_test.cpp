@@ -17,6 +17,7 @@
 #include "shell/runtime.h"
 #include "shell/testing.h"
 #include "support/runtime.h"
+#include "testing/log_capture.h"
 #include "windowing/testing.h"
 
 // The virtual display of the black-box tests, compiled into this program as well.
@@ -34,6 +35,8 @@ constexpr auto kPageDeadline = std::chrono::seconds(30);
 // "report" with {result}.
 struct EngineRun {
     std::map<std::string, std::string> pages;
+    // Paths the test answers itself, when it chooses (main thread).
+    std::map<std::string, std::function<void(SchemeResponder)>> answered_by_test;
     CommandTable commands;
 
     std::vector<std::string> requested;  // scheme request URIs, in order (main thread)
@@ -66,6 +69,8 @@ struct EngineRun {
                 requested.push_back(request.uri);
                 std::string path = request.uri.substr(std::string("vellorane://localhost").size());
                 path = path.substr(0, path.find_first_of("?#"));
+                if (auto test = answered_by_test.find(path); test != answered_by_test.end())
+                    return test->second(std::move(responder));
                 auto page = pages.find(path);
                 if (page == pages.end()) {
                     responder.respond({404, {{"Content-Type", "text/plain"}, {"X-Answer", "test"}}, "nope"});
@@ -367,6 +372,64 @@ TEST(WebEngine, EachPageRunsInTheWebContextOfItsWebViewsProcessPool) {
         ASSERT_TRUE(contexts.count(label));
         EXPECT_EQ(contexts[label], context);
     }
+}
+
+// The page holds its thread in a synchronous request while the host floods it with events: what
+// waits for the page is bounded, the rest is refused, and the page takes lines again afterwards.
+const char* kBusyPage = R"HTML(<!doctype html><html><body><script>
+  const api = window.__PELLORY__;
+  (async () => {
+    let received = 0;
+    await api.event.listen('flood', () => { received += 1; });
+    api.core.invoke('flood');
+    const held = new XMLHttpRequest();
+    held.open('GET', '/after-flood', false);  // returns once the host has sent everything
+    held.send();
+    await api.core.invoke('ping');  // answered after every flood event that was let through
+    await api.core.invoke('report', { result: { received, held: held.status } });
+  })().catch(e => api.core.invoke('report', { result: { thrown: String(e) } }));
+</script></body></html>)HTML";
+
+TEST(WebEngine, APageThatDoesNotTakeWhatTheHostSendsHoldsItUpOnlyToABound) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    auto logs = testing_support::LogCapture::install();
+    constexpr int kEvents = 100;  // of 1 MiB each, beyond the bound of 64 MiB
+    EngineRun run;
+    run.pages = {{"/busy.html", kBusyPage}};
+    // The request and the flood may come in either order.
+    std::mutex mutex;
+    bool flooded = false;
+    std::optional<SchemeResponder> held;
+    auto release = [](SchemeResponder responder) {
+        responder.respond({200, {{"Content-Type", "text/plain"}}, "done"});
+    };
+    run.answered_by_test["/after-flood"] = [&](SchemeResponder responder) {
+        std::unique_lock lock(mutex);
+        if (!flooded) return void(held = std::move(responder));
+        lock.unlock();
+        release(std::move(responder));
+    };
+    run.commands.add("flood", [&](Invoke invoke) {
+        const json payload = std::string(1024 * 1024, 'f');
+        for (int i = 0; i < kEvents; ++i) (void)invoke.app.emit_to("main", "flood", payload);
+        invoke.responder.resolve(nullptr);
+        std::unique_lock lock(mutex);
+        flooded = true;
+        auto waiting = std::exchange(held, std::nullopt);
+        lock.unlock();
+        if (waiting) release(std::move(*waiting));
+    });
+    run.commands.add("ping", [](Invoke invoke) { invoke.responder.resolve(nullptr); });
+    run.run(display, "vellorane://localhost/busy.html");
+
+    ASSERT_FALSE(run.report.is_null());
+    ASSERT_FALSE(run.report.contains("thrown")) << run.report.dump();
+    EXPECT_EQ(run.report["held"], 200);
+    EXPECT_GT(run.report["received"].get<int>(), 0);
+    EXPECT_LT(run.report["received"].get<int>(), kEvents);
+    EXPECT_EQ(logs->count("The page does not take what the host sends; lines for it are refused"), 1u);
+    EXPECT_EQ(logs->count("The page takes lines again"), 1u);
+    support::log::reset();
 }
 
 }  // namespace

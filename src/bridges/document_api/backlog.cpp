@@ -19,29 +19,33 @@ void Backlog::close(const std::string& route_id) {
     accounts_.erase(it);  // its queued texts still count in the total until taken
 }
 
-void Backlog::add(const std::string& route_id, size_t bytes) {
-    std::lock_guard lock(mutex_);
-    total_ += bytes;
-    if (auto it = accounts_.find(route_id); it != accounts_.end()) it->second.bytes += bytes;
-}
-
-asio::awaitable<void> Backlog::until_room(const std::string& route_id) {
+asio::awaitable<bool> Backlog::reserve(const std::string& route_id, size_t bytes) {
     while (true) {
         std::shared_ptr<asio::steady_timer> wake;
         {
             std::lock_guard lock(mutex_);
             auto it = accounts_.find(route_id);
-            if (it == accounts_.end() || has_room(it->second)) co_return;
+            if (it == accounts_.end() || has_room(it->second, bytes)) {
+                total_ += bytes;
+                if (it != accounts_.end()) it->second.bytes += bytes;
+                co_return true;
+            }
             wake = std::make_shared<asio::steady_timer>(it->second.executor, asio::steady_timer::time_point::max());
             if (!it->second.wake) ++waiters_;
             it->second.wake = wake;
+            it->second.wanted = bytes;
         }
         // Woken by a release (the timer is cancelled) or by the connection's own cancellation.
         auto [ec] = co_await wake->async_wait(asio::experimental::as_tuple(asio::use_awaitable));
         (void)ec;
         auto cs = co_await asio::this_coro::cancellation_state;
-        if (cs.cancelled() != asio::cancellation_type::none) co_return;
+        if (cs.cancelled() != asio::cancellation_type::none) co_return false;
     }
+}
+
+void Backlog::unreserve(const std::string& route_id, size_t bytes) {
+    std::lock_guard lock(mutex_);
+    release(route_id, bytes);
 }
 
 void Backlog::forwarded(const std::string& route_id, size_t bytes) {
@@ -70,7 +74,7 @@ void Backlog::release(const std::string& route_id, size_t bytes) {
     // (the usual case) nothing is looked at.
     if (waiters_ == 0) return;
     for (auto& [id, account] : accounts_) {
-        if (!account.wake || !has_room(account)) continue;
+        if (!account.wake || !has_room(account, account.wanted)) continue;
         --waiters_;
         asio::post(account.executor, [wake = std::move(account.wake)] { wake->cancel(); });
     }

@@ -1,12 +1,16 @@
 #pragma once
 // The bytes that clients have sent and the page has not taken yet, per connection and in
-// total. A connection over either cap stops reading from its client until the page has taken
-// enough: nothing is dropped, the client is only slowed down.
+// total. A frame's announced size is reserved before its body is read, and a connection whose
+// frame would take either count past its cap stops reading from its client until the page has
+// taken enough: nothing is dropped, the client is only slowed down, and what is held never
+// passes the caps (but for one frame when nothing else is held).
 //
-// A connection adds a frame's bytes before passing it on; the listener then either forwards the
-// text to the page's queue (noted in order) or drops it; the page's side reports each text it
-// takes from that queue, which releases the oldest forwarded one.
+// A connection reserves a frame's bytes before reading its body and passes the frame on, or
+// gives the reservation back when it does not; the listener then either forwards the text to
+// the page's queue (noted in order) or drops it; the page's side reports each text it takes from
+// that queue, which releases the oldest forwarded one.
 
+#include <algorithm>
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/steady_timer.hpp>
@@ -31,9 +35,11 @@ public:
     // Connection side, on the connection's executor.
     void open(const std::string& route_id, const asio::any_io_executor& executor);
     void close(const std::string& route_id);
-    void add(const std::string& route_id, size_t bytes);
-    // Completes once the connection and the total are under their caps.
-    asio::awaitable<void> until_room(const std::string& route_id);
+    // Completes once `bytes` more fit under the connection's cap and the total's, and counts them.
+    // False, counting nothing, when the wait was cancelled.
+    asio::awaitable<bool> reserve(const std::string& route_id, size_t bytes);
+    // Gives back a reservation whose frame was not passed on.
+    void unreserve(const std::string& route_id, size_t bytes);
 
     // Listener side, in the order of the page's queue.
     void forwarded(const std::string& route_id, size_t bytes);
@@ -49,8 +55,13 @@ private:
         size_t bytes = 0;
         asio::any_io_executor executor;
         std::shared_ptr<asio::steady_timer> wake;  // set while the connection waits
+        size_t wanted = 0;                         // what it waits to reserve
     };
-    bool has_room(const Account& account) const { return account.bytes < per_connection_ && total_ < total_cap_; }
+    // Whether `bytes` more fit; a frame always fits where nothing is held.
+    bool has_room(const Account& account, size_t bytes) const {
+        return (account.bytes == 0 || bytes <= per_connection_ - std::min(per_connection_, account.bytes)) &&
+               (total_ == 0 || bytes <= total_cap_ - std::min(total_cap_, total_));
+    }
     // Under the lock; wakes every waiter that may have room now.
     void release(const std::string& route_id, size_t bytes);
 

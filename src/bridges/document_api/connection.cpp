@@ -37,6 +37,7 @@ struct State {
     Handshake handshake = Handshake::AwaitingNonce;
     bool first_frame_late = false;
     bool crowded_out = false;  // closed to make room for newer connections in the handshake
+    bool cut = false;          // closed by the listener: the client left too much unread
     asio::steady_timer first_frame_timer;
 };
 
@@ -60,9 +61,37 @@ private:
     std::string route_id_;
 };
 
+// A frame's room in the backlog, reserved before its body is read; given back unless the frame
+// is passed on (the listener and the page then release it).
+class Reservation {
+public:
+    Reservation(backlog::Backlog* backlog, const std::string& route_id, size_t bytes)
+        : backlog_(backlog), route_id_(route_id), bytes_(bytes) {}
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    ~Reservation() {
+        if (backlog_) backlog_->unreserve(route_id_, bytes_);
+    }
+    void passed_on() { backlog_ = nullptr; }
+
+private:
+    backlog::Backlog* backlog_;
+    const std::string& route_id_;
+    size_t bytes_;
+};
+
 using support::cancelled;
 
 constexpr const char* kCrowdedOut = "closed to make room: too many connections waiting in the handshake";
+constexpr const char* kCut = "closed by the listener: the client did not read what was sent to it";
+
+// Why the connection was closed from outside while it waited on its client; nullopt when it was not.
+std::optional<std::string> closed_from_outside(const State& s) {
+    if (s.first_frame_late) return "no first frame within the time limit";
+    if (s.crowded_out) return kCrowdedOut;
+    if (s.cut) return kCut;
+    return std::nullopt;
+}
 
 asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
     auto cs = co_await asio::this_coro::cancellation_state;
@@ -70,16 +99,9 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
     auto* backlog = s->conn.backlog.get();
     const std::string& route_id = s->conn.route->id();
     while (true) {
-        if (backlog) {
-            // Over its share of what waits for the page, the client is not read until the page
-            // has taken enough.
-            co_await backlog->until_room(route_id);
-            if (cancelled(cs)) co_return std::nullopt;
-        }
         unsigned char prefix[4];
         auto ec = co_await stream.read_exact(asio::buffer(prefix));
-        if (s->first_frame_late) co_return "no first frame within the time limit";
-        if (s->crowded_out) co_return kCrowdedOut;
+        if (auto closed = closed_from_outside(*s)) co_return closed;
         if (ec) {
             if (cancelled(cs)) co_return std::nullopt;
             support::log::error(kTarget, "Failed to read the message size.",
@@ -91,10 +113,13 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
         if (length > limit)
             co_return "frame of " + std::to_string(length) + " bytes is over the limit of " + std::to_string(limit) +
                 " bytes";
+        // The frame's whole size is reserved before its body is read: over its share of what
+        // waits for the page, the client is not read until the page has taken enough.
+        if (backlog && !co_await backlog->reserve(route_id, length)) co_return std::nullopt;
+        Reservation reservation(backlog, route_id, length);
         std::string body;
         ec = co_await frame_reader::read_body(stream, length, body);
-        if (s->first_frame_late) co_return "no first frame within the time limit";
-        if (s->crowded_out) co_return kCrowdedOut;
+        if (auto closed = closed_from_outside(*s)) co_return closed;
         if (ec) {
             if (cancelled(cs)) co_return std::nullopt;
             co_return "Error while reading json; expected more bytes";
@@ -110,10 +135,12 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
             s->first_frame_timer.cancel();
             s->conn.handshake_slot.reset();
         }
-        if (backlog) backlog->add(route_id, body.size());
-        if (!s->conn.route->send_to_listener(std::move(body)))
+        if (!s->conn.route->send_to_listener(std::move(body))) {
             support::log::error(kTarget, "Failed to forward incoming message to the webview.",
                                 {{"err", "channel closed"}});
+            continue;  // nobody takes it: the reservation goes back
+        }
+        reservation.passed_on();
     }
 }
 
@@ -133,6 +160,8 @@ asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
             co_return std::nullopt;
         }
         std::string text = std::move(std::get<router::SendAction>(*action).text);
+        const size_t counted = text.size();  // as the listener counted it, before any nonce goes in
+        if (s->cut) co_return kCut;
         if (s->handshake == Handshake::AwaitingFirstReply) {
             auto augmented = nonce::send_augmented_response(text, s->conn.server_nonce);
             if (augmented) {
@@ -145,8 +174,11 @@ asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
         }
         unsigned char prefix[4];
         framing::encode_length(text.size(), prefix);
-        if (auto ec = co_await s->conn.stream->write_frame(asio::buffer(prefix), asio::buffer(text)); ec)
+        if (auto ec = co_await s->conn.stream->write_frame(asio::buffer(prefix), asio::buffer(text)); ec) {
+            if (s->cut) co_return kCut;
             co_return ec.message();
+        }
+        if (auto* unsent = s->conn.route->outbox()) unsent->taken(counted);
     }
 }
 
@@ -176,6 +208,21 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
                 if (!state || state->handshake != Handshake::AwaitingNonce) return;
                 state->crowded_out = true;
                 std::error_code ignored;
+                state->conn.stream->socket().cancel(ignored);
+            });
+        });
+    }
+
+    if (auto* unsent = s->conn.route->outbox()) {
+        // The listener cuts a connection whose client leaves too much unread: whatever the
+        // connection waits on ends at once, and nothing more is started.
+        unsent->on_cut([weak = std::weak_ptr<State>(s), executor] {
+            asio::post(executor, [weak] {
+                auto state = weak.lock();
+                if (!state || !state->conn.stream) return;
+                state->cut = true;
+                std::error_code ignored;
+                state->conn.stream->socket().shutdown(asio::socket_base::shutdown_both, ignored);
                 state->conn.stream->socket().cancel(ignored);
             });
         });

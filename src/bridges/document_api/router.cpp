@@ -1,5 +1,7 @@
 #include "bridges/document_api/router.h"
 
+#include <algorithm>
+
 #include "support/log.h"
 #include "support/metric_prefix.h"
 
@@ -36,15 +38,18 @@ void log_send_failure(std::string err) { support::log::error(kServerTarget, "Fai
 }  // namespace
 
 ChildRoute::ChildRoute(std::string id, channel::Receiver<SocketAction> messages_for_client,
-                       channel::Sender<ChildMessage> children_sender, channel::Sender<std::string> closed_sender)
+                       channel::Sender<ChildMessage> children_sender, channel::Sender<std::string> closed_sender,
+                       std::shared_ptr<outbox::Outbox> outbox)
     : id_(std::move(id)),
       messages_for_client_(std::move(messages_for_client)),
       children_sender_(std::move(children_sender)),
-      closed_sender_(std::move(closed_sender)) {}
+      closed_sender_(std::move(closed_sender)),
+      outbox_(std::move(outbox)) {}
 
 ChildRoute::~ChildRoute() {
     (void)closed_sender_.send(id_);  // dropped silently when the router is gone
     messages_for_client_.close();
+    if (outbox_) outbox_->close();  // after the queue: nothing more is counted in once it is gone
 }
 
 bool ChildRoute::send_to_listener(std::string text) const {
@@ -57,8 +62,9 @@ void ConnectionMap::remove_connection(std::string_view route_id) {
     connections.erase(std::string(route_id));
 }
 
-ConnectionRouter::ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring)
-    : monitoring_(std::move(monitoring)) {
+ConnectionRouter::ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring, size_t unsent_per_connection,
+                                   size_t unsent_total)
+    : monitoring_(std::move(monitoring)), unsent_per_connection_(unsent_per_connection), unsent_cap_(unsent_total) {
     auto [children_tx, children_rx] = channel::unbounded<ChildMessage>();
     children_sender_ = std::move(children_tx);
     children_receiver_ = std::move(children_rx);
@@ -75,8 +81,9 @@ std::unique_ptr<ChildRoute> ConnectionRouter::create_route() {
         ++route_counter_;
         id = "conn" + std::to_string(route_counter_);
     } while (routes_.count(id) != 0);
-    routes_.emplace(id, std::move(tx));
-    return std::make_unique<ChildRoute>(id, std::move(rx), children_sender_, closed_sender_);
+    auto unsent = std::make_shared<outbox::Outbox>(unsent_total_);
+    routes_.emplace(id, Route{std::move(tx), unsent});
+    return std::make_unique<ChildRoute>(id, std::move(rx), children_sender_, closed_sender_, std::move(unsent));
 }
 
 void ConnectionRouter::cleanup() {
@@ -97,7 +104,7 @@ support::Expected<ConnectionRouter::Noted, std::string> ConnectionRouter::note_m
     auto [it, inserted] = connection_map_.requests.emplace(message->id, route_id);
     if (!inserted && it->second != route_id) {
         // The page's answer could only reach one of the two; the first keeps its routing.
-        (void)route->second.send(SendAction{duplicate_id_failure(*message)});  // a gone client needs none
+        (void)deliver(route, duplicate_id_failure(*message));
         return Noted::duplicate;
     }
     if (const std::string* document = document_id(*message)) {
@@ -144,9 +151,53 @@ void ConnectionRouter::send_to_client(std::string text) {
         return;
     }
     auto it = routes_.find(*route);
-    if (it == routes_.end() || it->second.send(SendAction{std::move(text)}).failed()) {
+    if (it == routes_.end()) {
         log_send_failure("channel closed: the connection " + *route + " has ended");
+        return;
     }
+    (void)deliver(it, std::move(text));
+}
+
+bool ConnectionRouter::deliver(Routes::iterator route, std::string text) {
+    const std::string id = route->first;
+    outbox::Outbox& unsent = *route->second.outbox;
+    if (route->second.sender.is_closed()) {
+        log_send_failure("channel closed: the connection " + id + " has ended");
+        return false;
+    }
+    const size_t bytes = text.size();
+    // Over the total, the connections whose clients have left the most unread make room.
+    while (bytes > unsent_cap_ - std::min(unsent_cap_, unsent_total_->load()) && unsent_total_->load() > 0) {
+        auto heaviest = std::max_element(routes_.begin(), routes_.end(), [](const auto& a, const auto& b) {
+            return a.second.outbox->bytes() < b.second.outbox->bytes();
+        });
+        if (heaviest->second.outbox->bytes() == 0) break;
+        const bool own = heaviest == route;
+        cut(heaviest);
+        if (own) {
+            log_send_failure("the client of " + id + " did not read what was sent to it; its connection is closed");
+            return false;
+        }
+    }
+    if (!unsent.add(bytes, unsent_per_connection_)) {
+        cut(route);
+        log_send_failure("the client of " + id + " did not read what was sent to it; its connection is closed");
+        return false;
+    }
+    if (route->second.sender.send(SendAction{std::move(text)}).failed()) {
+        unsent.taken(bytes);
+        log_send_failure("channel closed: the connection " + id + " has ended");
+        return false;
+    }
+    return true;
+}
+
+void ConnectionRouter::cut(Routes::iterator route) {
+    support::log::error(kServerTarget, "Closing a connection whose client does not read what is sent to it.",
+                        {{"conn_id", route->first}, {"unread_bytes", route->second.outbox->bytes()}});
+    route->second.outbox->cut();
+    connection_map_.remove_connection(route->first);
+    routes_.erase(route);
 }
 
 void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Sender<std::string>& client_texts) {
@@ -173,8 +224,8 @@ void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Send
 
 void ConnectionRouter::drop_all_connections() {
     support::log::info(kRouterTarget, "Closing TCP connections.", {{"connections.count", routes_.size()}});
-    for (auto& [id, sender] : routes_) {
-        (void)sender.send(CloseAction{});  // a connection already gone needs no order
+    for (auto& [id, route] : routes_) {
+        (void)route.sender.send(CloseAction{});  // a connection already gone needs no order
         connection_map_.remove_connection(id);
     }
     routes_.clear();

@@ -4,6 +4,7 @@
 // map of which connection owns which request and which document. Only the listener's task
 // uses the router; connection tasks reach it through their ChildRoute.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <variant>
 
 #include "bridges/document_api/backlog.h"
+#include "bridges/document_api/outbox.h"
 #include "bridges/document_api/rpc_message.h"
 #include "bridges/document_api/telemetry.h"
 #include "support/channels.h"
@@ -38,13 +40,17 @@ using ChildMessage = std::pair<std::string, std::string>;
 class ChildRoute {
 public:
     ChildRoute(std::string id, channel::Receiver<SocketAction> messages_for_client,
-               channel::Sender<ChildMessage> children_sender, channel::Sender<std::string> closed_sender);
+               channel::Sender<ChildMessage> children_sender, channel::Sender<std::string> closed_sender,
+               std::shared_ptr<outbox::Outbox> outbox = nullptr);
     ~ChildRoute();
     ChildRoute(const ChildRoute&) = delete;
     ChildRoute& operator=(const ChildRoute&) = delete;
 
     const std::string& id() const { return id_; }
     channel::Receiver<SocketAction>& messages_for_client() { return messages_for_client_; }
+    // What waits for this connection's client; the connection gives back each text it wrote.
+    // Null for a route made without one.
+    outbox::Outbox* outbox() const { return outbox_.get(); }
     // Passes a client's frame to the listener; false when the listener is gone.
     bool send_to_listener(std::string text) const;
 
@@ -53,6 +59,7 @@ private:
     channel::Receiver<SocketAction> messages_for_client_;
     channel::Sender<ChildMessage> children_sender_;
     channel::Sender<std::string> closed_sender_;
+    std::shared_ptr<outbox::Outbox> outbox_;
 };
 
 class ConnectionMap {
@@ -66,7 +73,11 @@ public:
 
 class ConnectionRouter {
 public:
-    explicit ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring);
+    // What may wait for the clients, per connection and over all of them, before a connection
+    // whose client does not read is cut.
+    explicit ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring,
+                              size_t unsent_per_connection = outbox::kMaxPerConnection,
+                              size_t unsent_total = outbox::kMaxTotal);
 
     std::unique_ptr<ChildRoute> create_route();
     // Forgets every route whose closing has been reported so far.
@@ -84,6 +95,8 @@ public:
     channel::Receiver<ChildMessage>& children_receiver() { return children_receiver_; }
     const ConnectionMap& connection_map() const { return connection_map_; }
     size_t route_count() const { return routes_.size(); }
+    // Bytes handed to connections that their clients have not taken yet.
+    size_t unsent_total() const { return *unsent_total_; }
 
     // Tests start the counter near its end to see it wrap.
     void set_route_counter_for_testing(uint32_t value) { route_counter_ = value; }
@@ -95,8 +108,20 @@ private:
     support::Expected<Noted, std::string> note_message(const std::string& text, const std::string& route_id);
     std::optional<std::string> route_for_message(const rpc_message::RPCMessage& message);
 
+    struct Route {
+        channel::Sender<SocketAction> sender;
+        std::shared_ptr<outbox::Outbox> outbox;
+    };
+    using Routes = std::map<std::string, Route>;
+    // Queues a text for the route's client, counted in its outbox. A connection whose client has
+    // left too much unread is cut instead (and so may others, to keep the total); false when the
+    // text was not queued.
+    bool deliver(Routes::iterator route, std::string text);
+    // Closes the route's connection at once and forgets it, its queue and its entries.
+    void cut(Routes::iterator route);
+
     std::unique_ptr<telemetry::CounterSink> monitoring_;
-    std::map<std::string, channel::Sender<SocketAction>> routes_;
+    Routes routes_;
     ConnectionMap connection_map_;
     channel::Receiver<ChildMessage> children_receiver_;
     channel::Sender<ChildMessage> children_sender_;
@@ -104,6 +129,9 @@ private:
     channel::Sender<std::string> closed_sender_;
     uint32_t route_counter_ = 0;
     std::shared_ptr<backlog::Backlog> backlog_;
+    size_t unsent_per_connection_;
+    size_t unsent_cap_;
+    std::shared_ptr<std::atomic<size_t>> unsent_total_ = std::make_shared<std::atomic<size_t>>(0);
 };
 
 inline constexpr std::string_view kUnableToRoute = "host_connection_unable_to_route";

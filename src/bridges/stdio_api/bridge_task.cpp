@@ -51,9 +51,12 @@ void read_input(int fd, std::optional<ParentNonceSender> nonce, std::shared_ptr<
 
 asio::awaitable<void> write_page_lines(LineWriter* output, support::channel::Receiver<std::string> lines,
                                        std::shared_ptr<LinkEnd> end) {
+    // A page line that fails to be written ends the link at once, whether more lines come or not.
+    output->on_page_line_failure([end] { end->fire(); });
     while (auto line = co_await lines.recv()) {
-        if (!output->write_line(*line)) break;
+        if (!output->write_page_line(std::move(*line))) break;
     }
+    output->on_page_line_failure(nullptr);
     end->fire();
 }
 

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
@@ -99,22 +100,39 @@ void handle_line(const std::shared_ptr<Writer>& writer, const std::string& text)
                                                reply = std::move(reply)] { handler(message, reply); });
 }
 
+// A desktop message longer than this is answered with an error and skipped to its line end.
+constexpr size_t kMaxLine = 1024 * 1024;
+
 // Reads lines until the test closes its end or `stop` shuts the socket down. Blocks while idle.
+// Each byte is looked at once, and at most one line's worth is held.
 void read_lines(int fd, std::shared_ptr<Writer> writer) {
     std::string buffer;
-    char chunk[4096];
+    size_t scanned = 0;     // bytes at the buffer's start known to hold no line end
+    bool skipping = false;  // inside a line over the limit, dropped as it comes
+    char chunk[64 * 1024];
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         buffer.append(chunk, static_cast<size_t>(n));
         size_t start = 0;
-        for (size_t end; (end = buffer.find('\n', start)) != std::string::npos; start = end + 1) {
+        for (size_t end; (end = buffer.find('\n', std::max(start, scanned))) != std::string::npos; start = end + 1) {
+            if (skipping || end - start > kMaxLine) {
+                skipping = false;
+                writer->write_line(reply_line(nullptr, Answer::failure("a desktop message must be at most " +
+                                                                       std::to_string(kMaxLine) + " bytes")));
+                continue;
+            }
             std::string line = buffer.substr(start, end - start);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!line.empty()) handle_line(writer, line);
         }
         buffer.erase(0, start);
+        if (skipping || buffer.size() > kMaxLine) {
+            skipping = true;
+            buffer.clear();
+        }
+        scanned = buffer.size();
     }
 }
 

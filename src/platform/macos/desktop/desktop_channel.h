@@ -14,6 +14,7 @@
 //   {"kind":"reply","id":<id>,"ok":true,"result":<the kind's result, null when it has none>}
 //   {"kind":"reply","id":<id>,"ok":false,"error":<text>}
 //   A line that is not a JSON object, a missing "kind" and a kind nobody handles are errors.
+//   A line over 1 MiB is skipped to its end and answered with an error (id null).
 // Host -> test, unsolicited lines a layer sends with `notify` carry their own "kind".
 //
 // Kinds of the stand-in desktop itself:

@@ -1,11 +1,12 @@
 #include "platform/macos/foundation/foundation_objects.h"
 
-#include <cstdio>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/macos/desktop/system_log_control.h"
+#include "support/stderr_sink.h"
 
 namespace macos {
 
@@ -47,7 +48,9 @@ void NSLog(std::string_view line) {
         std::lock_guard lock(log.mu);
         log.lines.emplace_back(line);
     }
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    std::string text(line);
+    text.push_back('\n');
+    support::StderrSink::standard_error().write_line(text);
 }
 
 namespace internal {

@@ -1,0 +1,43 @@
+#pragma once
+// What a process holds in memory, as /proc shows it: resident now and at its peak. Bounds that a
+// test sets on the host's memory widen under AddressSanitizer, whose allocator keeps freed
+// memory in quarantine and adds redzones and shadow memory of its own.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitized = true;
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+
+// A field of /proc/<pid>/status in MiB ("VmRSS": now, "VmHWM": the peak); nullopt when the
+// process is gone.
+inline std::optional<size_t> status_mib(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) != 0) continue;
+        return std::stoull(line.substr(field.size() + 1)) / 1024;  // the kernel writes kB
+    }
+    return std::nullopt;
+}
+inline std::optional<size_t> resident_mib(pid_t pid) { return status_mib(pid, "VmRSS"); }
+inline std::optional<size_t> peak_resident_mib(pid_t pid) { return status_mib(pid, "VmHWM"); }
+
+// A bound on the host's growth in MiB, widened for the sanitizer's allocator.
+inline size_t growth_bound_mib(size_t mib) { return kAddressSanitized ? mib * 3 + 256 : mib; }
+
+}  // namespace e2e
