@@ -115,7 +115,7 @@ TEST(DesktopChannel, TheUserChangesTheDisplaysAndReadsTheCursor) {
          {{"action", "scale"}, {"display", 2}, {"scale", 2}},
          {main, display(2, -1920, 0, 1920, 1080, 2)},
          ""},
-        {"removed", {{"action", "remove"}, {"display", 2}}, {main}, ""},
+        {"removed", {{"action", "remove"}, {"display", 2}}, json::array({main}), ""},
         {"a display that is gone cannot move",
          {{"action", "move"}, {"display", 2}, {"x", 0}, {"y", 0}},
          nullptr,
