@@ -7,9 +7,16 @@
 // - time and peak memory above the idle level for one 1 MiB and one 32 MiB frame, with the
 //   played page's own share of the time (its JSON work on the message, not its reading of the
 //   line), also as a ratio to the echo's whole time;
-// and the ratios against the goals. Figures are noisy on a shared machine: run it a few times.
+// and the ratios against the goals. First of all, with TLS, the host with its real front end in
+// the web engine under a virtual display beside the played page and the echo, alternating, as
+// medians of a few runs: round trips per second and latency with 1 and 100 clients, CPU time and
+// context switches per round trip of each process (the host, the engine's web and network
+// processes, the echo server), one 32 MiB frame's time and peak memory of all those processes
+// together, and the time from the host's start to its first handshake answered.
+// Figures are noisy on a shared machine: run it a few times.
 //
-// Usage: bench_relay [seconds per throughput case, default 3] [load|idle|big: only that part]
+// Usage: bench_relay [seconds per throughput case, default 3] [engine|load|idle|big: only that part]
+//                    [runs of the engine comparison, default 3]
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -35,6 +42,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -46,6 +54,8 @@
 #include "e2e/support/frame_client.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
+#include "e2e/support/virtual_display.h"
+#include "harness/process_tree.h"
 #include "support/json_reader.h"
 #include "support/json_write.h"
 
@@ -163,18 +173,10 @@ struct EchoProcess {
 
 // ---- memory of a process -------------------------------------------------------------------
 
-long status_kib(pid_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-long rss_kib(pid_t pid) { return status_kib(pid, "VmRSS"); }
-long peak_kib(pid_t pid) { return status_kib(pid, "VmHWM"); }
-// Starts a new peak from the present resident size.
-void reset_peak(pid_t pid) { std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5"; }
+using bench_harness::peak_kib;
+using bench_harness::reset_peak;
+using bench_harness::rss_kib;
+using bench_harness::status_kib;
 
 // ---- the host with a played page -----------------------------------------------------------
 
@@ -299,28 +301,109 @@ std::string request(const std::string& id, const std::string& payload) {
     return R"({"id":")" + id + R"(","action":"echo","type":"request","data":{"payload":")" + payload + "\"}}";
 }
 
-// A connected client; with `handshake`, one that has passed the host's nonce handshake.
-std::unique_ptr<FrameClient> open_client(Kind kind, uint16_t port, bool handshake, const std::string& id) {
+// The first frame a client sends: none to the echo; the host takes any request with the parent's
+// nonce, which the played page answers; the real front end's connector wants its handshake.
+enum class Hello { none, played, front_end };
+
+std::string hello_frame(Hello hello, const std::string& id) {
+    if (hello == Hello::played) return test_client::handshake_request(id, kParentNonce);
+    return Json{{"id", id},
+                {"type", "request"},
+                {"action", "handshake"},
+                {"data",
+                 {{"client", "extension-safari"},
+                  {"version", "1.0.0"},
+                  {"protocolVersion", 0},
+                  {"containerId", "container-1"},
+                  {"options", {{"nonce", kParentNonce}}}}}}
+        .dump();
+}
+
+// A connected client, past the host's nonce handshake unless it talks to the echo.
+std::unique_ptr<FrameClient> open_client(Kind kind, uint16_t port, Hello hello, const std::string& id) {
     auto client = FrameClient::connect(kind, port, 30000);
     if (!client) return nullptr;
-    if (handshake) {
-        if (!client->send_frame(test_client::handshake_request(id, kParentNonce))) return nullptr;
+    if (hello != Hello::none) {
+        if (!client->send_frame(hello_frame(hello, id))) return nullptr;
         if (!client->read_frame()) return nullptr;
     }
     return client;
 }
 
+// What the parent reads of the host's standard output once the host runs, so that the host never
+// finds the pipe full: read and let go on a thread of its own.
+class StdoutDrain {
+public:
+    explicit StdoutDrain(e2e::HostProcess& process)
+        : thread_([this, &process] {
+              while (!stop_) process.read_stdout_line(200ms);
+          }) {}
+    ~StdoutDrain() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The built binary with its real front end in the web engine, on a virtual display, started as
+// its parent starts it: from its start to its first companion handshake answered, timed.
+class EngineHost {
+public:
+    explicit EngineHost(const std::string& display) {
+        e2e::HostOptions options;
+        options.unset_env = e2e::host_cli_variables();
+        for (const char* name : {"PELLORY_LOG", "PELLORY_LOG_TEXT", "PELLORY_PAGE_CHANNEL", "PELLORY_DESKTOP_CHANNEL",
+                                 "PELLORY_TELEMETRY_LOG_URL", "PELLORY_TELEMETRY_METRICS_URL", "PELLORY_SENTRY_DSN",
+                                 "HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"})
+            options.unset_env.emplace_back(name);
+        options.args = {"--transport", test_client::kind_name(Kind::OpenSsl)};
+        options.env = {{"DISPLAY", display}};
+        const auto start = Clock::now();
+        process_ = std::make_unique<e2e::HostProcess>(options);
+        auto port = process_->read_stdout_line(20000ms);
+        if (!port) throw std::runtime_error("the host announced no port");
+        port_ = static_cast<uint16_t>(std::stoi(Json::parse(*port)["value"].get<std::string>()));
+        process_->read_stdout_line(20000ms);  // "Listening on ..."
+        process_->read_stdout_line(20000ms);  // its nonce
+        process_->write_stdin(R"({"type":"nonce","value":")" + kParentNonce + "\"}\n");
+        process_->read_stdout_line(20000ms);  // the thumbprint
+        drain_ = std::make_unique<StdoutDrain>(*process_);
+        if (!open_client(Kind::OpenSsl, port_, Hello::front_end, "first"))
+            throw std::runtime_error("the front end never answered a handshake");
+        startup_seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    ~EngineHost() {
+        drain_.reset();
+        process_->close_stdin();
+        process_->wait(5000ms);
+    }
+
+    uint16_t port() const { return port_; }
+    pid_t pid() const { return process_->pid(); }
+    double startup_seconds() const { return startup_seconds_; }
+
+private:
+    std::unique_ptr<e2e::HostProcess> process_;
+    std::unique_ptr<StdoutDrain> drain_;
+    uint16_t port_ = 0;
+    double startup_seconds_ = 0;
+};
+
 struct LoadFigures {
     double per_second = 0;
     double p50_ms = 0;
     double p99_ms = 0;
+    size_t round_trips = 0;
     bool complete = true;
 };
 
-LoadFigures run_load(Kind kind, uint16_t port, bool handshake, int clients, double seconds) {
+LoadFigures run_load(Kind kind, uint16_t port, Hello hello, int clients, double seconds) {
     std::vector<std::unique_ptr<FrameClient>> connected;
     for (int i = 0; i < clients; ++i) {
-        auto c = open_client(kind, port, handshake, "hello-" + std::to_string(i));
+        auto c = open_client(kind, port, hello, "hello-" + std::to_string(i));
         if (!c) throw std::runtime_error("a client could not connect");
         connected.push_back(std::move(c));
     }
@@ -357,6 +440,7 @@ LoadFigures run_load(Kind kind, uint16_t port, bool handshake, int clients, doub
     LoadFigures f;
     f.complete = !failed;
     if (all.empty()) return f;
+    f.round_trips = all.size();
     f.per_second = static_cast<double>(all.size()) / elapsed;
     f.p50_ms = all[all.size() / 2];
     f.p99_ms = all[std::min(all.size() - 1, all.size() * 99 / 100)];
@@ -370,20 +454,164 @@ struct BigFrame {
     bool ok = false;
 };
 
-BigFrame big_frame(Kind kind, uint16_t port, pid_t server, bool handshake, size_t size, const Host* host) {
+BigFrame big_frame(Kind kind, uint16_t port, const std::vector<pid_t>& processes, Hello hello, size_t size,
+                   const Host* host) {
     BigFrame f;
-    auto client = open_client(kind, port, handshake, "big-hello");
+    auto client = open_client(kind, port, hello, "big-hello");
     if (!client) return f;
     std::string body = request("big", std::string(size, 'x'));
-    reset_peak(server);
-    long before = rss_kib(server);
+    long before = 0;
+    for (pid_t pid : processes) {
+        reset_peak(pid);
+        before += rss_kib(pid);
+    }
     double page_before = host ? host->page_busy_seconds() : 0;
     auto start = Clock::now();
     f.ok = client->send_frame(body) && client->read_frame().has_value();
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     f.page_seconds = host ? host->page_busy_seconds() - page_before : 0;
-    f.peak_mib = static_cast<double>(peak_kib(server) - before) / 1024.0;
+    long peak = 0;
+    for (pid_t pid : processes) peak += peak_kib(pid);
+    f.peak_mib = static_cast<double>(peak - before) / 1024.0;
     return f;
+}
+
+// ---- the real front end beside the played page and the echo ---------------------------------
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One peer of the comparison: where its clients connect and which processes serve them.
+struct Peer {
+    const char* name;
+    uint16_t port;
+    Hello hello;
+    pid_t root;  // with its descendants (the engine's web and network processes)
+};
+
+// Per round trip, by process group: CPU microseconds and context switches.
+struct LoadCost {
+    LoadFigures load;
+    bench_harness::TreeCost cost;
+};
+
+LoadCost measured_load(const Peer& peer, int clients, double seconds) {
+    auto before = bench_harness::tree_cost(peer.root);
+    LoadCost out;
+    out.load = run_load(Kind::OpenSsl, peer.port, peer.hello, clients, seconds);
+    out.cost = bench_harness::tree_cost(peer.root) - before;
+    return out;
+}
+
+// The kernel's names of the engine's helper processes, shortened.
+std::string group_name(const std::string& comm) {
+    if (comm.rfind("WebKitWebProc", 0) == 0) return "web";
+    if (comm.rfind("WebKitNetwork", 0) == 0) return "network";
+    return comm;
+}
+
+struct EngineGoals {
+    bool one_client = true, hundred = true, host_cpu = true, played_cpu = true, big = true, start = true;
+};
+
+EngineGoals compare_with_engine(double seconds, int runs, const EchoProcess& echo) {
+    EngineGoals goals;
+    const auto& display = e2e::virtual_display();
+    if (!display.name) {
+        std::printf("engine: no virtual display (%s); not run\n\n", display.reason.c_str());
+        return EngineGoals{false, false, false, false, false, false};
+    }
+    EngineHost engine(*display.name);
+    Host played(Kind::OpenSsl);
+    const std::vector<Peer> peers = {{"engine", engine.port(), Hello::front_end, engine.pid()},
+                                     {"played", played.port(), Hello::played, played.pid()},
+                                     {"echo", echo.ports.tls, Hello::none, echo.pid}};
+    std::printf(
+        "# engine: the built host with its real front end in WebKitGTK under Xvfb; played: the host with a\n"
+        "# played page on the page channel; echo: an echo server with the same framing. TLS, `echo` action,\n"
+        "# ~1 KiB requests; medians of %d alternating runs of %.1f s\n\n",
+        runs, seconds);
+    std::printf("start: exec -> first handshake answered: %.2f s\n\n", engine.startup_seconds());
+    goals.start = engine.startup_seconds() <= 1.0;
+
+    std::printf("tls clients | %26s | %26s | %26s | %s\n", "engine rt/s  p50 ms  p99 ms", "played rt/s  p50 ms  p99 ms",
+                "echo rt/s  p50 ms  p99 ms", "engine/echo played/echo engine/played");
+    std::map<std::string, std::vector<std::string>> cost_lines;
+    for (int clients : {1, 100}) {
+        std::vector<std::vector<double>> rate(peers.size()), p50(peers.size()), p99(peers.size());
+        std::vector<std::map<std::string, std::vector<double>>> cpu_us(peers.size()), switches(peers.size());
+        bool complete = true;
+        for (int run = 0; run < runs; ++run) {
+            for (size_t i = 0; i < peers.size(); ++i) {
+                auto m = measured_load(peers[i], clients, seconds);
+                complete = complete && m.load.complete;
+                rate[i].push_back(m.load.per_second);
+                p50[i].push_back(m.load.p50_ms);
+                p99[i].push_back(m.load.p99_ms);
+                const double n = std::max<double>(1, static_cast<double>(m.load.round_trips));
+                std::map<std::string, double> cpu, sw;
+                for (const auto& [comm, cost] : m.cost) {
+                    cpu[group_name(comm)] += cost.cpu_seconds * 1e6 / n;
+                    sw[group_name(comm)] += static_cast<double>(cost.switches) / n;
+                }
+                for (const auto& [g, v] : cpu) cpu_us[i][g].push_back(v);
+                for (const auto& [g, v] : sw) switches[i][g].push_back(v);
+            }
+        }
+        std::vector<double> r(peers.size());
+        for (size_t i = 0; i < peers.size(); ++i) r[i] = median(rate[i]);
+        std::printf("%11d |", clients);
+        for (size_t i = 0; i < peers.size(); ++i)
+            std::printf(" %11.0f %7.2f %7.2f |", r[i], median(p50[i]), median(p99[i]));
+        std::printf(" %11.3f %11.3f %13.3f%s\n", r[0] / std::max(1.0, r[2]), r[1] / std::max(1.0, r[2]),
+                    r[0] / std::max(1.0, r[1]), complete ? "" : "  (a client failed)");
+        for (size_t i = 0; i < peers.size(); ++i) {
+            std::string line;
+            char cell[96];
+            for (const auto& [g, v] : cpu_us[i]) {
+                const double sw = median(switches[i][g]);
+                if (median(v) < 0.5 && sw < 0.05) continue;
+                std::snprintf(cell, sizeof cell, "  %s %.0f us %.1f cs", g.c_str(), median(v), sw);
+                line += cell;
+            }
+            cost_lines[peers[i].name].push_back(std::to_string(clients) + " client" + (clients == 1 ? ":  " : "s:") +
+                                                line);
+        }
+        if (clients == 1) goals.one_client = median(p50[0]) <= 1.0 && r[0] >= 1000;
+        if (clients == 100) goals.hundred = r[0] >= 3000 && median(p99[0]) <= 100;
+        const double engine_host = median(cpu_us[0]["host"]);
+        const double played_host = median(cpu_us[1]["host"]);
+        goals.host_cpu = goals.host_cpu && engine_host <= 250;
+        goals.played_cpu = goals.played_cpu && played_host <= 100;
+    }
+    std::printf("\nCPU and context switches per round trip, by process (cs: context switches)\n");
+    for (const auto& peer : peers)
+        for (const auto& line : cost_lines[peer.name]) std::printf("%-7s %s\n", peer.name, line.c_str());
+
+    constexpr size_t kBig = 32;
+    std::printf("\nbig %2zu MiB tls | %28s | %28s | %28s\n", kBig, "engine s  peak MiB  peak/frame",
+                "played s  peak MiB  peak/frame", "echo s  peak MiB  peak/frame");
+    std::vector<std::vector<double>> big_s(peers.size()), big_peak(peers.size());
+    bool big_ok = true;
+    for (int run = 0; run < runs; ++run) {
+        for (size_t i = 0; i < peers.size(); ++i) {
+            auto f = big_frame(Kind::OpenSsl, peers[i].port, bench_harness::tree_of(peers[i].root), peers[i].hello,
+                               kBig << 20, nullptr);
+            big_ok = big_ok && f.ok;
+            big_s[i].push_back(f.seconds);
+            big_peak[i].push_back(f.peak_mib);
+        }
+    }
+    std::printf("%15s |", "");
+    for (size_t i = 0; i < peers.size(); ++i)
+        std::printf(" %8.3f %9.1f %11.2f |", median(big_s[i]), median(big_peak[i]),
+                    median(big_peak[i]) / static_cast<double>(kBig));
+    std::printf("%s\n\n", big_ok ? "" : "  (failed)");
+    goals.big = big_ok && median(big_s[0]) <= 2.0 && median(big_peak[0]) <= 6.0 * kBig;
+    return goals;
 }
 
 const char* verdict(bool ran, bool met) { return !ran ? "not run" : met ? "met" : "NOT met"; }
@@ -394,6 +622,7 @@ int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
     if (seconds <= 0) seconds = 3.0;
     const std::string only = argc > 2 ? argv[2] : "";
+    const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     auto runs = [&](const char* part) { return only.empty() || only == part; };
     signal(SIGPIPE, SIG_IGN);
     SSL_library_init();
@@ -412,6 +641,19 @@ int main(int argc, char** argv) {
         ::close(fds[0]);
     }
 
+    EngineGoals engine_goals;
+    if (runs("engine")) engine_goals = compare_with_engine(seconds, repeats, echo);
+    if (only == "engine") {
+        std::printf(
+            "goals (engine): 1 client p50 <= 1 ms and >= 1000 rt/s: %s; 100 clients >= 3000 rt/s and p99 <= 100 ms: "
+            "%s; host CPU <= 250 us/rt: %s; played page's host CPU <= 100 us/rt: %s; 32 MiB <= 2 s and peak <= 6x "
+            "frame: %s; start <= 1 s: %s\n",
+            verdict(true, engine_goals.one_client), verdict(true, engine_goals.hundred),
+            verdict(true, engine_goals.host_cpu), verdict(true, engine_goals.played_cpu),
+            verdict(true, engine_goals.big), verdict(true, engine_goals.start));
+        return 0;
+    }
+
     std::printf("# relay through the built host with a played page, beside an echo server (same framing, same TLS)\n");
     std::printf("# %.1f s per case; figures are noisy on a shared machine\n\n", seconds);
 
@@ -424,8 +666,8 @@ int main(int argc, char** argv) {
         std::printf("%-4s %7s | %10s %8s %8s | %10s %8s %8s | %6s\n", test_client::kind_name(kind), "clients",
                     "relay rt/s", "p50 ms", "p99 ms", "echo rt/s", "p50 ms", "p99 ms", "ratio");
         for (int clients : {1, 10, 100}) {
-            auto relay = run_load(kind, host.port(), true, clients, seconds);
-            auto base = run_load(kind, echo_port, false, clients, seconds);
+            auto relay = run_load(kind, host.port(), Hello::played, clients, seconds);
+            auto base = run_load(kind, echo_port, Hello::none, clients, seconds);
             double ratio = base.per_second > 0 ? relay.per_second / base.per_second : 0;
             std::printf("%-4s %7d | %10.0f %8.2f %8.2f | %10.0f %8.2f %8.2f | %6.2f%s\n", "", clients, relay.per_second,
                         relay.p50_ms, relay.p99_ms, base.per_second, base.p50_ms, base.p99_ms, ratio,
@@ -443,10 +685,10 @@ int main(int argc, char** argv) {
         if (!runs("idle")) break;
         Host host(kind);
         std::vector<std::unique_ptr<FrameClient>> clients;
-        clients.push_back(open_client(kind, host.port(), true, "warm"));
+        clients.push_back(open_client(kind, host.port(), Hello::played, "warm"));
         long before = rss_kib(host.pid());
         for (int i = 0; i < kIdle; ++i) {
-            auto c = open_client(kind, host.port(), true, "idle-" + std::to_string(i));
+            auto c = open_client(kind, host.port(), Hello::played, "idle-" + std::to_string(i));
             if (!c) throw std::runtime_error("an idle client could not connect");
             clients.push_back(std::move(c));
         }
@@ -464,8 +706,8 @@ int main(int argc, char** argv) {
         Host host(kind);
         uint16_t echo_port = kind == Kind::Tcp ? echo.ports.tcp : echo.ports.tls;
         for (size_t mib : {size_t{1}, size_t{32}}) {
-            auto relay = big_frame(kind, host.port(), host.pid(), true, mib << 20, &host);
-            auto base = big_frame(kind, echo_port, echo.pid, false, mib << 20, nullptr);
+            auto relay = big_frame(kind, host.port(), {host.pid()}, Hello::played, mib << 20, &host);
+            auto base = big_frame(kind, echo_port, {echo.pid}, Hello::none, mib << 20, nullptr);
             double ratio = base.seconds > 0 ? relay.seconds / base.seconds : 0;
             double peak = relay.peak_mib / static_cast<double>(mib);
             double page_ratio = base.seconds > 0 ? relay.page_seconds / base.seconds : 0;
@@ -481,5 +723,13 @@ int main(int argc, char** argv) {
         "32 MiB within 3x echo time and < 3x frame peak: %s; idle TLS connection < 32 KiB: %s\n",
         verdict(runs("load"), one_client_goal), verdict(runs("load"), hundred_goal), verdict(runs("big"), big_goal),
         verdict(runs("idle"), idle_goal));
+    if (runs("engine"))
+        std::printf(
+            "goals (engine): 1 client p50 <= 1 ms and >= 1000 rt/s: %s; 100 clients >= 3000 rt/s and p99 <= 100 ms: "
+            "%s; host CPU <= 250 us/rt: %s; played page's host CPU <= 100 us/rt: %s; 32 MiB <= 2 s and peak <= 6x "
+            "frame: %s; start <= 1 s: %s\n",
+            verdict(true, engine_goals.one_client), verdict(true, engine_goals.hundred),
+            verdict(true, engine_goals.host_cpu), verdict(true, engine_goals.played_cpu),
+            verdict(true, engine_goals.big), verdict(true, engine_goals.start));
     return 0;
 }

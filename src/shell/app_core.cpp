@@ -201,8 +201,8 @@ void AppCore::clear_resources() {
     states.clear();
 }
 
-void AppCore::on_page_line(const std::string& label, std::string_view text) {
-    auto read = read_page_line(text, label);
+void AppCore::on_page_line(const std::string& label, std::string_view text, std::optional<std::string_view> origin) {
+    auto read = read_page_line(text, label, origin);
     if (!read) return;
     PageLine& line = *read;
     if (line.kind == PageLineKind::invoke) {

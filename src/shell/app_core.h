@@ -100,7 +100,8 @@ public:
 
     // A line from the page of the webview `label` (called on the page's reader thread); a line
     // that is no page line is logged by its length and dropped.
-    void on_page_line(const std::string& label, std::string_view text);
+    void on_page_line(const std::string& label, std::string_view text,
+                      std::optional<std::string_view> origin = std::nullopt);
 
     // Whether a page of this origin is one of the application's own: "<scheme>://localhost" of a
     // registered custom scheme.

@@ -56,8 +56,8 @@ Result<WebviewWindow> AppHandle::create_webview_window(WindowAttributes attribut
     }
     if (page) {
         std::weak_ptr<AppCore> weak = core_;
-        page->start(url, [weak, label](std::string_view line) {
-            if (auto core = weak.lock()) core->on_page_line(label, line);
+        page->start(url, [weak, label](std::string_view line, std::optional<std::string_view> origin) {
+            if (auto core = weak.lock()) core->on_page_line(label, line, origin);
         });
     }
     return WebviewWindow(record, core_);

@@ -15,7 +15,7 @@ public:
 
     void start(const std::string& url, OnLine on_line) override {
         link_->send({{"kind", "load"}, {"label", label_}, {"url", url}});
-        link_->start(std::move(on_line));
+        link_->start([on_line = std::move(on_line)](std::string_view line) { on_line(line, std::nullopt); });
     }
     bool send(const nlohmann::json& line) override { return link_->send(line); }
     bool send_text(std::string line) override { return link_->send_text(std::move(line)); }

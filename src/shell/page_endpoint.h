@@ -2,11 +2,13 @@
 // One webview's page as the shell reaches it, wherever the page runs (the web engine, or the
 // page channel): lines for the page ("answer", "event") go out through send; the page's own
 // lines ("invoke", "emit", "fetch") come back as text through the callback given to start, each
-// carrying the origin of the page that sent it; the shell reads them with parse_page_line.
+// with the origin of the page that sent it: in the line, or given beside it by an engine that
+// knows the sender's origin itself; the shell reads them with parse_page_line.
 
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,9 @@ struct PageKey {
 
 class PageEndpoint {
 public:
-    using OnLine = std::function<void(std::string_view line)>;
+    // The line's text and, when the engine names it, the origin of the document that sent it
+    // (which then counts, whatever the line says).
+    using OnLine = std::function<void(std::string_view line, std::optional<std::string_view> origin)>;
 
     virtual ~PageEndpoint() = default;
     // Starts loading the address; the page's lines go to on_line, on a thread of the page's own.

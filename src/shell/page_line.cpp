@@ -151,7 +151,14 @@ std::optional<json> read_id(std::string_view text) {
     return id;
 }
 
-bool read_invoke(const Members& line, PageLine& out) {
+// The sender's origin: the engine's when it names one, else the line's (optional).
+bool read_origin(const Members& line, std::optional<std::string_view> origin, PageLine& out) {
+    if (!origin) return optional_string(line, "origin", out.origin);
+    out.origin = std::string(*origin);
+    return true;
+}
+
+bool read_invoke(const Members& line, std::optional<std::string_view> origin, PageLine& out) {
     auto id = find(line, "id");
     if (!id) return false;
     auto value = read_id(*id);
@@ -166,15 +173,15 @@ bool read_invoke(const Members& line, PageLine& out) {
         out.args = value_of(*args);
         out.repeated_members = repeated_members_of(*args);
     }
-    return optional_string(line, "origin", out.origin);
+    return read_origin(line, origin, out);
 }
 
-bool read_emit(const Members& line, PageLine& out) {
+bool read_emit(const Members& line, std::optional<std::string_view> origin, PageLine& out) {
     auto event = find(line, "event");
     if (!event || !is_string(*event)) return false;
     out.event = string_of(*event);
     if (auto payload = find(line, "payload")) out.payload = *payload;
-    return optional_string(line, "origin", out.origin);
+    return read_origin(line, origin, out);
 }
 
 bool read_fetch(const Members& line, PageLine& out) {
@@ -199,7 +206,7 @@ bool read_fetch(const Members& line, PageLine& out) {
 
 }  // namespace
 
-std::optional<PageLine> parse_page_line(std::string_view text) {
+std::optional<PageLine> parse_page_line(std::string_view text, std::optional<std::string_view> origin) {
     auto members = read_members(text);
     if (!members) return std::nullopt;
     // Every webview's connection is its own label; a label the line names is only checked.
@@ -211,10 +218,10 @@ std::optional<PageLine> parse_page_line(std::string_view text) {
     bool ok = false;
     if (name == "invoke") {
         out.kind = PageLineKind::invoke;
-        ok = read_invoke(*members, out);
+        ok = read_invoke(*members, origin, out);
     } else if (name == "emit") {
         out.kind = PageLineKind::emit;
-        ok = read_emit(*members, out);
+        ok = read_emit(*members, origin, out);
     } else if (name == "fetch") {
         out.kind = PageLineKind::fetch;
         ok = read_fetch(*members, out);
@@ -223,8 +230,9 @@ std::optional<PageLine> parse_page_line(std::string_view text) {
     return out;
 }
 
-std::optional<PageLine> read_page_line(std::string_view text, std::string_view label) {
-    auto line = parse_page_line(text);
+std::optional<PageLine> read_page_line(std::string_view text, std::string_view label,
+                                       std::optional<std::string_view> origin) {
+    auto line = parse_page_line(text, origin);
     if (!line)
         support::log::warn(kTarget, "Ignoring a malformed page line",
                            {{"label", std::string(label)}, {"length", std::to_string(text.size())}});

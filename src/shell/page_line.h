@@ -59,10 +59,12 @@ std::string answer_line(const nlohmann::json& id, bool ok, const nlohmann::json&
 std::optional<nlohmann::json> parse_bounded(std::string_view text);
 
 // Parses one line (without its newline) in one pass, building no document for an emit's
-// payload; nullopt when it is no page line.
-std::optional<PageLine> parse_page_line(std::string_view text);
+// payload; nullopt when it is no page line. `origin`, when given, is the sender's origin as its
+// engine knows it: it is the line's origin, and an "origin" member of the line is not read.
+std::optional<PageLine> parse_page_line(std::string_view text, std::optional<std::string_view> origin = std::nullopt);
 
 // Parses one line; a line that is no page line is logged by its length only and dropped.
-std::optional<PageLine> read_page_line(std::string_view text, std::string_view label);
+std::optional<PageLine> read_page_line(std::string_view text, std::string_view label,
+                                       std::optional<std::string_view> origin = std::nullopt);
 
 }  // namespace shell

@@ -68,6 +68,9 @@ void PageLink::start(OnLine on_line) {
 void PageLink::read_loop(OnLine on_line) {
     support::GrowBuffer buffer;
     size_t scanned = 0;  // bytes at the buffer's start already known to hold no line end
+    // Whether the page's last line came within the brief wait: only then is the next one waited
+    // for briefly, so a page slower than that costs no busy waiting.
+    bool quick = false;
     for (;;) {
         auto room = buffer.room(kReadChunk);
         if (room.empty()) {
@@ -75,14 +78,15 @@ void PageLink::read_loop(OnLine on_line) {
             ::shutdown(fd_, SHUT_RDWR);
             return;
         }
-        ssize_t n = -1;
         // A page that answers quickly is waited for briefly before the thread sleeps: under load,
         // waking up again costs more than the wait.
-        auto until = std::chrono::steady_clock::now() + kBriefWait;
-        do {
+        const auto waited_from = std::chrono::steady_clock::now();
+        ssize_t n = ::recv(fd_, room.data(), room.size(), MSG_DONTWAIT);
+        while (quick && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+               std::chrono::steady_clock::now() - waited_from < kBriefWait)
             n = ::recv(fd_, room.data(), room.size(), MSG_DONTWAIT);
-        } while (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && std::chrono::steady_clock::now() < until);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) n = ::read(fd_, room.data(), room.size());
+        quick = std::chrono::steady_clock::now() - waited_from < kBriefWait;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         buffer.grew(static_cast<size_t>(n));

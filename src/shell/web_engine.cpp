@@ -8,46 +8,63 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "shell/app_core.h"
 #include "shell/devtools_console.h"
 #include "shell/gtk_thread.h"
-#include "shell/page_line.h"
 #include "shell/page_scripts.h"
 #include "shell/web_context.h"
 #include "shell/web_process/page_bridge_protocol.h"
 #include "support/log.h"
+#include "support/utf8.h"
 
 namespace shell::web_engine {
 namespace {
 
 constexpr const char* kTarget = "shell::web_engine";
 
-// Scripts for a page that it has not run yet, in bytes, beyond the oldest one (which may be of
+// Lines for a page that it has not taken yet, in bytes, beyond the oldest one (which may be of
 // any size): past this, further lines for the page are refused. A page that does not take what
 // the host sends (busy in a script of its own, or its web process hung) holds at most this much.
-constexpr size_t kMaxUnrunScriptBytes = 64 * 1024 * 1024;
+constexpr size_t kMaxUntakenBytes = 64 * 1024 * 1024;
 
-// The scripts handed to the engine for one page that have not run yet, oldest first.
-class Unrun {
+// The host asks to hear that the page has taken a line only now and then: once this much, or this
+// many lines, went without asking. The page's web process takes lines in the order they were
+// sent, so hearing of one means all before it were taken; a line of any size past this much is
+// asked about at once.
+constexpr size_t kAskEveryBytes = 1024 * 1024;
+constexpr size_t kAskEveryLines = 64;
+
+// The lines handed to the engine for one page that it has not been heard to take yet, oldest
+// first.
+class Untaken {
 public:
-    // Counts a script in; false, counting nothing, when it would pass the bound.
-    bool add(size_t bytes) {
+    struct Ticket {
+        uint64_t number;
+        bool ask;  // whether to hear when the page has taken it
+    };
+    // Counts a line in; nullopt, counting nothing, when it would pass the bound.
+    std::optional<Ticket> add(size_t bytes) {
         std::lock_guard lock(mutex_);
-        const size_t behind_oldest = sizes_.empty() ? 0 : total_ - sizes_.front();
-        if (!sizes_.empty() && bytes > kMaxUnrunScriptBytes - std::min(kMaxUnrunScriptBytes, behind_oldest))
-            return false;
-        sizes_.push_back(bytes);
+        const size_t behind_oldest = lines_.empty() ? 0 : total_ - lines_.front().second;
+        if (!lines_.empty() && bytes > kMaxUntakenBytes - std::min(kMaxUntakenBytes, behind_oldest))
+            return std::nullopt;
+        const uint64_t number = next_++;
+        lines_.emplace_back(number, bytes);
         total_ += bytes;
-        return true;
+        unasked_bytes_ += bytes;
+        const bool ask = unasked_bytes_ >= kAskEveryBytes || ++unasked_lines_ >= kAskEveryLines;
+        if (ask) unasked_bytes_ = unasked_lines_ = 0;
+        return Ticket{number, ask};
     }
-    // A script has run (or will not): scripts run in the order they were handed over.
-    void ran(size_t bytes) {
+    // The page has taken the line with this number (or will not), and every line before it.
+    void taken_through(uint64_t number) {
         std::lock_guard lock(mutex_);
-        auto it = std::find(sizes_.begin(), sizes_.end(), bytes);
-        if (it == sizes_.end()) return;
-        sizes_.erase(it);
-        total_ -= bytes;
+        while (!lines_.empty() && lines_.front().first <= number) {
+            total_ -= lines_.front().second;
+            lines_.pop_front();
+        }
     }
     size_t bytes() const {
         std::lock_guard lock(mutex_);
@@ -56,18 +73,20 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::deque<size_t> sizes_;
+    std::deque<std::pair<uint64_t, size_t>> lines_;  // number and size
     size_t total_ = 0;
+    uint64_t next_ = 1;
+    size_t unasked_bytes_ = 0;
+    size_t unasked_lines_ = 0;
 };
 
 // One web view with its offscreen window. After start, touched on the GTK thread only (but for
-// the counts of scripts that have not run yet).
+// the counts of lines not taken yet).
 struct View {
     std::string label;
     WindowAttributes window;
     std::vector<std::string> scripts;
     std::vector<std::string> schemes;
-    std::vector<std::string> origins;  // the application's own: where the bridge may be
     std::weak_ptr<AppCore> app;
     PageEndpoint::OnLine on_line;
     objc::Strong<macos::WKProcessPool> pool;  // of the window's WebKit web view; none without one
@@ -75,27 +94,41 @@ struct View {
     GtkWidget* toplevel = nullptr;
     WebKitWebView* webview = nullptr;
     bool focused = false;  // whether its window is key
-    Unrun unrun;
+    Untaken untaken;
     std::atomic<uint64_t> refused{0};  // lines refused since the page last took one
 };
 
-// A script handed to the engine for a page, counted until it has run (or failed to).
-struct Evaluation {
+// A line handed to the engine for a page that the host asked to hear of: the message completes
+// once the page's web process has handled it (its module replies to none, so it completes as
+// unanswered) or has failed.
+struct Delivery {
     std::shared_ptr<View> view;
-    size_t bytes;
+    uint64_t number;
 };
 
-void on_evaluated(GObject* webview, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Evaluation> done(static_cast<Evaluation*>(data));
-    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(webview), result, nullptr))
-        g_object_unref(value);
-    done->view->unrun.ran(done->bytes);
+void on_delivered(GObject* webview, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Delivery> done(static_cast<Delivery*>(data));
+    if (WebKitUserMessage* reply =
+            webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(webview), result, nullptr))
+        g_object_unref(reply);
+    done->view->untaken.taken_through(done->number);
+}
+
+// The line as the message's parameter, without copying it: a string variant over the text's
+// bytes and its terminating NUL, which the variant keeps until it goes.
+GVariant* line_variant(std::string line) {
+    auto* held = new std::string(std::move(line));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        held->c_str(), held->size() + 1, [](gpointer data) { delete static_cast<std::string*>(data); }, held);
+    GVariant* variant = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
+    g_bytes_unref(bytes);
+    return variant;
 }
 
 // A line from the bridge of the web view's main-frame document, through the page bridge's module
 // in the web process, which gives the bridge only to documents of the application's own origins
 // and names the sending document's origin. Nothing else reaches the host: page script cannot send
-// such a message.
+// such a message. The text goes on as it came, read once by the shell.
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
     if (g_strcmp0(webkit_user_message_get_name(message), web_process::kLineMessage) != 0) return FALSE;
     auto view = static_cast<std::weak_ptr<View>*>(data)->lock();
@@ -105,14 +138,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
     const char* origin = nullptr;
     const char* text = nullptr;
     g_variant_get(parameters, "(&s&s)", &origin, &text);
-    auto parsed = parse_bounded(text);
-    if (!parsed || !parsed->is_object()) {
-        support::log::warn(kTarget, "Ignoring a page message that is not a JSON object", {{"label", view->label}});
-        return TRUE;
-    }
     // The origin is the engine's, whatever the line says.
-    (*parsed)["origin"] = origin;
-    view->on_line(parsed->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    view->on_line(text, std::string_view(origin));
     return TRUE;
 }
 
@@ -298,22 +325,6 @@ void destroy_view(View& view) {
     view.context = nullptr;
 }
 
-// The call that hands a line to the bridge of the main frame's document. The line is read only
-// when that document is of one of the application's origins, checked before anything the page's
-// scripts could have replaced is touched (a window's location cannot be redefined): a document of
-// any other origin in the web view sees nothing of it.
-std::string dispatch_call(const nlohmann::json& line, const std::vector<std::string>& origins) {
-    std::string local;
-    for (const auto& origin : origins) {
-        if (!local.empty()) local += " || ";
-        local += "o === " + nlohmann::json(origin).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-    }
-    if (local.empty()) local = "false";
-    return "(function () { var l = location, o = l.protocol + '//' + l.host; if (!(" + local +
-           ")) return; var b = window.__PELLORY_INTERNALS__; if (b) b.dispatch(" +
-           line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "); })();";
-}
-
 class EnginePage final : public PageEndpoint {
 public:
     explicit EnginePage(std::shared_ptr<View> view) : view_(std::move(view)) {}
@@ -325,32 +336,45 @@ public:
     }
 
     bool send(const nlohmann::json& line) override {
+        return send_text(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+
+    // The line's text goes to the page's web process as it is, where the page bridge's module hands
+    // it to the bridge of the main frame's document when that document is of the application's
+    // origins (and to nothing else).
+    bool send_text(std::string line) override {
         if (closed_) return false;
-        std::string script = dispatch_call(line, view_->origins);
-        const size_t bytes = script.size();
-        if (!view_->unrun.add(bytes)) {
+        // A message's text is UTF-8 without NULs: what the shell writes is; anything else is refused.
+        if (!support::utf8::is_valid(line) || line.find('\0') != std::string::npos) {
+            support::log::error(kTarget, "Refusing a line for the page that is not UTF-8 text",
+                                {{"label", view_->label}, {"length", line.size()}});
+            return false;
+        }
+        const size_t bytes = line.size();
+        const auto ticket = view_->untaken.add(bytes);
+        if (!ticket) {
             if (view_->refused++ == 0)
                 support::log::error(kTarget, "The page does not take what the host sends; lines for it are refused",
-                                    {{"label", view_->label}, {"waiting_bytes", view_->unrun.bytes()}});
+                                    {{"label", view_->label}, {"waiting_bytes", view_->untaken.bytes()}});
             return false;
         }
         if (uint64_t refused = view_->refused.exchange(0); refused > 0)
             support::log::warn(kTarget, "The page takes lines again", {{"label", view_->label}, {"refused", refused}});
-        post_to_gtk([view = view_, script = std::move(script), bytes] {
+        post_to_gtk([view = view_, line = std::move(line), ticket = *ticket]() mutable {
             if (!view->webview) {
-                view->unrun.ran(bytes);
+                view->untaken.taken_through(ticket.number);
                 return;
             }
-            webkit_web_view_evaluate_javascript(view->webview, script.c_str(), static_cast<gssize>(script.size()),
-                                                nullptr, nullptr, nullptr, on_evaluated, new Evaluation{view, bytes});
+            WebKitUserMessage* message =
+                webkit_user_message_new(web_process::kDispatchMessage, line_variant(std::move(line)));
+            if (ticket.ask) {
+                webkit_web_view_send_message_to_page(view->webview, message, nullptr, on_delivered,
+                                                     new Delivery{view, ticket.number});
+            } else {
+                webkit_web_view_send_message_to_page(view->webview, message, nullptr, nullptr, nullptr);
+            }
         });
         return true;
-    }
-
-    // The script wants the line's characters outside ASCII escaped: the text is read back.
-    bool send_text(std::string line) override {
-        auto value = nlohmann::json::parse(line, nullptr, false);
-        return !value.is_discarded() && send(value);
     }
 
     void close() override {
@@ -398,7 +422,6 @@ public:
         view->scripts = injected_scripts(bridge_script(window.label), app->plugins(), app->page_scripts);
         for (const auto& [scheme, handler] : app->schemes) {
             view->schemes.push_back(scheme);
-            view->origins.push_back(scheme + "://localhost");
         }
         view->app = app;
         return std::make_unique<EnginePage>(std::move(view));

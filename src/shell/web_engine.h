@@ -5,8 +5,10 @@
 // on one thread of its own with its own main loop; the shell reaches it only by posting to that
 // thread and never waits on it.
 //
-// A page talks to the host through the bridge injected into its main frame: page -> host over
-// one script message handler, host -> page by evaluating a dispatch call. The custom schemes
+// A page talks to the host through the bridge injected into its main frame and the page bridge's
+// module in the web process: page -> host as one user message per line, host -> page as one user
+// message per line that the module hands to the bridge's receiving function (no script is compiled
+// per line). The custom schemes
 // the application registers are served through the engine's URI-scheme hook by their handlers.
 
 #include <memory>

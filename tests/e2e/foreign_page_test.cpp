@@ -32,6 +32,7 @@ std::string attack_script(const std::string& report_to = "") {
   const handlers = (window.webkit && window.webkit.messageHandlers) || {};
   const report = { api: typeof window.__PELLORY__,
                    internals: typeof window.__PELLORY_INTERNALS__, post: typeof window.__PELLORY_POST__,
+                   receive: typeof window.__PELLORY_RECEIVE__,
                    handlers: Object.keys(handlers), parent: 'same window', sent: [] };
   function attempt(name, send) {
     try { send(); report.sent.push(name); } catch (e) { }
@@ -70,6 +71,7 @@ void expect_found_nothing(const Json& report) {
     EXPECT_EQ(report["api"], "undefined") << report;
     EXPECT_EQ(report["internals"], "undefined") << report;
     EXPECT_EQ(report["post"], "undefined") << report;
+    EXPECT_EQ(report["receive"], "undefined") << report;
     EXPECT_EQ(report["handlers"], Json::array()) << report;
     EXPECT_EQ(report["sent"], Json::array()) << report;
 }

@@ -105,6 +105,24 @@ TEST(PageLine, AFieldOfTheWrongTypeMakesNoLine) {
     }
 }
 
+TEST(PageLine, TheOriginAnEngineNamesIsTheLinesWhateverTheLineSays) {
+    struct Case {
+        const char* line;
+        const char* origin;
+    } cases[] = {
+        {R"({"kind":"invoke","id":1,"command":"c"})", "vellorane://localhost"},
+        {R"({"kind":"invoke","id":1,"command":"c","origin":"vellorane://localhost"})", "https://example.com"},
+        {R"({"kind":"emit","event":"e","payload":1,"origin":{}})", "https://example.com"},
+        {R"({"kind":"emit","event":"e","origin":"https://example.com"})", "vellorane://localhost"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto line = parse_page_line(c.line, std::string_view(c.origin));
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->origin, c.origin);
+    }
+}
+
 TEST(PageLine, AnswersAreCompactJsonWithTheValueOrTheError) {
     EXPECT_EQ(answer_line(7, true, "a \"b\"\n\x01 é"),
               R"({"data":"a \"b\"\n\u0001 é","id":7,"kind":"answer","status":"ok"})");

@@ -145,7 +145,8 @@ const char* kFramePage = R"HTML(<!doctype html><html><body><script>
   // A frame has no API object and no way of its own to the host.
   const handlers = window.webkit && window.webkit.messageHandlers;
   parent.postMessage({ api: typeof window.__PELLORY__, internals: typeof window.__PELLORY_INTERNALS__,
-                       post: typeof window.__PELLORY_POST__, handlers: handlers ? Object.keys(handlers) : [] }, '*');
+                       post: typeof window.__PELLORY_POST__, receive: typeof window.__PELLORY_RECEIVE__,
+                       handlers: handlers ? Object.keys(handlers) : [] }, '*');
 </script></body></html>)HTML";
 
 TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
@@ -184,9 +185,11 @@ TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
     EXPECT_EQ(run.report["badTarget"], "invalid listen target");
     EXPECT_EQ(heard, std::vector<std::string>{"main {\"n\":1}"});
     EXPECT_EQ(run.report["missing"], json({404, "test", "nope"}));
-    EXPECT_EQ(
-        run.report["frame"],
-        json({{"api", "undefined"}, {"internals", "undefined"}, {"post", "undefined"}, {"handlers", json::array()}}));
+    EXPECT_EQ(run.report["frame"], json({{"api", "undefined"},
+                                         {"internals", "undefined"},
+                                         {"post", "undefined"},
+                                         {"receive", "undefined"},
+                                         {"handlers", json::array()}}));
     EXPECT_EQ(run.report_label, "main");
     EXPECT_EQ(run.report_origin, "vellorane://localhost");
 }

@@ -1,16 +1,19 @@
 // The page's side of the bridge to the host, run first in every main frame. The web engine gives
-// a document of the application's own origin the one function that reaches the host; any other
-// document gets none, and the bridge leaves it alone. The bridge takes that function and what it
-// needs to build messages now, before the page's own scripts run, and builds each message as a
-// literal, so nothing a page script changes later sees or alters what it sends. The host fills in
-// the webview's label.
+// a document of the application's own origin the function that reaches the host and the one that
+// takes the host's lines; any other document gets neither, and the bridge leaves it alone. The
+// bridge takes those functions and what it needs to build and read messages now, before the
+// page's own scripts run, and builds each message as a literal, so nothing a page script changes
+// later sees or alters what it sends or receives. The host fills in the webview's label.
 (function () {
   'use strict';
   var post = window.__PELLORY_POST__;
+  var receive = window.__PELLORY_RECEIVE__;
   if (typeof post !== 'function') return;
   delete window.__PELLORY_POST__;
+  delete window.__PELLORY_RECEIVE__;
   var label = __PELLORY_WEBVIEW_LABEL__;
   var stringify = JSON.stringify;
+  var parse = JSON.parse;
   var text = String;
   var pending = new Map();
   var listeners = new Map();
@@ -74,9 +77,11 @@
     }
   }
 
+  // Each line from the host is one call with its JSON text.
+  if (typeof receive === 'function') receive(function (text) { dispatch(parse(text)); });
+
   Object.defineProperty(window, '__PELLORY_INTERNALS__', {
-    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, emit: emit, dispatch: dispatch,
-                           label: label }),
+    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, emit: emit, label: label }),
     enumerable: false, writable: false, configurable: false
   });
 })();

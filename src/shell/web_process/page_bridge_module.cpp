@@ -1,33 +1,63 @@
 // The web process's side of the page bridge: a module that the web engine loads into each of
 // its web processes. It gives the main frame's document, when that document's address is of one
-// of the application's origins, the one function through which the bridge reaches the host, and
-// nothing to any other document or to any frame inside a page. Each call goes to the host with
-// the origin of the main frame's document as the engine knows it at that moment; a function kept
-// from an earlier document, or called after the frame went to another origin, sends nothing.
+// of the application's origins, the two functions of the bridge, and nothing to any other
+// document or to any frame inside a page:
+// - post: each call goes to the host with the origin of the main frame's document as the engine
+//   knows it at that moment; a function kept from an earlier document, or called after the frame
+//   went to another origin, sends nothing;
+// - receive: the bridge hands it the one function that takes the host's lines (their JSON text).
+//   Each line from the host is a call of that function, made only while the document that
+//   handed it is the main frame's and of the application's origins: no script is compiled per
+//   line, and no other document is handed anything.
 //
-// The host names its origins in the initialisation data (an array of texts). The function is a
-// configurable property of the global object, kPostProperty, which the bridge takes and deletes
-// before the page's own scripts run.
+// The host names its origins in the initialisation data (an array of texts). The functions are
+// configurable properties of the global object, kPostProperty and kReceiveProperty, which the
+// bridge takes and deletes before the page's own scripts run.
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "shell/page_origin.h"
 #include "shell/web_process/page_bridge_protocol.h"
 
 namespace {
 
+using shell::web_process::kDispatchMessage;
 using shell::web_process::kLineMessage;
 using shell::web_process::kPostProperty;
+using shell::web_process::kReceiveProperty;
+
+// The function a document's bridge handed over to take the host's lines, with the frame whose
+// document handed it.
+struct Receiver {
+    Receiver(uint64_t document_number, JSCValue* receiving, WebKitFrame* main_frame)
+        : document(document_number), function(JSC_VALUE(g_object_ref(receiving))) {
+        g_weak_ref_init(&frame, main_frame);
+    }
+    ~Receiver() {
+        g_weak_ref_clear(&frame);
+        g_object_unref(function);
+    }
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+
+    uint64_t document;
+    JSCValue* function;
+    GWeakRef frame;
+};
 
 struct Module {
     WebKitWebExtension* extension = nullptr;
     std::set<std::string, std::less<>> origins;
     // The number of each page's current main-frame document (the web process's main thread only).
     std::map<guint64, uint64_t> documents;
+    // Each page's receiver, while its document is the current one.
+    std::map<guint64, std::unique_ptr<Receiver>> receivers;
     uint64_t next_document = 1;
 };
 
@@ -56,6 +86,8 @@ std::string origin_of_frame(WebKitFrame* frame) {
 }
 
 bool is_local(const std::string& origin) { return module().origins.count(origin) != 0; }
+
+void drop_receiver(guint64 page_id) { module().receivers.erase(page_id); }
 
 // The bridge function: one argument, the line's text. True when the line went to the host.
 gboolean post_line(GPtrArray* args, gpointer data) {
@@ -86,6 +118,52 @@ gboolean post_line(GPtrArray* args, gpointer data) {
     return TRUE;
 }
 
+// The receive function: one argument, the bridge's function for the host's lines. Taken once per
+// document, from its main frame while that frame shows a local document.
+gboolean take_receiver(GPtrArray* args, gpointer data) {
+    const auto* binding = static_cast<const Binding*>(data);
+    Module& m = module();
+    auto current = m.documents.find(binding->page);
+    if (current == m.documents.end() || current->second != binding->document) return FALSE;
+    if (!args || args->len != 1) return FALSE;
+    auto* function = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
+    if (!jsc_value_is_function(function)) return FALSE;
+    if (auto it = m.receivers.find(binding->page); it != m.receivers.end() && it->second->document == binding->document)
+        return FALSE;
+    auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(const_cast<GWeakRef*>(&binding->frame)));
+    if (!frame) return FALSE;
+    m.receivers[binding->page] = std::make_unique<Receiver>(binding->document, function, frame);
+    g_object_unref(frame);
+    return TRUE;
+}
+
+// A line from the host for the page's bridge. It reaches the receiver of the main frame's current
+// document only while that document is of the application's origins.
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), kDispatchMessage) != 0) return FALSE;
+    Module& m = module();
+    const guint64 page_id = webkit_web_page_get_id(page);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    auto receiver = m.receivers.find(page_id);
+    auto current = m.documents.find(page_id);
+    WebKitFrame* frame = nullptr;
+    if (receiver != m.receivers.end() && current != m.documents.end() && receiver->second->document == current->second)
+        frame = static_cast<WebKitFrame*>(g_weak_ref_get(&receiver->second->frame));
+    const bool local = frame && webkit_frame_is_main_frame(frame) && is_local(origin_of_frame(frame));
+    if (frame) g_object_unref(frame);
+    if (local && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+        JSCValue* function = JSC_VALUE(g_object_ref(receiver->second->function));
+        JSCValue* result =
+            jsc_value_function_call(function, G_TYPE_STRING, g_variant_get_string(parameters, nullptr), G_TYPE_NONE);
+        if (result) g_object_unref(result);
+        // A line the page's code throws on is the page's affair; it does not stay pending.
+        if (JSCContext* context = jsc_value_get_context(function)) jsc_context_clear_exception(context);
+        g_object_unref(function);
+    }
+    // No reply: a host that asked to hear of this line hears when the message goes.
+    return TRUE;
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     if (!webkit_frame_is_main_frame(frame)) return;
     Module& m = module();
@@ -93,16 +171,21 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     // Every new document of the main frame ends what the earlier one was given.
     const uint64_t document = m.next_document++;
     m.documents[page_id] = document;
+    drop_receiver(page_id);
     if (!is_local(origin_of_frame(frame))) return;
 
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-    JSCValue* function = jsc_value_new_function_variadic(
-        context, nullptr, G_CALLBACK(post_line), new Binding(page_id, document, frame),
-        [](gpointer data) { delete static_cast<Binding*>(data); }, G_TYPE_BOOLEAN);
     JSCValue* global = jsc_context_get_global_object(context);
-    jsc_value_object_define_property_data(global, kPostProperty, JSC_VALUE_PROPERTY_CONFIGURABLE, function);
+    const std::pair<const char*, GCallback> functions[] = {{kPostProperty, G_CALLBACK(post_line)},
+                                                           {kReceiveProperty, G_CALLBACK(take_receiver)}};
+    for (const auto& [property, callback] : functions) {
+        JSCValue* function = jsc_value_new_function_variadic(
+            context, nullptr, callback, new Binding(page_id, document, frame),
+            [](gpointer data) { delete static_cast<Binding*>(data); }, G_TYPE_BOOLEAN);
+        jsc_value_object_define_property_data(global, property, JSC_VALUE_PROPERTY_CONFIGURABLE, function);
+        g_object_unref(function);
+    }
     g_object_unref(global);
-    g_object_unref(function);
     g_object_unref(context);
 }
 
@@ -110,8 +193,13 @@ static_assert(sizeof(gsize) >= sizeof(guint64), "a page's id fits a pointer");
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     const guint64 page_id = webkit_web_page_get_id(page);
+    g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
     g_object_weak_ref(
-        G_OBJECT(page), [](gpointer id, GObject*) { module().documents.erase(GPOINTER_TO_SIZE(id)); },
+        G_OBJECT(page),
+        [](gpointer id, GObject*) {
+            module().documents.erase(GPOINTER_TO_SIZE(id));
+            drop_receiver(GPOINTER_TO_SIZE(id));
+        },
         GSIZE_TO_POINTER(page_id));
 }
 
