@@ -14,7 +14,8 @@ T read_on_gtk(Read read) {
     auto answer = std::make_shared<std::promise<T>>();
     auto future = answer->get_future();
     web_engine::post_to_gtk([answer, read] { answer->set_value(read()); });
-    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return T{};
+    // A hang guard only: a loaded machine can keep GTK's thread busy starting web processes for long.
+    if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return T{};
     return future.get();
 }
 
