@@ -171,10 +171,8 @@ TEST_P(DocumentServerE2E, ACompanionPassesTheHandshakeAndTalksToThePage) {
     EXPECT_EQ(status->code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transports, DocumentServerE2E, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls), [](const auto& info) {
-        return std::string(info.param == Kind::Tcp ? "Tcp" : info.param == Kind::OpenSsl ? "OpenSsl" : "Gnutls");
-    });
+INSTANTIATE_TEST_SUITE_P(Transports, DocumentServerE2E, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
+                         [](const auto& info) { return test_client::kind_test_name(info.param); });
 
 TEST(DocumentServerE2E, RefusedFirstFramesCloseTheConnectionAndNeverReachThePage) {
     Host host(Kind::Tcp);
@@ -232,8 +230,10 @@ TEST(DocumentServerE2E, RepliesReachTheirRequesterAndDocumentsTheirAnnouncer) {
     }
 }
 
-TEST(DocumentServerE2E, ANewWorkerClosesEveryConnection) {
-    Host host(Kind::Tcp);
+// Over every transport, the clients that a new worker drops see their connection end at once
+// (each read gives up after 5 s, so a close that does not reach the client fails the test).
+TEST_P(DocumentServerE2E, ANewWorkerClosesEveryConnection) {
+    Host host(GetParam());
     ASSERT_TRUE(host.announce());
     auto a = host.client("ha");
     auto b = host.client("hb");
@@ -247,7 +247,8 @@ TEST(DocumentServerE2E, ANewWorkerClosesEveryConnection) {
     EXPECT_TRUE(a->wait_closed());
     EXPECT_TRUE(b->wait_closed());
     // A new client reaches the new worker.
-    auto fresh = FrameClient::connect(Kind::Tcp, host.port());
+    auto fresh = FrameClient::connect(GetParam(), host.port());
+    ASSERT_TRUE(fresh);
     const std::string hello = test_client::handshake_request("again", kParentNonce);
     ASSERT_TRUE(fresh->send_frame(hello));
     EXPECT_EQ(host.polled(new_call), hello);

@@ -37,6 +37,7 @@ struct Host {
     std::unique_ptr<e2e::PageConnection> main;
     uint16_t port = 0;
     size_t idle_mib = 0;  // resident once started
+    Kind transport = Kind::Tcp;
 
     explicit Host(std::vector<std::string> args, bool log_text = true,
                   std::vector<std::pair<std::string, std::string>> env = {}) {
@@ -64,7 +65,7 @@ struct Host {
     // A client that has passed the handshake: the page took its first request and answered it.
     std::unique_ptr<FrameClient> client(const std::string& id, int timeout_ms = 5000) {
         auto poll = main->invoke("get_message_for_webview", {{"workerId", "w1"}});
-        auto c = FrameClient::connect(Kind::Tcp, port, timeout_ms);
+        auto c = FrameClient::connect(transport, port, timeout_ms);
         if (!c || !c->send_frame(test_client::handshake_request(id, kParentNonce))) return nullptr;
         auto answer = main->await_answer(poll);
         if (!answer || (*answer)["status"] != "ok") return nullptr;
@@ -175,8 +176,13 @@ TEST(PeersThatStopReading, AParentThatDoesNotReadStandardErrorHoldsNoThreadUp) {
     host.ends_with_its_input();
 }
 
-TEST(PeersThatStopReading, AClientThatDoesNotReadIsClosedWithinItsBound) {
-    Host host({"--transport", "tcp"});
+// Over every transport: a cut may end the stream inside a TLS record, which the client takes as
+// the end all the same.
+class ClientThatDoesNotRead : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(ClientThatDoesNotRead, IsClosedWithinItsBound) {
+    Host host({"--transport", test_client::kind_name(GetParam())});
+    host.transport = GetParam();
     ASSERT_TRUE(host.main);
     ASSERT_TRUE(host.announce());
     auto client = host.client("silent");
@@ -201,6 +207,10 @@ TEST(PeersThatStopReading, AClientThatDoesNotReadIsClosedWithinItsBound) {
     EXPECT_TRUE(host.client("next"));
     host.ends_with_its_input();
 }
+
+INSTANTIATE_TEST_SUITE_P(PeersThatStopReading, ClientThatDoesNotRead,
+                         ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
+                         [](const auto& info) { return test_client::kind_test_name(info.param); });
 
 TEST(PeersThatStopReading, ClientsAnnouncingLargeFramesTogetherAreReadOnlyWithinTheTotalCap) {
     Host host({"--transport", "tcp"}, false);

@@ -237,8 +237,12 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
     s->conn.server_nonce.clear();
     s->conn.parent_nonce.clear();
     s->conn.route.reset();
+    // The connection ends at once: no TLS close alert and no orderly TLS shutdown. The socket is
+    // shut down before it is closed, so the client sees the end even if another process holds a
+    // copy of the descriptor.
     std::error_code ignored;
-    s->conn.stream->socket().close(ignored);  // no TLS close alert, no orderly shutdown
+    s->conn.stream->socket().shutdown(asio::socket_base::shutdown_both, ignored);
+    s->conn.stream->socket().close(ignored);
     s->conn.stream.reset();
 
     if (outcome) {

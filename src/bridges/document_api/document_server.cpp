@@ -12,6 +12,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "bridges/document_api/connection.h"
+#include "bridges/document_api/descriptors.h"
 #include "bridges/document_api/handshake_slots.h"
 #include "bridges/document_api/nonce.h"
 #include "bridges/document_api/plain_stream.h"
@@ -130,9 +131,12 @@ asio::awaitable<void> handshake_task(Accept accept, std::string failure_text, ch
 }
 
 void handle_new_connection(Listener& l, tcp::socket accepted) {
+    std::error_code ec = descriptors::keep_from_children(accepted.native_handle());
+    if (ec)
+        support::log::error(kTarget, "The incoming connection could not be kept from child processes",
+                            {{"err", ec.message()}});
     std::shared_ptr<connection_threads::Seat> seat;
     tcp::socket socket = place(l, std::move(accepted), seat);
-    std::error_code ec;
     // Frames leave in one write each; without the option, small frames wait for delayed ACKs.
     socket.set_option(tcp::no_delay(true), ec);
     if (ec)
@@ -216,6 +220,7 @@ asio::awaitable<std::string> start_listener(Listener& l) {
     tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), l.config.port.value_or(0));
     std::string address = "127.0.0.1:" + std::to_string(endpoint.port());
     l.socket.open(endpoint.protocol(), ec);
+    if (!ec) ec = descriptors::keep_from_children(l.socket.native_handle());
     if (!ec) l.socket.set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) l.socket.bind(endpoint, ec);
     if (!ec) l.socket.listen(asio::socket_base::max_listen_connections, ec);

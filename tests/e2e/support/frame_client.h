@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -37,6 +38,19 @@ inline const char* kind_name(Kind kind) {
     return "?";
 }
 
+// The transport's name in a parameterised test's name.
+inline std::string kind_test_name(Kind kind) {
+    switch (kind) {
+        case Kind::Tcp:
+            return "Tcp";
+        case Kind::OpenSsl:
+            return "OpenSsl";
+        case Kind::Gnutls:
+            return "Gnutls";
+    }
+    return "Unknown";
+}
+
 class FrameClient {
 public:
     static constexpr size_t kOneWrite = 64 * 1024;
@@ -58,6 +72,14 @@ public:
         if (!client->start_tls()) return nullptr;
         return client;
     }
+    // The TCP connection only; `secure` completes the connection of its kind later (for a
+    // client that connects before the server takes connections).
+    static std::unique_ptr<FrameClient> open(Kind kind, uint16_t port, int timeout_ms = 5000) {
+        auto client = std::unique_ptr<FrameClient>(new FrameClient(kind));
+        if (!client->open_socket(port, timeout_ms)) return nullptr;
+        return client;
+    }
+    bool secure() { return start_tls(); }
     // Only the TCP connection, no TLS handshake.
     static std::unique_ptr<FrameClient> connect_raw(uint16_t port, int timeout_ms = 5000) {
         auto client = std::unique_ptr<FrameClient>(new FrameClient(Kind::Tcp));
@@ -100,6 +122,7 @@ public:
 
     // True when the server closes the connection (end of stream or reset) before the time limit.
     bool wait_closed() {
+        timed_out_ = false;
         char c;
         while (true) {
             long n = read_some(&c, 1);
@@ -108,6 +131,12 @@ public:
         }
     }
     bool timed_out() const { return timed_out_; }
+    // How long a read or a write waits before it gives up.
+    void set_timeout(int timeout_ms) {
+        timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    }
 
     // The DER of the certificate that the server presented.
     std::vector<unsigned char> peer_certificate_der() const {
@@ -143,9 +172,7 @@ private:
     bool open_socket(uint16_t port, int timeout_ms) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd_ < 0) return false;
-        timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        set_timeout(timeout_ms);
         int one = 1;
         setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         sockaddr_in addr{};
@@ -202,6 +229,10 @@ private:
             }
         } else if (session_) {
             n = gnutls_record_recv(session_, data, size);
+            // The library also answers "again" for a record that the end of the stream cut short;
+            // the next call, on a socket that is readable at once, reports that end.
+            for (int retry = 0; (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) && retry < 2 && readable(); ++retry)
+                n = gnutls_record_recv(session_, data, size);
             if (n == GNUTLS_E_AGAIN || n == GNUTLS_E_INTERRUPTED) {
                 timed_out_ = true;
                 return 0;
@@ -215,6 +246,11 @@ private:
             }
         }
         return n;
+    }
+    // Whether a read would return at once (data, end of stream or an error).
+    bool readable() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
     }
     bool read_exact(char* data, size_t size) {
         size_t done = 0;

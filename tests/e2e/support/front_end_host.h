@@ -24,10 +24,11 @@ inline const std::string kFrontEndParentNonce = "Parent0nce!Parent0nce!Parent0nc
 
 // binary: empty for pellory-host.
 inline HostOptions front_end_host(const std::string& display, const std::string& desktop, const std::string& mode,
-                                  std::vector<std::string> extra_args = {}, const std::string& binary = "") {
+                                  std::vector<std::string> extra_args = {}, const std::string& binary = "",
+                                  test_client::Kind transport = test_client::Kind::OpenSsl) {
     HostOptions o;
     o.binary = binary;
-    o.args = {"--transport", test_client::kind_name(test_client::Kind::OpenSsl), "--background-worker-mode", mode};
+    o.args = {"--transport", test_client::kind_name(transport), "--background-worker-mode", mode};
     o.args.insert(o.args.end(), extra_args.begin(), extra_args.end());
     o.unset_env = host_cli_variables();
     for (const char* v : {"PELLORY_LOG", "PELLORY_PAGE_CHANNEL", "PELLORY_SENTRY_DSN", "PELLORY_TELEMETRY_LOG_URL",
@@ -55,14 +56,18 @@ struct FrontEndHost {
     uint16_t port = 0;
     std::string server_nonce;
     Json handshake_answer;
+    // Set before start: the transport, and whether the client connects as soon as the port is
+    // announced (before the parent has handed over its nonce) rather than once the host is ready.
+    test_client::Kind transport = test_client::Kind::OpenSsl;
+    bool connect_at_port_record = false;
 
     // mode: where the background realm runs, "iframe" or "shared-worker"; binary: empty for
     // pellory-host. Use with ASSERT_NO_FATAL_FAILURE.
     void start(const std::string& display, const std::string& mode = "iframe", std::vector<std::string> extra_args = {},
                const std::string& binary = "") {
         using namespace std::chrono_literals;
-        host =
-            std::make_unique<HostProcess>(front_end_host(display, desktop.path(), mode, std::move(extra_args), binary));
+        host = std::make_unique<HostProcess>(
+            front_end_host(display, desktop.path(), mode, std::move(extra_args), binary, transport));
         user = desktop.accept();
         ASSERT_TRUE(user) << "the host never connected to the desktop";
 
@@ -70,24 +75,39 @@ struct FrontEndHost {
         auto port_record = host->read_stdout_line(10000ms);
         ASSERT_TRUE(port_record);
         port = static_cast<uint16_t>(std::stoi(Json::parse(*port_record)["value"].get<std::string>()));
+        if (connect_at_port_record) {
+            client = test_client::FrameClient::open(transport, port, 30000);
+            ASSERT_TRUE(client);
+        }
         ASSERT_TRUE(host->read_stdout_line(10000ms));
         auto nonce_record = host->read_stdout_line(10000ms);
         ASSERT_TRUE(nonce_record);
         server_nonce = Json::parse(*nonce_record)["value"];
         host->write_stdin(R"({"type":"nonce","value":")" + kFrontEndParentNonce + "\"}\n");
-        auto thumbprint = host->read_stdout_line(10000ms);
-        ASSERT_TRUE(thumbprint);
-        EXPECT_EQ(Json::parse(*thumbprint)["type"], "cert_thumbprint");
+        if (transport != test_client::Kind::Tcp) {
+            auto thumbprint = host->read_stdout_line(10000ms);
+            ASSERT_TRUE(thumbprint);
+            EXPECT_EQ(Json::parse(*thumbprint)["type"], "cert_thumbprint");
+        }
 
         // The host queues the client's messages until the page polls, so the client may start at
         // once; the answer comes when the front end has started.
-        ASSERT_NO_FATAL_FAILURE(connect_client());
+        if (client) {
+            ASSERT_TRUE(client->secure());
+            ASSERT_NO_FATAL_FAILURE(handshake());
+        } else {
+            ASSERT_NO_FATAL_FAILURE(connect_client());
+        }
     }
 
     // A new companion client, past the handshake.
     void connect_client() {
-        client = test_client::FrameClient::connect(test_client::Kind::OpenSsl, port, 30000);
+        client = test_client::FrameClient::connect(transport, port, 30000);
         ASSERT_TRUE(client);
+        ASSERT_NO_FATAL_FAILURE(handshake());
+    }
+
+    void handshake() {
         ASSERT_TRUE(client->send_frame(rpc_request("hello", "handshake",
                                                    {{"client", "extension-safari"},
                                                     {"version", "1.0.0"},

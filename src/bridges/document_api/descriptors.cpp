@@ -1,0 +1,15 @@
+#include "bridges/document_api/descriptors.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+namespace pellory_host::document_api::descriptors {
+
+std::error_code keep_from_children(int fd) {
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) < 0) return {errno, std::system_category()};
+    return {};
+}
+
+}  // namespace pellory_host::document_api::descriptors

@@ -1,0 +1,13 @@
+#pragma once
+// The server's sockets belong to this process alone. The web engine starts helper processes
+// while clients are connected; a socket that such a process inherits stays open there after the
+// server closes it, and its client never learns that the connection ended.
+
+#include <system_error>
+
+namespace pellory_host::document_api::descriptors {
+
+// Marks the descriptor close-on-exec, so that no process that this one starts keeps it.
+std::error_code keep_from_children(int fd);
+
+}  // namespace pellory_host::document_api::descriptors
