@@ -160,10 +160,11 @@ TEST(WindowEvents, AnEventForOneWindowReachesItsListenersAndThoseWithoutATarget)
     EXPECT_EQ(made["excludedFromWindowsMenu"], true) << made.dump();
     EXPECT_EQ(made["collectionBehavior"].get<int>() & 1, 1) << made.dump();
     EXPECT_EQ(made["acceptsFirstMouse"], true) << made.dump();
-    WindowHost::ok(main, "plugin:window|set_size", {{"value", {{"Logical", {{"width", 200}, {"height", 100}}}}}});
+    // Read before the resize below: the answer to set_size comes before the window has its new size.
     json plain = h.window("main");
     EXPECT_EQ(plain["excludedFromWindowsMenu"], false);
     EXPECT_EQ(plain["acceptsFirstMouse"], false);
+    WindowHost::ok(main, "plugin:window|set_size", {{"value", {{"Logical", {{"width", 200}, {"height", 100}}}}}});
 
     // main hears "probe" only for itself; w-1 for any target.
     WindowHost::listen(main, "probe", "main");
