@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -160,11 +163,16 @@ TEST(WindowEvents, AnEventForOneWindowReachesItsListenersAndThoseWithoutATarget)
     EXPECT_EQ(made["excludedFromWindowsMenu"], true) << made.dump();
     EXPECT_EQ(made["collectionBehavior"].get<int>() & 1, 1) << made.dump();
     EXPECT_EQ(made["acceptsFirstMouse"], true) << made.dump();
-    // Read before the resize below: the answer to set_size comes before the window has its new size.
-    json plain = h.window("main");
-    EXPECT_EQ(plain["excludedFromWindowsMenu"], false);
-    EXPECT_EQ(plain["acceptsFirstMouse"], false);
+    // The main window starts empty: what takes a click is read once it has a size. The answer to
+    // set_size comes before the main thread has applied it, so the size is waited for.
     WindowHost::ok(main, "plugin:window|set_size", {{"value", {{"Logical", {{"width", 200}, {"height", 100}}}}}});
+    json plain = h.window("main");
+    for (int tries = 0; tries < 100 && plain["frame"]["width"] != 200; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        plain = h.window("main");
+    }
+    EXPECT_EQ(plain["excludedFromWindowsMenu"], false);
+    EXPECT_EQ(plain["acceptsFirstMouse"], false) << plain.dump();
 
     // main hears "probe" only for itself; w-1 for any target.
     WindowHost::listen(main, "probe", "main");
