@@ -2,6 +2,12 @@
 
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "support/log.h"
@@ -11,9 +17,12 @@ namespace {
 
 constexpr const char* kTarget = "shell::web_engine";
 
+std::atomic<bool> started{false};
+
 class GtkThread {
 public:
     GtkThread() {
+        started = true;
         std::thread thread([this] {
             ::pthread_setname_np(::pthread_self(), "gtk");
             if (!gtk_init_check(nullptr, nullptr)) {
@@ -54,5 +63,17 @@ void post_to_gtk(std::function<void()> work) {
 }
 
 bool on_gtk_thread() { return std::this_thread::get_id() == gtk_thread().id(); }
+
+void hold_gtk_thread_for_exit() {
+    if (!started) return;
+    auto held = std::make_shared<std::promise<void>>();
+    auto is_held = held->get_future();
+    post_to_gtk([held] {
+        held->set_value();
+        for (;;) ::pause();
+    });
+    // GTK that never started runs nothing, and has nothing to race with.
+    is_held.wait_for(std::chrono::seconds(30));
+}
 
 }  // namespace shell::web_engine
