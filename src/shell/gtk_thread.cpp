@@ -14,7 +14,7 @@ constexpr const char* kTarget = "shell::web_engine";
 class GtkThread {
 public:
     GtkThread() {
-        std::thread thread([this] {
+        std::thread thread([] {
             ::pthread_setname_np(::pthread_self(), "gtk");
             if (!gtk_init_check(nullptr, nullptr)) {
                 support::log::error(kTarget, "GTK cannot start; pages stay inert");
