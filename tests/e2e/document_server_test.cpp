@@ -171,10 +171,8 @@ TEST_P(DocumentServerE2E, ACompanionPassesTheHandshakeAndTalksToThePage) {
     EXPECT_EQ(status->code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transports, DocumentServerE2E, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls), [](const auto& info) {
-        return std::string(info.param == Kind::Tcp ? "Tcp" : info.param == Kind::OpenSsl ? "OpenSsl" : "Gnutls");
-    });
+INSTANTIATE_TEST_SUITE_P(Transports, DocumentServerE2E, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
+                         [](const auto& info) { return std::string(test_client::test_name(info.param)); });
 
 TEST(DocumentServerE2E, RefusedFirstFramesCloseTheConnectionAndNeverReachThePage) {
     Host host(Kind::Tcp);
