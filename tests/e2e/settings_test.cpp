@@ -14,12 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Run {
+struct HostRun {
     ExitStatus status;
     std::string err;
 };
 
-Run run_host(const std::string& variable, const std::string& value) {
+HostRun run_host(const std::string& variable, const std::string& value) {
     HostOptions o;
     o.args = {"--transport", "tcp"};
     o.unset_env = host_cli_variables();
@@ -66,7 +66,7 @@ TEST(Settings, AnUnreadableValueIsReportedOnceWithWhatIsUsedInstead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable + "=" + c.value);
-        Run run = run_host(c.variable, c.value);
+        HostRun run = run_host(c.variable, c.value);
         EXPECT_TRUE(run.status.exited && run.status.code == 0) << run.err;
         if (c.notice.empty()) {
             EXPECT_EQ(run.err.find(c.variable), std::string::npos) << run.err;
@@ -78,7 +78,7 @@ TEST(Settings, AnUnreadableValueIsReportedOnceWithWhatIsUsedInstead) {
 }
 
 TEST(Settings, ADsnThatDoesNotParseStopsStartUpNamingWhereItCameFrom) {
-    Run run = run_host("PELLORY_SENTRY_DSN", "https://missing-project@example.invalid");
+    HostRun run = run_host("PELLORY_SENTRY_DSN", "https://missing-project@example.invalid");
     EXPECT_FALSE(run.status.exited && run.status.code == 0);
     EXPECT_NE(run.err.find("invalid value for DSN (from the environment variable PELLORY_SENTRY_DSN)"),
               std::string::npos)
