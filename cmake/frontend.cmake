@@ -7,6 +7,26 @@ target_include_directories(asset_table_generator PRIVATE ${CMAKE_SOURCE_DIR}/src
 target_link_libraries(asset_table_generator PRIVATE PkgConfig::BROTLIENC OpenSSL::Crypto)
 pellory_warnings(asset_table_generator)
 
+# The front end's npm packages (esbuild, TypeScript), installed from the committed lock file when
+# they are missing or the lock file changed; the stamp is the one scripts/setup keeps.
+find_program(NPM_EXECUTABLE npm)
+set(frontend_modules_stamp ${CMAKE_SOURCE_DIR}/frontend/node_modules/.installed-lock.json)
+if(NOT NPM_EXECUTABLE AND NOT EXISTS ${frontend_modules_stamp})
+  message(FATAL_ERROR "The front end's npm packages are missing and npm was not found. Install "
+                      "node and npm (scripts/setup installs everything), then configure again.")
+endif()
+if(NPM_EXECUTABLE)
+  add_custom_command(
+    OUTPUT ${frontend_modules_stamp}
+    COMMAND ${NPM_EXECUTABLE} ci --no-audit --no-fund --loglevel=error
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/frontend/package-lock.json ${frontend_modules_stamp}
+    DEPENDS ${CMAKE_SOURCE_DIR}/frontend/package-lock.json
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend
+    COMMENT "Installing the front end's npm packages (npm ci in frontend/)"
+    VERBATIM)
+endif()
+add_custom_target(frontend_modules DEPENDS ${frontend_modules_stamp})
+
 file(GLOB_RECURSE frontend_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/*)
 list(FILTER frontend_sources EXCLUDE REGEX "/frontend/node_modules/")
 
@@ -17,7 +37,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PELLORY_FRONTEND_DIST}
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/frontend/build.mjs ${PELLORY_FRONTEND_DIST}
   COMMAND asset_table_generator ${PELLORY_FRONTEND_DIST} ${embedded_assets_source}
-  DEPENDS ${frontend_sources} asset_table_generator
+  DEPENDS ${frontend_sources} asset_table_generator frontend_modules ${frontend_modules_stamp}
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend
   COMMENT "Building the front end and its asset table"
   VERBATIM)
@@ -36,7 +56,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PELLORY_ACCEPTANCE_DIST}
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/frontend/build.mjs ${PELLORY_ACCEPTANCE_DIST} --acceptance
   COMMAND asset_table_generator ${PELLORY_ACCEPTANCE_DIST} ${PELLORY_ACCEPTANCE_ASSETS}
-  DEPENDS ${frontend_sources} asset_table_generator
+  DEPENDS ${frontend_sources} asset_table_generator frontend_modules ${frontend_modules_stamp}
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/frontend
   COMMENT "Building the front end with the acceptance app and its asset table"
   VERBATIM)

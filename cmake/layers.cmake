@@ -1,8 +1,12 @@
 # One library target per layer: every .cpp below the layer's folder belongs to it, so a new
 # file needs no edit here. A layer without sources yet is an interface target.
 
+# PELLORY_WERROR (scripts/test and the checking builds turn it on) keeps the tree free of them.
 function(pellory_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(PELLORY_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 function(pellory_layer name dir)
@@ -57,7 +61,8 @@ function(pellory_e2e_tests dir)
   endif()
   add_executable(test_e2e ${sources})
   target_link_libraries(test_e2e PRIVATE e2e_support GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(test_e2e PRIVATE PELLORY_HOST_BINARY="$<TARGET_FILE:pellory-host>")
+  target_compile_definitions(test_e2e PRIVATE PELLORY_HOST_BINARY="$<TARGET_FILE:pellory-host>"
+                                             PELLORY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(test_e2e pellory-host)
   pellory_warnings(test_e2e)
   gtest_discover_tests(test_e2e DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

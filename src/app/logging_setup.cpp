@@ -6,13 +6,29 @@
 #include "app/crash_reporting_hook.h"
 #include "app/log_filter.h"
 #include "app/text_layer.h"
+#include "support/setting_notice.h"
 #include "support/stderr_sink.h"
 
 namespace pellory_host {
 
+namespace {
+
+// "1" turns the text layer on; unset, empty or "0" leaves it off; anything else leaves it off
+// and says so.
+bool text_layer_wanted() {
+    const char* text = std::getenv("PELLORY_LOG_TEXT");
+    if (!text || !*text || std::strcmp(text, "0") == 0) return false;
+    if (std::strcmp(text, "1") == 0) return true;
+    support::report_unreadable_setting("PELLORY_LOG_TEXT", text, "1 (records as text on standard error) or 0",
+                                       "no records are written to standard error");
+    return false;
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<support::log::Layer>> default_layers() {
     std::vector<std::shared_ptr<support::log::Layer>> layers;
-    if (const char* text = std::getenv("PELLORY_LOG_TEXT"); text && std::strcmp(text, "1") == 0)
+    if (text_layer_wanted())
         layers.push_back(std::make_shared<logging_setup::TextLayer>(support::StderrSink::standard_error()));
     layers.push_back(crash_reporting_layer());
     return layers;

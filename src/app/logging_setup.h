@@ -16,7 +16,8 @@ inline constexpr const char* kLogTarget = "pellory_host";
 void setup_logging();
 
 // The layers setup_logging installs, in order: the text layer (only when PELLORY_LOG_TEXT is
-// "1"), then the crash-reporting layer.
+// "1"; any value but "1", "0" or empty is reported on standard error), then the crash-reporting
+// layer.
 std::vector<std::shared_ptr<support::log::Layer>> default_layers();
 
 }  // namespace pellory_host

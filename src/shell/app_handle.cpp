@@ -3,14 +3,8 @@
 #include "shell/app_core.h"
 #include "shell/builtin_commands.h"
 #include "shell/page_line.h"
-#include "support/log.h"
 
 namespace shell {
-namespace {
-
-constexpr const char* kTarget = "shell::app";
-
-}  // namespace
 
 StateMap& AppHandle::states() const { return core_->states; }
 

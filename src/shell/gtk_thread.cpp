@@ -23,7 +23,7 @@ class GtkThread {
 public:
     GtkThread() {
         started = true;
-        std::thread thread([this] {
+        std::thread thread([] {
             ::pthread_setname_np(::pthread_self(), "gtk");
             if (!gtk_init_check(nullptr, nullptr)) {
                 support::log::error(kTarget, "GTK cannot start; pages stay inert");

@@ -1,20 +1,42 @@
 #include "support/runtime.h"
 #include "support/thread_name.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "support/setting_notice.h"
 
 namespace support {
 
-unsigned Runtime::default_worker_count() {
-    if (const char* v = std::getenv("PELLORY_WORKER_THREADS")) {
-        try {
-            long n = std::stol(v);
-            if (n > 0 && n <= 1024) return static_cast<unsigned>(n);
-        } catch (...) {}
+namespace {
+
+constexpr unsigned kMaxWorkers = 1024;
+
+// Decimal digits only, 1 to kMaxWorkers: "3abc", " 3", "+3" and "0" are not counts.
+std::optional<unsigned> worker_count_from(std::string_view text) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    unsigned n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + static_cast<unsigned>(c - '0');
     }
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : n;
+    if (n == 0 || n > kMaxWorkers) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+unsigned Runtime::default_worker_count() {
+    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const char* v = std::getenv("PELLORY_WORKER_THREADS");
+    if (!v || !*v) return processors;
+    if (auto n = worker_count_from(v)) return *n;
+    report_unreadable_setting("PELLORY_WORKER_THREADS", v, "a whole number from 1 to 1024",
+                              "using " + std::to_string(processors) + ", one worker thread per processor");
+    return processors;
 }
 
 Runtime::Runtime(unsigned worker_threads) : guard_(asio::make_work_guard(context_)) {

@@ -18,7 +18,8 @@ inline bool cancelled(const asio::cancellation_state& cs) { return cs.cancelled(
 
 class Runtime {
 public:
-    // worker_threads 0: PELLORY_WORKER_THREADS if set to a positive number, else the processor count.
+    // worker_threads 0: PELLORY_WORKER_THREADS if set to a whole number from 1 to 1024, else the
+    // processor count (a value that is set but not such a number is reported on standard error).
     explicit Runtime(unsigned worker_threads = 0);
     ~Runtime();
     Runtime(const Runtime&) = delete;

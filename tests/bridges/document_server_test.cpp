@@ -268,10 +268,8 @@ TEST_P(DocumentServerTest, TheOldestConnectionWaitingInTheHandshakeMakesRoomForA
     EXPECT_TRUE(server->page_receives());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transports, DocumentServerTest, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls), [](const auto& info) {
-        return std::string(info.param == Kind::Tcp ? "Tcp" : info.param == Kind::OpenSsl ? "OpenSsl" : "Gnutls");
-    });
+INSTANTIATE_TEST_SUITE_P(Transports, DocumentServerTest, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
+                         [](const auto& info) { return std::string(test_client::test_name(info.param)); });
 
 TEST(DocumentServerListener, EndsWhenTheParentNeverSendsItsNonce) {
     auto logs = LogCapture::install();

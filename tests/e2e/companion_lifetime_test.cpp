@@ -78,7 +78,7 @@ TEST_P(DroppedClient, SeesItsConnectionEndWhenTheMainPageComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DroppedClient, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
-                         [](const auto& info) { return test_client::kind_test_name(info.param); });
+                         [](const auto& info) { return std::string(test_client::test_name(info.param)); });
 
 }  // namespace
 }  // namespace e2e

@@ -100,7 +100,9 @@ TEST(DesktopInput, PointerGoesToTheWindowUnderItAndKeysAreTaken) {
          }) {
         SCOPED_TRACE(kind + " " + fields.dump());
         json result = ok_result(c, kind, fields);
-        if (kind == "key") EXPECT_TRUE(result.contains("window")) << result.dump();
+        if (kind == "key") {
+            EXPECT_TRUE(result.contains("window")) << result.dump();
+        }
     }
 
     // Off every display the window has no monitor.

@@ -172,7 +172,7 @@ TEST_P(DocumentServerE2E, ACompanionPassesTheHandshakeAndTalksToThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, DocumentServerE2E, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
-                         [](const auto& info) { return test_client::kind_test_name(info.param); });
+                         [](const auto& info) { return std::string(test_client::test_name(info.param)); });
 
 TEST(DocumentServerE2E, RefusedFirstFramesCloseTheConnectionAndNeverReachThePage) {
     Host host(Kind::Tcp);

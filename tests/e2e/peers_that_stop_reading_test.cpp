@@ -210,7 +210,7 @@ TEST_P(ClientThatDoesNotRead, IsClosedWithinItsBound) {
 
 INSTANTIATE_TEST_SUITE_P(PeersThatStopReading, ClientThatDoesNotRead,
                          ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),
-                         [](const auto& info) { return test_client::kind_test_name(info.param); });
+                         [](const auto& info) { return std::string(test_client::test_name(info.param)); });
 
 TEST(PeersThatStopReading, ClientsAnnouncingLargeFramesTogetherAreReadOnlyWithinTheTotalCap) {
     Host host({"--transport", "tcp"}, false);

@@ -403,7 +403,7 @@ TEST_F(EventLoopDeathTest, QueueingFromAnotherThreadStopsTheProgram) {
         {
             std::thread worker([] {
                 std::deque<kesh::platform_impl::platform::EventWrapper> batch;
-                batch.push_back(StaticEvent{button(1)});
+                batch.emplace_back(std::in_place_type<StaticEvent>, StaticEvent{button(1)});
                 AppState::queue_events(std::move(batch));
             });
             worker.join();

@@ -36,7 +36,13 @@ const std::string& release() {
 SentryOptions options_from_environment(const EnvLookup& env) {
     SentryOptions options;
     options.release = release();
-    options.dsn = env("PELLORY_SENTRY_DSN").value_or(PELLORY_SENTRY_DSN_DEFAULT);
+    if (auto dsn = env("PELLORY_SENTRY_DSN")) {
+        options.dsn = *dsn;
+        options.dsn_source = "the environment variable PELLORY_SENTRY_DSN";
+    } else {
+        options.dsn = PELLORY_SENTRY_DSN_DEFAULT;
+        options.dsn_source = "the build setting PELLORY_SENTRY_DSN";
+    }
     auto http = first_of(env, "HTTP_PROXY", "http_proxy");
     auto https = first_of(env, "HTTPS_PROXY", "https_proxy");
     if (!https) https = http;

@@ -14,7 +14,8 @@ inline constexpr std::string_view kPackageName = "pellory-host";
 inline constexpr std::string_view kClientName = "pellory-host.crash-reporting/2.9.1";
 
 struct SentryOptions {
-    std::string dsn;  // empty: the client is disabled and sends nothing
+    std::string dsn;                             // empty: the client is disabled and sends nothing
+    std::string dsn_source = "the DSN setting";  // where dsn came from, for the fatal error of one that does not parse
     std::string release;
     std::string environment = "production";
     std::optional<std::string> http_proxy;

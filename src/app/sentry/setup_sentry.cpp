@@ -13,7 +13,8 @@ std::shared_ptr<Client> setup_sentry(SentryOptions options) {
     std::optional<Dsn> dsn;
     if (!options.dsn.empty()) {
         auto parsed = parse_dsn(options.dsn);
-        if (!parsed) support::fatal("invalid value for DSN");
+        // The value is not repeated: a DSN carries the project's key.
+        if (!parsed) support::fatal("invalid value for DSN (from " + options.dsn_source + ")");
         dsn = std::move(parsed.value());
     }
     auto client = std::make_shared<Client>(std::move(options), std::move(dsn));

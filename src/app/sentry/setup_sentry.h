@@ -9,7 +9,8 @@
 namespace pellory_host::sentry {
 
 // Configures and binds the client from the environment and the build settings. A DSN that does
-// not parse is a fatal error ("invalid value for DSN"); an empty one gives a disabled client.
+// not parse is a fatal error ("invalid value for DSN", with where the value came from); an empty
+// one gives a disabled client.
 std::shared_ptr<Client> setup_sentry();
 std::shared_ptr<Client> setup_sentry(SentryOptions options);
 

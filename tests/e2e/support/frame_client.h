@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,22 @@
 namespace test_client {
 
 enum class Kind { Tcp, OpenSsl, Gnutls };
+
+// The transport's name in parameterised tests: "Tcp", "OpenSsl", "Gnutls".
+inline const char* test_name(Kind kind) {
+    switch (kind) {
+        case Kind::Tcp:
+            return "Tcp";
+        case Kind::OpenSsl:
+            return "OpenSsl";
+        case Kind::Gnutls:
+            return "Gnutls";
+    }
+    return "Unknown";
+}
+
+// How GoogleTest prints a transport parameter ("GetParam() = OpenSsl").
+inline void PrintTo(Kind kind, std::ostream* os) { *os << test_name(kind); }
 
 inline const char* kind_name(Kind kind) {
     switch (kind) {
@@ -36,19 +53,6 @@ inline const char* kind_name(Kind kind) {
             return "portable-tls";
     }
     return "?";
-}
-
-// The transport's name in a parameterised test's name.
-inline std::string kind_test_name(Kind kind) {
-    switch (kind) {
-        case Kind::Tcp:
-            return "Tcp";
-        case Kind::OpenSsl:
-            return "OpenSsl";
-        case Kind::Gnutls:
-            return "Gnutls";
-    }
-    return "Unknown";
 }
 
 class FrameClient {

@@ -43,7 +43,7 @@ TEST_F(Displays, ScreenFramesAreFlippedAgainstTheMainDisplayAndChangesPostTheNot
     NSNotificationCenter::defaultCenter().addObserver(watcher.get(), objc::sel("screensChanged:"),
                                                       NSApplicationDidChangeScreenParametersNotification, nullptr);
     g_notes = 0;
-    macos::testing::DisplaySpec below{7, CGRectMake(-200, 900, 1920, 1080), 1, 9000, true, std::nullopt};
+    macos::testing::DisplaySpec below{7, CGRectMake(-200, 900, 1920, 1080), 1, 9000, true, std::nullopt, std::nullopt};
     macos::testing::add_display(below);
     EXPECT_EQ(g_notes, 1);
     std::uint32_t ids[4] = {};

@@ -66,6 +66,13 @@ const char* command_of(std::uint16_t code, NSUInteger flags) {
 
 bool is_arrow(std::uint16_t code) { return code >= 0x7B && code <= 0x7E; }
 
+// A press of the Space key, which types a pending dead key alone.
+NSEvent space_key() {
+    NSEvent event;
+    event.keyCode = 0x31;
+    return event;
+}
+
 // What the key types under the current layout with the session's dead-key state; empty when it
 // types nothing (or starts a dead key).
 std::u16string typed(const NSEvent& event, std::uint32_t& dead_key_state) {
@@ -119,7 +126,7 @@ struct InputMethodDriver {
             if (session.dead_key_state != 0) {
                 std::uint32_t pending = session.dead_key_state;
                 session.dead_key_state = 0;
-                std::u16string alone = typed(NSEvent{.keyCode = 0x31}, pending);  // the dead key with Space
+                std::u16string alone = typed(space_key(), pending);  // the dead key with Space
                 insert(alone);
             }
             command(cmd);
@@ -133,7 +140,7 @@ struct InputMethodDriver {
         std::u16string text = typed(event, session.dead_key_state);
         if (text.empty() && session.dead_key_state != 0) {
             std::uint32_t pending = session.dead_key_state;
-            set_marked(typed(NSEvent{.keyCode = 0x31}, pending));
+            set_marked(typed(space_key(), pending));
             return true;
         }
         if (text.empty()) return was_dead;
