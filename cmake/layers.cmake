@@ -9,8 +9,28 @@ function(pellory_warnings target)
   endif()
 endfunction()
 
+# Precompiled headers: the standard library and JSON headers that almost every file reads (with
+# GoogleTest for the test programs, asio for the layers that speak it) are parsed once per target
+# instead of once per file, which is most of what a small file costs to compile. With clang only:
+# gcc 12 forgets that a precompiled header was a system header and reports its own false
+# positives in the standard library's inlined code.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(pch_default ON)
+else()
+  set(pch_default OFF)
+endif()
+option(PELLORY_PCH "Precompile the headers most files include" ${pch_default})
+set(PELLORY_PCH_HEADERS
+    <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory> <mutex> <optional> <set>
+    <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector> <nlohmann/json.hpp>)
+function(pellory_pch target)
+  if(PELLORY_PCH)
+    target_precompile_headers(${target} PRIVATE ${PELLORY_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 function(pellory_layer name dir)
-  cmake_parse_arguments(L "" "" "PUBLIC" ${ARGN})
+  cmake_parse_arguments(L "" "" "PUBLIC;PCH" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/src/main\\.cpp$")
   # A web_process folder holds a module of the web engine's processes, built on its own.
@@ -20,6 +40,7 @@ function(pellory_layer name dir)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${L_PUBLIC})
     pellory_warnings(${name})
+    pellory_pch(${name} ${L_PCH})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
@@ -40,6 +61,7 @@ function(pellory_layer_tests layer dir)
   target_compile_definitions(${target} PRIVATE PELLORY_HOST_BINARY="$<TARGET_FILE:pellory-host>"
                                                PELLORY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   pellory_warnings(${target})
+  pellory_pch(${target} <gtest/gtest.h> ${ARGN})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
@@ -53,6 +75,7 @@ function(pellory_e2e_tests dir)
   target_link_libraries(e2e_support PUBLIC support OpenSSL::SSL OpenSSL::Crypto PkgConfig::GNUTLS)
   target_compile_definitions(e2e_support PRIVATE PELLORY_HOST_BINARY="$<TARGET_FILE:pellory-host>")
   pellory_warnings(e2e_support)
+  pellory_pch(e2e_support)
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/support/[^/]*\\.cpp$")
@@ -65,5 +88,6 @@ function(pellory_e2e_tests dir)
                                              PELLORY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(test_e2e pellory-host)
   pellory_warnings(test_e2e)
+  pellory_pch(test_e2e <gtest/gtest.h>)
   gtest_discover_tests(test_e2e DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

@@ -14,9 +14,9 @@ std::string instant(Instant t) {
 
 std::string boolean(bool b) { return b ? "true" : "false"; }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-std::string opt_text(const std::optional<std::string_view>& s) { return s ? "Some(" + quoted(*s) + ")" : "None"; }
+std::string opt_text(const std::optional<std::string_view>& s) { return s ? "Some(" + in_quotes(*s) + ")" : "None"; }
 
 std::string state(ElementState s) { return s == ElementState::Pressed ? "Pressed" : "Released"; }
 
@@ -105,10 +105,10 @@ std::string debug_string(const WindowEventKind& event) {
         std::string operator()(const Moved& e) const { return "Moved(" + dpi::debug_string(e.position) + ")"; }
         std::string operator()(const CloseRequested&) const { return "CloseRequested"; }
         std::string operator()(const Destroyed&) const { return "Destroyed"; }
-        std::string operator()(const DroppedFile& e) const { return "DroppedFile(" + quoted(e.path) + ")"; }
-        std::string operator()(const HoveredFile& e) const { return "HoveredFile(" + quoted(e.path) + ")"; }
+        std::string operator()(const DroppedFile& e) const { return "DroppedFile(" + in_quotes(e.path) + ")"; }
+        std::string operator()(const HoveredFile& e) const { return "HoveredFile(" + in_quotes(e.path) + ")"; }
         std::string operator()(const HoveredFileCancelled&) const { return "HoveredFileCancelled"; }
-        std::string operator()(const ReceivedImeText& e) const { return "ReceivedImeText(" + quoted(e.text) + ")"; }
+        std::string operator()(const ReceivedImeText& e) const { return "ReceivedImeText(" + in_quotes(e.text) + ")"; }
         std::string operator()(const Focused& e) const { return "Focused(" + boolean(e.focused) + ")"; }
         std::string operator()(const KeyboardInput& e) const {
             return "KeyboardInput { device_id: " + std::string(kDevice) + ", event: " + debug_string(e.event) +
@@ -206,7 +206,7 @@ std::string debug_string(const InternalEvent& event) {
         std::string operator()(const LoopDestroyed&) const { return "LoopDestroyed"; }
         std::string operator()(const Opened& e) const {
             std::string text = "Opened { urls: [";
-            for (size_t i = 0; i < e.urls.size(); ++i) text += (i ? ", " : "") + quoted(e.urls[i].as_str());
+            for (size_t i = 0; i < e.urls.size(); ++i) text += (i ? ", " : "") + in_quotes(e.urls[i].as_str());
             return text + "] }";
         }
         std::string operator()(const Reopen& e) const {
