@@ -15,7 +15,7 @@
 // together, and the time from the host's start to its first handshake answered.
 // Figures are noisy on a shared machine: run it a few times.
 //
-// Usage: bench_relay [seconds per throughput case, default 3] [engine|load|idle|big: only that part]
+// Usage: bench_relay [seconds per throughput case, default 3] [engine|played|load|idle|big: only that part]
 //                    [runs of the engine comparison, default 3]
 
 #include <openssl/evp.h>
@@ -517,28 +517,38 @@ struct EngineGoals {
     bool one_client = true, hundred = true, host_cpu = true, played_cpu = true, big = true, start = true;
 };
 
-EngineGoals compare_with_engine(double seconds, int runs, const EchoProcess& echo) {
+// The comparison, with the engine or (`played` part) only the played page beside the echo: the
+// played page's host costs and large frames alone, as a profiler would watch them.
+EngineGoals compare_with_engine(double seconds, int runs, const EchoProcess& echo, bool with_engine) {
     EngineGoals goals;
-    const auto& display = e2e::virtual_display();
-    if (!display.name) {
-        std::printf("engine: no virtual display (%s); not run\n\n", display.reason.c_str());
+    const auto* display = with_engine ? &e2e::virtual_display() : nullptr;
+    if (display && !display->name) {
+        std::printf("engine: no virtual display (%s); not run\n\n", display->reason.c_str());
         return EngineGoals{false, false, false, false, false, false};
     }
-    EngineHost engine(*display.name);
+    std::unique_ptr<EngineHost> engine;
+    if (with_engine) engine = std::make_unique<EngineHost>(*display->name);
     Host played(Kind::OpenSsl);
-    const std::vector<Peer> peers = {{"engine", engine.port(), Hello::front_end, engine.pid()},
-                                     {"played", played.port(), Hello::played, played.pid()},
-                                     {"echo", echo.ports.tls, Hello::none, echo.pid}};
+    std::vector<Peer> peers;
+    if (engine) peers.push_back({"engine", engine->port(), Hello::front_end, engine->pid()});
+    peers.push_back({"played", played.port(), Hello::played, played.pid()});
+    peers.push_back({"echo", echo.ports.tls, Hello::none, echo.pid});
+    // Where each peer's figures are: the engine's (when run) first, the echo's last.
+    const size_t played_i = engine ? 1 : 0;
+    const size_t echo_i = peers.size() - 1;
     std::printf(
         "# engine: the built host with its real front end in WebKitGTK under Xvfb; played: the host with a\n"
         "# played page on the page channel; echo: an echo server with the same framing. TLS, `echo` action,\n"
-        "# ~1 KiB requests; medians of %d alternating runs of %.1f s\n\n",
-        runs, seconds);
-    std::printf("start: exec -> first handshake answered: %.2f s\n\n", engine.startup_seconds());
-    goals.start = engine.startup_seconds() <= 1.0;
+        "# ~1 KiB requests; medians of %d alternating runs of %.1f s%s\n\n",
+        runs, seconds, engine ? "" : " (the engine not run)");
+    if (engine) {
+        std::printf("start: exec -> first handshake answered: %.2f s\n\n", engine->startup_seconds());
+        goals.start = engine->startup_seconds() <= 1.0;
+    }
 
-    std::printf("tls clients | %26s | %26s | %26s | %s\n", "engine rt/s  p50 ms  p99 ms", "played rt/s  p50 ms  p99 ms",
-                "echo rt/s  p50 ms  p99 ms", "engine/echo played/echo engine/played");
+    std::printf("tls clients |");
+    for (const auto& peer : peers) std::printf(" %8s rt/s  p50 ms  p99 ms |", peer.name);
+    std::printf(engine ? " engine/echo played/echo engine/played\n" : " played/echo\n");
     std::map<std::string, std::vector<std::string>> cost_lines;
     for (int clients : {1, 100}) {
         std::vector<std::vector<double>> rate(peers.size()), p50(peers.size()), p99(peers.size());
@@ -565,9 +575,14 @@ EngineGoals compare_with_engine(double seconds, int runs, const EchoProcess& ech
         for (size_t i = 0; i < peers.size(); ++i) r[i] = median(rate[i]);
         std::printf("%11d |", clients);
         for (size_t i = 0; i < peers.size(); ++i)
-            std::printf(" %11.0f %7.2f %7.2f |", r[i], median(p50[i]), median(p99[i]));
-        std::printf(" %11.3f %11.3f %13.3f%s\n", r[0] / std::max(1.0, r[2]), r[1] / std::max(1.0, r[2]),
-                    r[0] / std::max(1.0, r[1]), complete ? "" : "  (a client failed)");
+            std::printf(" %13.0f %7.2f %7.2f |", r[i], median(p50[i]), median(p99[i]));
+        if (engine) {
+            std::printf(" %11.3f %11.3f %13.3f", r[0] / std::max(1.0, r[echo_i]),
+                        r[played_i] / std::max(1.0, r[echo_i]), r[0] / std::max(1.0, r[played_i]));
+        } else {
+            std::printf(" %11.3f", r[played_i] / std::max(1.0, r[echo_i]));
+        }
+        std::printf("%s\n", complete ? "" : "  (a client failed)");
         for (size_t i = 0; i < peers.size(); ++i) {
             std::string line;
             char cell[96];
@@ -580,20 +595,21 @@ EngineGoals compare_with_engine(double seconds, int runs, const EchoProcess& ech
             cost_lines[peers[i].name].push_back(std::to_string(clients) + " client" + (clients == 1 ? ":  " : "s:") +
                                                 line);
         }
-        if (clients == 1) goals.one_client = median(p50[0]) <= 1.0 && r[0] >= 1000;
-        if (clients == 100) goals.hundred = r[0] >= 3000 && median(p99[0]) <= 100;
-        const double engine_host = median(cpu_us[0]["host"]);
-        const double played_host = median(cpu_us[1]["host"]);
-        goals.host_cpu = goals.host_cpu && engine_host <= 250;
-        goals.played_cpu = goals.played_cpu && played_host <= 100;
+        if (engine) {
+            if (clients == 1) goals.one_client = median(p50[0]) <= 1.0 && r[0] >= 1000;
+            if (clients == 100) goals.hundred = r[0] >= 3000 && median(p99[0]) <= 100;
+            goals.host_cpu = goals.host_cpu && median(cpu_us[0]["host"]) <= 250;
+        }
+        goals.played_cpu = goals.played_cpu && median(cpu_us[played_i]["host"]) <= 100;
     }
     std::printf("\nCPU and context switches per round trip, by process (cs: context switches)\n");
     for (const auto& peer : peers)
         for (const auto& line : cost_lines[peer.name]) std::printf("%-7s %s\n", peer.name, line.c_str());
 
     constexpr size_t kBig = 32;
-    std::printf("\nbig %2zu MiB tls | %28s | %28s | %28s\n", kBig, "engine s  peak MiB  peak/frame",
-                "played s  peak MiB  peak/frame", "echo s  peak MiB  peak/frame");
+    std::printf("\nbig %2zu MiB tls |", kBig);
+    for (const auto& peer : peers) std::printf(" %8s s  peak MiB  peak/frame |", peer.name);
+    std::printf("\n");
     std::vector<std::vector<double>> big_s(peers.size()), big_peak(peers.size());
     bool big_ok = true;
     for (int run = 0; run < runs; ++run) {
@@ -607,10 +623,10 @@ EngineGoals compare_with_engine(double seconds, int runs, const EchoProcess& ech
     }
     std::printf("%15s |", "");
     for (size_t i = 0; i < peers.size(); ++i)
-        std::printf(" %8.3f %9.1f %11.2f |", median(big_s[i]), median(big_peak[i]),
+        std::printf(" %10.3f %9.1f %11.2f |", median(big_s[i]), median(big_peak[i]),
                     median(big_peak[i]) / static_cast<double>(kBig));
     std::printf("%s\n\n", big_ok ? "" : "  (failed)");
-    goals.big = big_ok && median(big_s[0]) <= 2.0 && median(big_peak[0]) <= 6.0 * kBig;
+    if (engine) goals.big = big_ok && median(big_s[0]) <= 2.0 && median(big_peak[0]) <= 6.0 * kBig;
     return goals;
 }
 
@@ -642,7 +658,13 @@ int main(int argc, char** argv) {
     }
 
     EngineGoals engine_goals;
-    if (runs("engine")) engine_goals = compare_with_engine(seconds, repeats, echo);
+    if (runs("engine")) engine_goals = compare_with_engine(seconds, repeats, echo, true);
+    if (only == "played") {
+        engine_goals = compare_with_engine(seconds, repeats, echo, false);
+        std::printf("goals (played): played page's host CPU <= 100 us/rt: %s\n",
+                    verdict(true, engine_goals.played_cpu));
+        return 0;
+    }
     if (only == "engine") {
         std::printf(
             "goals (engine): 1 client p50 <= 1 ms and >= 1000 rt/s: %s; 100 clients >= 3000 rt/s and p99 <= 100 ms: "

@@ -68,9 +68,11 @@ void PageLink::start(OnLine on_line) {
 void PageLink::read_loop(OnLine on_line) {
     support::GrowBuffer buffer;
     size_t scanned = 0;  // bytes at the buffer's start already known to hold no line end
-    // Whether the page's last line came within the brief wait: only then is the next one waited
-    // for briefly, so a page slower than that costs no busy waiting.
-    bool quick = false;
+    // How many of the page's last reads in a row came within the brief wait: only after two is the
+    // next one waited for briefly. A page that sends its lines in pairs (a call, then an event a
+    // moment later) and then waits for the host costs no busy waiting after each pair, nor does
+    // a page slower than the wait.
+    int quick_run = 0;
     for (;;) {
         auto room = buffer.room(kReadChunk);
         if (room.empty()) {
@@ -82,11 +84,11 @@ void PageLink::read_loop(OnLine on_line) {
         // waking up again costs more than the wait.
         const auto waited_from = std::chrono::steady_clock::now();
         ssize_t n = ::recv(fd_, room.data(), room.size(), MSG_DONTWAIT);
-        while (quick && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+        while (quick_run >= 2 && n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
                std::chrono::steady_clock::now() - waited_from < kBriefWait)
             n = ::recv(fd_, room.data(), room.size(), MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) n = ::read(fd_, room.data(), room.size());
-        quick = std::chrono::steady_clock::now() - waited_from < kBriefWait;
+        quick_run = std::chrono::steady_clock::now() - waited_from < kBriefWait ? std::min(quick_run + 1, 2) : 0;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         buffer.grew(static_cast<size_t>(n));

@@ -283,18 +283,23 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
         webkit_user_script_unref(script);
     }
 
-    view->webview = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", view->context, "user-content-manager", content, nullptr));
+    // The settings go in with the view, before it prepares to draw.
+    WebKitSettings* settings = webkit_settings_new();
+    if (view->window.devtools) webkit_settings_set_enable_developer_extras(settings, TRUE);
+    // Going back loads a document again instead of showing the one kept: every document the view
+    // shows is a new one, and gets a bridge of its own.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    // An offscreen window shows nothing on a screen: the page is drawn without the GPU, which
+    // spares the engine setting up GL before the view can load anything.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    view->webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", view->context,
+                                                 "user-content-manager", content, "settings", settings, nullptr));
+    g_object_unref(settings);
     g_object_unref(content);
     g_signal_connect_data(
         view->webview, "user-message-received", G_CALLBACK(on_user_message), new std::weak_ptr<View>(view),
         [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<View>*>(data); }, GConnectFlags(0));
     set_owner(view->webview, ViewOwner{view->app, view->label});
-    WebKitSettings* settings = webkit_web_view_get_settings(view->webview);
-    if (view->window.devtools) webkit_settings_set_enable_developer_extras(settings, TRUE);
-    // Going back loads a document again instead of showing the one kept: every document the view
-    // shows is a new one, and gets a bridge of its own.
-    webkit_settings_set_enable_page_cache(settings, FALSE);
     if (view->window.transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view->webview, &clear);
@@ -432,6 +437,9 @@ public:
 
 std::shared_ptr<PageHost> page_host() {
     register_devtools_console();
+    // GTK starts on its thread now, while the rest of the application is set up: the first web
+    // view need not wait for it.
+    post_to_gtk([] {});
     return std::make_shared<EngineHost>();
 }
 
