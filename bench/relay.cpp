@@ -632,6 +632,15 @@ EngineGoals compare_with_engine(double seconds, int runs, const EchoProcess& ech
 
 const char* verdict(bool ran, bool met) { return !ran ? "not run" : met ? "met" : "NOT met"; }
 
+void print_engine_goals(const EngineGoals& goals) {
+    std::printf(
+        "goals (engine): 1 client p50 <= 1 ms and >= 1000 rt/s: %s; 100 clients >= 3000 rt/s and p99 <= 100 ms: "
+        "%s; host CPU <= 250 us/rt: %s; played page's host CPU <= 100 us/rt: %s; 32 MiB <= 2 s and peak <= 6x "
+        "frame: %s; start <= 1 s: %s\n",
+        verdict(true, goals.one_client), verdict(true, goals.hundred), verdict(true, goals.host_cpu),
+        verdict(true, goals.played_cpu), verdict(true, goals.big), verdict(true, goals.start));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -666,13 +675,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (only == "engine") {
-        std::printf(
-            "goals (engine): 1 client p50 <= 1 ms and >= 1000 rt/s: %s; 100 clients >= 3000 rt/s and p99 <= 100 ms: "
-            "%s; host CPU <= 250 us/rt: %s; played page's host CPU <= 100 us/rt: %s; 32 MiB <= 2 s and peak <= 6x "
-            "frame: %s; start <= 1 s: %s\n",
-            verdict(true, engine_goals.one_client), verdict(true, engine_goals.hundred),
-            verdict(true, engine_goals.host_cpu), verdict(true, engine_goals.played_cpu),
-            verdict(true, engine_goals.big), verdict(true, engine_goals.start));
+        print_engine_goals(engine_goals);
         return 0;
     }
 
@@ -745,13 +748,6 @@ int main(int argc, char** argv) {
         "32 MiB within 3x echo time and < 3x frame peak: %s; idle TLS connection < 32 KiB: %s\n",
         verdict(runs("load"), one_client_goal), verdict(runs("load"), hundred_goal), verdict(runs("big"), big_goal),
         verdict(runs("idle"), idle_goal));
-    if (runs("engine"))
-        std::printf(
-            "goals (engine): 1 client p50 <= 1 ms and >= 1000 rt/s: %s; 100 clients >= 3000 rt/s and p99 <= 100 ms: "
-            "%s; host CPU <= 250 us/rt: %s; played page's host CPU <= 100 us/rt: %s; 32 MiB <= 2 s and peak <= 6x "
-            "frame: %s; start <= 1 s: %s\n",
-            verdict(true, engine_goals.one_client), verdict(true, engine_goals.hundred),
-            verdict(true, engine_goals.host_cpu), verdict(true, engine_goals.played_cpu),
-            verdict(true, engine_goals.big), verdict(true, engine_goals.start));
+    if (runs("engine")) print_engine_goals(engine_goals);
     return 0;
 }
