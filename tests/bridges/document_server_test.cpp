@@ -113,8 +113,10 @@ TEST_P(DocumentServerTest, AnnouncesItselfThenServesAfterTheParentsNonce) {
         EXPECT_EQ(client->protocol(), tls12 ? "TLSv1.2" : "TLSv1.3");
         auto der = client->peer_certificate_der();
         EXPECT_EQ(certificate::calculate_thumbprint(std::vector<uint8_t>(der.begin(), der.end())), *thumbprint);
-        ASSERT_TRUE(client->send_frame(test_client::handshake_request("t", kParentNonce)));
-        EXPECT_TRUE(server->page_receives());
+        // An id of its own: the first client's request may still be awaited when the second
+        // one's arrives, and a request id that another connection awaits is not forwarded.
+        ASSERT_TRUE(client->send_frame(test_client::handshake_request(tls12 ? "t12" : "t13", kParentNonce)));
+        EXPECT_TRUE(server->page_receives()) << "tls12=" << tls12;
     }
     auto counted = server->counters.all();
     ASSERT_GE(counted.size(), 2u);

@@ -53,7 +53,8 @@ public:
     std::optional<std::string> wait_record(const std::string& type) {
         std::unique_lock lock(mutex_);
         std::optional<std::string> found;
-        cv_.wait_for(lock, std::chrono::seconds(5), [&] {
+        // Hang guards, not deadlines: a loaded machine can take seconds to make a certificate.
+        cv_.wait_for(lock, std::chrono::seconds(30), [&] {
             for (auto& [t, v] : records_)
                 if (t == type) found = v;
             return found.has_value();
@@ -73,7 +74,7 @@ public:
     void close_parent_nonce() { parent_nonce_ = {}; }
     void page_sends(std::string text) { ASSERT_TRUE(page_.send(std::move(text)).sent()); }
     std::optional<std::string> page_receives() {
-        auto text = client_texts_.recv_blocking(std::chrono::seconds(5));
+        auto text = client_texts_.recv_blocking(std::chrono::seconds(30));
         if (text && backlog_) backlog_->taken();
         return text;
     }

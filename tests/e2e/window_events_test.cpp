@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -164,19 +161,17 @@ TEST(WindowEvents, AnEventForOneWindowReachesItsListenersAndThoseWithoutATarget)
     EXPECT_EQ(made["collectionBehavior"].get<int>() & 1, 1) << made.dump();
     EXPECT_EQ(made["acceptsFirstMouse"], true) << made.dump();
     // The main window starts empty: what takes a click is read once it has a size. The answer to
-    // set_size comes before the main thread has applied it, so the size is waited for.
+    // set_size comes before the main thread has applied it; the resize event comes once the
+    // window and its web view have their new size.
+    WindowHost::listen(main, "window:resized", "main");
     WindowHost::ok(main, "plugin:window|set_size", {{"value", {{"Logical", {{"width", 200}, {"height", 100}}}}}});
+    ASSERT_TRUE(main.read_event("window:resized"));
     json plain = h.window("main");
-    for (int tries = 0; tries < 100 && plain["frame"]["width"] != 200; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        plain = h.window("main");
-    }
     EXPECT_EQ(plain["excludedFromWindowsMenu"], false);
     EXPECT_EQ(plain["acceptsFirstMouse"], false) << plain.dump();
 
     // main hears "probe" only for itself; w-1 for any target.
     WindowHost::listen(main, "probe", "main");
-    WindowHost::listen(main, "window:resized", "main");
     WindowHost::listen(*other, "probe", nullptr);
     WindowHost::ok(main, "plugin:event|emit_to", {{"target", "w-1"}, {"event", "probe"}, {"payload", 1}});
     WindowHost::ok(main, "plugin:event|emit_to", {{"target", "main"}, {"event", "probe"}, {"payload", 2}});
