@@ -259,6 +259,18 @@ private:
     std::thread thread_;
 };
 
+// Reads a started host's records up to its port, hands it the parent's nonce and reads the
+// records that follow it; the port.
+uint16_t take_start_records(e2e::HostProcess& process, Kind transport) {
+    auto port = process.read_stdout_line(20000ms);
+    if (!port) throw std::runtime_error("the host announced no port");
+    process.read_stdout_line(20000ms);  // "Listening on ..."
+    process.read_stdout_line(20000ms);  // its nonce
+    process.write_stdin(R"({"type":"nonce","value":")" + kParentNonce + "\"}\n");
+    if (transport != Kind::Tcp) process.read_stdout_line(20000ms);  // the thumbprint
+    return static_cast<uint16_t>(std::stoi(Json::parse(*port)["value"].get<std::string>()));
+}
+
 class Host {
 public:
     explicit Host(Kind transport) {
@@ -270,13 +282,7 @@ public:
         options.args = {"--transport", test_client::kind_name(transport)};
         options.env = {{"PELLORY_PAGE_CHANNEL", channel_.path()}};
         process_ = std::make_unique<e2e::HostProcess>(options);
-        auto port = process_->read_stdout_line(20000ms);
-        if (!port) throw std::runtime_error("the host announced no port");
-        port_ = static_cast<uint16_t>(std::stoi(Json::parse(*port)["value"].get<std::string>()));
-        process_->read_stdout_line(20000ms);  // "Listening on ..."
-        process_->read_stdout_line(20000ms);  // its nonce
-        process_->write_stdin(R"({"type":"nonce","value":")" + kParentNonce + "\"}\n");
-        if (transport != Kind::Tcp) process_->read_stdout_line(20000ms);  // the thumbprint
+        port_ = take_start_records(*process_, transport);
         auto main = channel_.accept_label("main", 20000ms);
         if (!main) throw std::runtime_error("the main page never connected");
         main->read_load();
@@ -363,13 +369,7 @@ public:
         options.env = {{"DISPLAY", display}};
         const auto start = Clock::now();
         process_ = std::make_unique<e2e::HostProcess>(options);
-        auto port = process_->read_stdout_line(20000ms);
-        if (!port) throw std::runtime_error("the host announced no port");
-        port_ = static_cast<uint16_t>(std::stoi(Json::parse(*port)["value"].get<std::string>()));
-        process_->read_stdout_line(20000ms);  // "Listening on ..."
-        process_->read_stdout_line(20000ms);  // its nonce
-        process_->write_stdin(R"({"type":"nonce","value":")" + kParentNonce + "\"}\n");
-        process_->read_stdout_line(20000ms);  // the thumbprint
+        port_ = take_start_records(*process_, Kind::OpenSsl);
         drain_ = std::make_unique<StdoutDrain>(*process_);
         if (!open_client(Kind::OpenSsl, port_, Hello::front_end, "first"))
             throw std::runtime_error("the front end never answered a handshake");
