@@ -2,19 +2,30 @@
 
 namespace shell {
 
+namespace {
+
+// A waiting reader goes on once the pending work has come down to this: it then reads a batch of
+// lines before it waits again, rather than one line per piece of work done.
+constexpr size_t kResumeBelow = PageWork::kMaxPendingCost / 2;
+
+}  // namespace
+
 struct PageWork::Pending::State {
     mutable std::mutex mutex;
     mutable std::condition_variable room;
     size_t pending = 0;
+    int waiting = 0;  // readers waiting for room
     bool stopped = false;
 };
 
 PageWork::Pending::~Pending() {
+    bool wake = false;
     {
         std::lock_guard lock(state_->mutex);
         state_->pending -= cost_;
+        wake = state_->waiting > 0 && state_->pending < kResumeBelow;
     }
-    state_->room.notify_all();
+    if (wake) state_->room.notify_all();
 }
 
 bool PageWork::Pending::skipped() const {
@@ -34,7 +45,10 @@ std::shared_ptr<const PageWork::Pending> PageWork::hold(size_t cost) {
 
 void PageWork::wait_for_room(const std::atomic<bool>& give_up) const {
     std::unique_lock lock(state_->mutex);
-    state_->room.wait(lock, [&] { return state_->pending < kMaxPendingCost || state_->stopped || give_up; });
+    if (state_->pending < kMaxPendingCost) return;
+    ++state_->waiting;
+    state_->room.wait(lock, [&] { return state_->pending < kResumeBelow || state_->stopped || give_up; });
+    --state_->waiting;
 }
 
 void PageWork::wake() const {
