@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -29,14 +30,20 @@ void flood(e2e::PageConnection& page, const std::atomic<bool>& stop) {
 
 double mib(std::optional<size_t> v) { return static_cast<double>(v.value_or(0)); }
 
+// The host with its main page played, and its resident size once the page has been answered.
+struct PlayedHost {
+    e2e::PageChannel channel;
+    e2e::HostProcess host{e2e::page_host_options(channel, {"--transport", "tcp"})};
+    std::unique_ptr<e2e::PageConnection> page = channel.accept_label("main", 10000ms);
+    bool ready = page && page->read_load() && page->call("get_platform_type");
+    double idle = mib(e2e::resident_mib(host.pid()));
+};
+
 void BM_CallFloodReadingAnswers(benchmark::State& state) {
     for (auto _ : state) {
-        e2e::PageChannel channel;
-        e2e::HostProcess host(e2e::page_host_options(channel, {"--transport", "tcp"}));
-        auto page = channel.accept_label("main", 10000ms);
-        if (!page || !page->read_load() || !page->call("get_platform_type"))
-            return state.SkipWithError("the main page never connected");
-        const double idle = mib(e2e::resident_mib(host.pid()));
+        PlayedHost played;
+        if (!played.ready) return state.SkipWithError("the main page never connected");
+        auto& [channel, host, page, ready, idle] = played;
         std::atomic<bool> stop{false};
         std::atomic<int64_t> answers{0};
         std::thread reader([&] {
@@ -63,12 +70,9 @@ void BM_CallFloodReadingAnswers(benchmark::State& state) {
 
 void BM_CallFloodNeverReading(benchmark::State& state) {
     for (auto _ : state) {
-        e2e::PageChannel channel;
-        e2e::HostProcess host(e2e::page_host_options(channel, {"--transport", "tcp"}));
-        auto page = channel.accept_label("main", 10000ms);
-        if (!page || !page->read_load() || !page->call("get_platform_type"))
-            return state.SkipWithError("the main page never connected");
-        const double idle = mib(e2e::resident_mib(host.pid()));
+        PlayedHost played;
+        if (!played.ready) return state.SkipWithError("the main page never connected");
+        auto& [channel, host, page, ready, idle] = played;
         std::atomic<bool> stop{false};
         const auto started = Clock::now();
         std::thread writer([&] { flood(*page, stop); });  // ends when the host drops the page
