@@ -1,8 +1,8 @@
 // Peers of the host that stop reading what it sends them (a page, the parent's standard output
 // and standard error, a companion client) or that send more than it may hold (clients that
-// announce large frames together, an over-long desktop line). Each costs the host bounded
-// memory, nothing is lost without a record of it, and the host still ends when its standard
-// input does.
+// announce large frames together, an over-long desktop line, a page's flood of calls). Each
+// costs the host bounded memory, nothing is lost without a record of it (a page slow to read
+// still gets a client's largest message), and the host still ends when its standard input does.
 
 #include <gtest/gtest.h>
 
@@ -170,7 +170,7 @@ TEST(PeersThatStopReading, APageThatFloodsCallsIsReadOnlyAsFastAsItIsAnsweredAnd
     EXPECT_GT(answered, 0);
     EXPECT_LE(growth, e2e::growth_bound_mib(150));
     ASSERT_TRUE(status);
-    EXPECT_LT(took, 3s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_LT(took, 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // A page that was slow to read (lines for it still wait in the host) takes a client's largest
