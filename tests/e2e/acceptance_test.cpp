@@ -227,21 +227,26 @@ TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     ASSERT_TRUE(key);
     EXPECT_EQ((*key)["key"], "x") << "Command-R reached the app: " << *key;
 
-    // Hidden and shown again; then sized to its content (320 × 180 CSS pixels).
+    // Hidden and shown again; then sized to its content (320 × 180 CSS pixels). The page's device
+    // pixel ratio is its window's scale (2 on the main display), so the window ends 320 × 180
+    // points, as large as its content.
     ASSERT_NO_FATAL_FAILURE(h.key(kKeyH, kCommand | kShift));
     auto hidden = h.report("hidden");
     ASSERT_TRUE(hidden);
     EXPECT_EQ((*hidden)["dataset"]["visible"], "false");
     ASSERT_TRUE(h.report("shown"));
     EXPECT_EQ(h.window_when([](const Json& w) { return w["visible"] == true; })["visible"], true);
-    ASSERT_NO_FATAL_FAILURE(h.key(kKeyF, kCommand | kShift));
-    auto fitting = h.report("fitting");
-    ASSERT_TRUE(fitting);
-    const double ratio = (*fitting)["devicePixelRatio"].get<double>();
-    const Json fitted = {{"width", 320 * ratio}, {"height", 180 * ratio}};
-    ASSERT_TRUE(h.adapter_report("windowRectUpdated", [&](const Json& r) { return r["size"] == fitted; }));
-    EXPECT_EQ(h.window_when([&](const Json& w) { return w["frame"]["width"] == 160 * ratio; })["frame"]["height"],
-              90 * ratio);
+    auto fit = [&](double scale, const Json& physical) {
+        ASSERT_NO_FATAL_FAILURE(h.key(kKeyF, kCommand | kShift));
+        auto fitting = h.report("fitting");
+        ASSERT_TRUE(fitting);
+        EXPECT_EQ((*fitting)["devicePixelRatio"], scale);
+        EXPECT_TRUE(h.adapter_report("windowRectUpdated", [&](const Json& r) { return r["size"] == physical; }));
+        Json w = h.window_when([](const Json& w) { return w["frame"]["width"] == 320; });
+        EXPECT_EQ(w["frame"]["width"], 320) << w;
+        EXPECT_EQ(w["frame"]["height"], 180) << w;
+    };
+    ASSERT_NO_FATAL_FAILURE(fit(2, {{"width", 640}, {"height", 360}}));
 
     // A display of another size to the right of the main one: the pointer's monitor changes, the
     // app moves its window there and learns its screen bounds; then the display's scale changes.
@@ -256,6 +261,9 @@ TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     ASSERT_TRUE(h.adapter_report("screenBoundsUpdated", [&](const Json& r) { return r["bounds"] == second; }));
     Json moved = h.window_when([](const Json& w) { return w["frame"]["x"] == 1440 + 40; });
     EXPECT_EQ(moved["frame"], frame(1480, kMainHeight - 40 - 300, 400, 300));
+    // On that scale-1 display the page's pixels are the display's: fitted, the window is again
+    // as large as its content.
+    ASSERT_NO_FATAL_FAILURE(fit(1, {{"width", 320}, {"height", 180}}));
 
     ASSERT_NO_FATAL_FAILURE(h.call_ok("display", {{"action", "scale"}, {"display", 2}, {"scale", 2}}));
     const Json doubled = {{"x", 2880}, {"y", 0}, {"width", 3840}, {"height", 2160}};
@@ -266,6 +274,8 @@ TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     EXPECT_EQ((*rescaled)["monitor"]["bounds"], doubled);
     EXPECT_TRUE(h.adapter_report("screenBoundsUpdated", [&](const Json& r) { return r["bounds"] == doubled; }))
         << h.seen();
+    // The page follows its window's new scale.
+    ASSERT_NO_FATAL_FAILURE(fit(2, {{"width", 640}, {"height", 360}}));
 
     // The display changes told the app where the Dock is ("bottom", its default); the Dock
     // moves to the left edge.
