@@ -37,8 +37,8 @@ struct AcceptanceHost : FrontEndHost {
 
     // Starts the host with the background realm in `mode`, asks for the assistant and waits for
     // the app's "ready".
-    void open(const std::string& display, const std::string& mode) {
-        ASSERT_NO_FATAL_FAILURE(start(display, mode, {}, PELLORY_ACCEPTANCE_BINARY));
+    void open(const std::string& display, const std::string& mode, std::vector<std::string> extra_args = {}) {
+        ASSERT_NO_FATAL_FAILURE(start(display, mode, std::move(extra_args), PELLORY_ACCEPTANCE_BINARY));
         ASSERT_EQ(handshake_answer["data"]["status"], "success") << handshake_answer;
         Json opened = ask("open", "openAssistant");
         ASSERT_EQ(opened["data"]["status"], "success") << opened;
@@ -196,6 +196,33 @@ TEST(Acceptance, TheAppsWindowFollowsItsGeometryTakesClicksOverItsAreaAndHearsIt
     // The app crashes: the page says so and hides the window.
     ASSERT_NO_FATAL_FAILURE(h.key(kKeyX, kCommand | kShift));
     EXPECT_TRUE(h.line_with("Application crashed. Hiding the window..."));
+    EXPECT_EQ(h.window_when([](const Json& w) { return w["visible"] == false; })["visible"], false);
+
+    ASSERT_NO_FATAL_FAILURE(h.stop());
+}
+
+// The background realm lives in a hidden frame of the main window; when that frame goes, the
+// window the app runs in hears it through the background's Web Lock: it says so, disposes the
+// app and hides.
+TEST(Acceptance, TheAppsWindowHidesWhenItsBackgroundIsGone) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    AcceptanceHost h;
+    ASSERT_NO_FATAL_FAILURE(h.open(display, "iframe", {"--dev-tools-mode", "enable"}));
+    ASSERT_EQ(h.window_when([](const Json& w) { return w["visible"] == true; })["visible"], true);
+
+    auto removed = h.user->call(
+        "devtools_console",
+        {{"label", "main"},
+         {"script", "const f = document.querySelector('iframe[data-id=\"background-worker\"]'); f?.remove(); !!f"}});
+    ASSERT_TRUE(removed);
+    ASSERT_EQ((*removed)["ok"], true) << *removed;
+    ASSERT_EQ((*removed)["result"]["value"], true) << "the main window has no background frame: " << *removed;
+
+    auto lost = h.take<std::string>(h.lines_, [&](const std::string& l) {
+        return l.find("Background connection was closed. Reconnecting...") != std::string::npos &&
+               l.find("label=" + h.label) != std::string::npos;
+    });
+    EXPECT_TRUE(lost) << "the app's window never said that its background was gone";
     EXPECT_EQ(h.window_when([](const Json& w) { return w["visible"] == false; })["visible"], false);
 
     ASSERT_NO_FATAL_FAILURE(h.stop());
