@@ -30,7 +30,8 @@ GdkDisplay* display_for_scale(int scale) {
     GdkDisplay* fallback = gdk_display_get_default();
     if (!fallback || !GDK_IS_X11_DISPLAY(fallback)) return nullptr;
     if (auto it = opened.find(scale); it != opened.end()) return it->second;
-    GdkDisplay* display = default_scale(fallback) == scale ? fallback : gdk_display_open(gdk_display_get_name(fallback));
+    GdkDisplay* display =
+        default_scale(fallback) == scale ? fallback : gdk_display_open(gdk_display_get_name(fallback));
     if (!display) {
         support::log::warn(kTarget, "No display connection for a scale; pages there keep the default scale",
                            {{"scale", scale}});
