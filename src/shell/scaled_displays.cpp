@@ -1,7 +1,6 @@
 #include "shell/scaled_displays.h"
 
 #include <gdk/gdkx.h>
-#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -20,8 +19,10 @@ int default_scale(GdkDisplay* display) {
 }  // namespace
 
 int whole_scale(double backing_scale_factor) {
-    if (!std::isfinite(backing_scale_factor) || backing_scale_factor < 1) return 1;
-    return static_cast<int>(std::min(std::lround(backing_scale_factor), 16L));
+    constexpr int kLargest = 16;
+    if (!(backing_scale_factor >= 1)) return 1;  // below 1, or not a number
+    if (backing_scale_factor >= kLargest) return kLargest;
+    return static_cast<int>(std::lround(backing_scale_factor));
 }
 
 GdkDisplay* display_for_scale(int scale) {

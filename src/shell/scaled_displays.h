@@ -8,7 +8,8 @@
 
 namespace shell::web_engine {
 
-// The whole-number scale that GTK can draw at for a backing scale factor (at least 1).
+// The whole-number scale that GTK can draw at for a backing scale factor: the nearest one, from
+// 1 to 16.
 int whole_scale(double backing_scale_factor);
 
 // The display connection whose windows are drawn at this scale: the default one when it has
