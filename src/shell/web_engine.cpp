@@ -14,6 +14,7 @@
 #include "shell/devtools_console.h"
 #include "shell/gtk_thread.h"
 #include "shell/page_scripts.h"
+#include "shell/scaled_displays.h"
 #include "shell/web_context.h"
 #include "shell/web_process/page_bridge_protocol.h"
 #include "support/log.h"
@@ -96,7 +97,8 @@ struct View {
     WebKitWebContext* context = nullptr;      // the pool's, referenced while the web view lives
     GtkWidget* toplevel = nullptr;
     WebKitWebView* webview = nullptr;
-    bool focused = false;  // whether its window is key
+    GdkDisplay* display = nullptr;  // the connection its toplevel is on, for its window's scale
+    bool focused = false;           // whether its window is key
     Untaken untaken;
     std::atomic<uint64_t> refused{0};  // lines refused since the page last took one
 };
@@ -194,7 +196,20 @@ void apply_focus(View& view, bool focused) {
     send_focus(view, focused);
 }
 
+// The page's device pixel ratio is its window's backing scale factor: the toplevel goes to the
+// display connection drawn at that scale (a window that moves to a screen of another scale moves
+// with it), and its size stays in points, so a CSS pixel stays a point.
 void apply_geometry(View& view, const ViewGeometry& geometry) {
+    GdkDisplay* display = display_for_scale(whole_scale(geometry.scale));
+    // What GTK realizes meanwhile (the toplevel, the web view when shown) goes on that display.
+    DefaultDisplayScope scope(display);
+    bool moved = false;
+    if (display && display != view.display) {
+        moved = view.display != nullptr;
+        gtk_window_set_screen(GTK_WINDOW(view.toplevel), gdk_display_get_default_screen(display));
+        gtk_widget_realize(view.toplevel);
+        view.display = display;
+    }
     // GTK has no window of zero size; the smallest it makes is one pixel.
     int width = std::max(1, static_cast<int>(std::lround(geometry.width)));
     int height = std::max(1, static_cast<int>(std::lround(geometry.height)));
@@ -203,7 +218,7 @@ void apply_geometry(View& view, const ViewGeometry& geometry) {
     if (geometry.visible) {
         const bool was_shown = gtk_widget_get_visible(view.toplevel);
         gtk_widget_show_all(view.toplevel);
-        if (!was_shown && view.focused) send_focus(view, true);
+        if ((!was_shown || moved) && view.focused) send_focus(view, true);
     } else {
         gtk_widget_hide(view.toplevel);
     }
@@ -318,6 +333,8 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     gtk_window_set_mnemonic_modifier(GTK_WINDOW(view->toplevel), static_cast<GdkModifierType>(0));
     gtk_container_add(GTK_CONTAINER(view->toplevel), GTK_WIDGET(view->webview));
     gtk_widget_show(GTK_WIDGET(view->webview));
+    // Its window's scale comes with the first geometry that the view follows, at the end of the
+    // run-loop turn that made the window.
     apply_geometry(*view, ViewGeometry{view->window.visible, view->window.inner_width, view->window.inner_height});
     console_view_opened(view->label, view->webview, view->window.devtools);
     webkit_web_view_load_uri(view->webview, url.c_str());
