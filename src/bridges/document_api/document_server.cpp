@@ -113,7 +113,7 @@ asio::awaitable<void> handshake_task(Accept accept, std::string failure_text, ch
     slot->on_close([executor, timer, crowded_out] {
         asio::post(executor, [timer, crowded_out] {
             *crowded_out = true;
-            timer->expires_at(Clock::time_point::min());  // also when the wait has not begun yet
+            timer->expires_at(Clock::time_point());  // past: also when the wait has not begun yet
         });
     });
     auto outcome = co_await (accept() || timer->async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
