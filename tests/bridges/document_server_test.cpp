@@ -433,7 +433,8 @@ TEST(DocumentServerBacklog, ABodyThatStopsComingClosesItsConnectionAndFreesItsRo
               "the frame's body stopped coming: none of it arrived within the time limit");
     EXPECT_EQ(backlog->total(), 0u);
 
-    const std::string body = R"({"id":"s","action":"a","type":"request","data":")" + std::string(200 * 1024, 's') + "\"}";
+    const std::string body =
+        R"({"id":"s","action":"a","type":"request","data":")" + std::string(200 * 1024, 's') + "\"}";
     ASSERT_TRUE(slow.send_raw(FrameClient::prefix(static_cast<uint32_t>(body.size()))));
     for (size_t at = 0; at < body.size(); at += 64 * 1024) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <latch>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -88,8 +88,8 @@ public:
     // A handshaken client's request with `size` bytes of data reaches the page and is answered,
     // each step within the timeout.
     bool round_trip(FrameClient& client, const std::string& id, size_t size, std::chrono::milliseconds timeout) {
-        const std::string request = R"({"id":")" + id + R"(","action":"echo","type":"request","data":")" +
-                                    std::string(size, 'r') + "\"}";
+        const std::string request =
+            R"({"id":")" + id + R"(","action":"echo","type":"request","data":")" + std::string(size, 'r') + "\"}";
         client.set_timeout(int(timeout.count()));
         std::thread sender([&] { (void)client.send_frame(request); });  // a large body may wait for room
         auto text = next_client_text(timeout);

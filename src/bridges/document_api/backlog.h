@@ -39,9 +39,7 @@ class Backlog {
 public:
     Backlog(size_t per_connection = kMaxPerConnection, size_t total = kMaxTotal,
             size_t small_frames_room = kSmallFramesRoom)
-        : per_connection_(per_connection),
-          total_cap_(total),
-          large_cap_(total - std::min(total, small_frames_room)) {}
+        : per_connection_(per_connection), total_cap_(total), large_cap_(total - std::min(total, small_frames_room)) {}
 
     // Connection side, on the connection's executor.
     void open(const std::string& route_id, const asio::any_io_executor& executor);
