@@ -53,14 +53,14 @@ TEST(HandshakeSlots, CrowdingClosesOnlyConnectionsThatHadTimeToSendAndDidNot) {
 }
 
 TEST(HandshakeSlots, ProgressGivesAConnectionAnotherGraceTime) {
-    auto slots = HandshakeSlots::create(1, std::chrono::milliseconds(200));
+    auto slots = HandshakeSlots::create(1, std::chrono::seconds(1));
     Taken t;
     t.take(*slots, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     t.slots[0]->progressed();  // e.g. its TLS handshake completed
     t.take(*slots, false);
     EXPECT_EQ(t.closed_ones(), (std::vector<bool>{false, false}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     t.take(*slots, false);  // both older ones have been quiet for their time
     EXPECT_EQ(t.closed_ones(), (std::vector<bool>{true, true, false}));
 }
