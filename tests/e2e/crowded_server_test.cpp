@@ -57,7 +57,6 @@ public:
     bool started() const { return main_ && port_ != 0; }
     bool give_nonce() { return process_->write_stdin(R"({"type":"nonce","value":")" + kNonce + "\"}\n"); }
     uint16_t port() const { return port_; }
-    Kind transport() const { return transport_; }
 
     // The next client text the page's long poll gets.
     std::optional<std::string> next_client_text(std::chrono::milliseconds timeout = 5000ms) {
