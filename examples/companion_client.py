@@ -37,6 +37,12 @@ class Failure(Exception):
     pass
 
 
+def new_request_id():
+    # The host checks request ids across all its clients: two that count from "1" meet, and the
+    # second one's request is answered with a failure. Random ids keep clear of the others'.
+    return secrets.token_hex(16)
+
+
 def new_nonce():
     """32 characters of the nonce alphabet, from a secure random source."""
     return "".join(secrets.choice(NONCE_ALPHABET) for _ in range(32))
@@ -162,7 +168,7 @@ def run(command, transport, timeout):
         sock = connect(int(records["port"]), transport, records.get("cert_thumbprint"), timeout)
         with sock:
             handshake = {
-                "id": "1",
+                "id": new_request_id(),
                 "type": "request",
                 "action": "handshake",
                 "data": {
@@ -181,8 +187,9 @@ def run(command, transport, timeout):
                 raise Failure("the handshake answer does not carry the host's nonce")
 
             text = {"text": "hello from a companion ✓", "n": 3}
-            answer = ask(sock, {"id": "2", "type": "request", "action": "echo", "data": text})
-            if answer.get("id") != "2" or answer.get("data") != {"status": "success", "data": text}:
+            echo_id = new_request_id()
+            answer = ask(sock, {"id": echo_id, "type": "request", "action": "echo", "data": text})
+            if answer.get("id") != echo_id or answer.get("data") != {"status": "success", "data": text}:
                 raise Failure("the echo did not come back unchanged")
     finally:
         status = parent.stop(timeout=15)

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <set>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -45,15 +46,18 @@ protected:
         support::log::reset();
     }
 
-    void start(std::chrono::milliseconds first_frame_timeout = std::chrono::seconds(30)) {
+    void start(std::chrono::milliseconds first_frame_timeout = std::chrono::seconds(30),
+               std::chrono::milliseconds handshake_grace = handshake_slots::kGrace) {
         DocumentServer config;
         config.transport = transport_of(GetParam());
         config.first_frame_timeout = first_frame_timeout;
+        config.handshake_grace = handshake_grace;
         server = std::make_unique<ServerHarness>(config);
         ASSERT_NE(server->port(), 0);
     }
-    void start_serving(std::chrono::milliseconds first_frame_timeout = std::chrono::seconds(30)) {
-        start(first_frame_timeout);
+    void start_serving(std::chrono::milliseconds first_frame_timeout = std::chrono::seconds(30),
+                       std::chrono::milliseconds handshake_grace = handshake_slots::kGrace) {
+        start(first_frame_timeout, handshake_grace);
         server->send_parent_nonce(kParentNonce);
     }
 
@@ -256,12 +260,16 @@ TEST_P(DocumentServerTest, BrokenFramesEndOnlyTheirConnection) {
 }
 
 TEST_P(DocumentServerTest, TheOldestConnectionWaitingInTheHandshakeMakesRoomForANewOne) {
-    start_serving();
+    start_serving(std::chrono::seconds(30), std::chrono::milliseconds(100));
+    if (GetParam() != Kind::Tcp) {
+        ASSERT_TRUE(server->wait_record("cert_thumbprint"));  // taking connections from now on
+    }
     std::vector<std::unique_ptr<FrameClient>> idle;
     for (size_t i = 0; i < handshake_slots::kMaxWaiting; ++i) {
         idle.push_back(FrameClient::connect_raw(server->port()));
         ASSERT_TRUE(idle.back());
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // they have had time to send
     // One more pushes the oldest idle one out, long before the time limit, and is served.
     auto good = handshaken_client("h");
     ASSERT_TRUE(good);
@@ -366,6 +374,73 @@ TEST(DocumentServerBacklog, AClientOverItsShareIsNotReadUntilThePageTakesItsText
     EXPECT_EQ(backlog->total(), 0u);
     server.page_sends(success_for("r0"));
     EXPECT_TRUE(client->read_frame());  // the connection still serves
+}
+
+// A first frame that waits for room is still bound by the first frame's time limit: its
+// connection closes then, and it never takes room.
+TEST(DocumentServerBacklog, AFirstFrameWaitingForRoomIsClosedAtTheTimeLimit) {
+    auto logs = LogCapture::install();
+    constexpr size_t kTotal = 4096;
+    auto backlog = std::make_shared<backlog::Backlog>(1024 * 1024, kTotal);
+    DocumentServer config{std::nullopt, false, Transport::Tcp};
+    config.first_frame_timeout = std::chrono::milliseconds(300);
+    ServerHarness server(config, backlog);
+    server.send_parent_nonce(kParentNonce);
+    auto holder = FrameClient::connect(Kind::Tcp, server.port());
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->send_frame(test_client::handshake_request("h", kParentNonce)));
+    ASSERT_TRUE(server.page_receives());
+    // The page takes nothing more: this frame holds nearly all the room.
+    const std::string full = R"({"id":"f","action":"a","type":"request","data":")" + std::string(4000, 'x') + "\"}";
+    ASSERT_TRUE(holder->send_frame(full));
+    for (int i = 0; i < 500 && backlog->total() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GT(backlog->total(), 0u);
+
+    auto late = FrameClient::connect(Kind::Tcp, server.port());
+    ASSERT_TRUE(late);
+    ASSERT_TRUE(late->send_frame(test_client::handshake_request("late", kParentNonce)));
+    EXPECT_TRUE(late->wait_closed());
+    auto closed = logs->wait_for("TCP connection error.");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(LogCapture::field(*closed, "err"), "no first frame within the time limit");
+    EXPECT_EQ(server.page_receives(), full);
+    EXPECT_EQ(backlog->total(), 0u);
+}
+
+// A body that stops coming closes its connection and gives its room back; one that keeps coming
+// is read whole, even when all of it takes longer than the time limit.
+TEST(DocumentServerBacklog, ABodyThatStopsComingClosesItsConnectionAndFreesItsRoom) {
+    auto logs = LogCapture::install();
+    auto backlog = std::make_shared<backlog::Backlog>();
+    DocumentServer config{std::nullopt, false, Transport::Tcp};
+    config.body_stall_timeout = std::chrono::milliseconds(500);
+    ServerHarness server(config, backlog);
+    server.send_parent_nonce(kParentNonce);
+    std::vector<std::unique_ptr<FrameClient>> clients;
+    for (const char* id : {"stalled", "slow"}) {
+        clients.push_back(FrameClient::connect(Kind::Tcp, server.port()));
+        ASSERT_TRUE(clients.back());
+        ASSERT_TRUE(clients.back()->send_frame(test_client::handshake_request(id, kParentNonce)));
+        ASSERT_TRUE(server.page_receives());
+    }
+    auto& stalled = *clients[0];
+    auto& slow = *clients[1];
+    ASSERT_TRUE(stalled.send_raw(FrameClient::prefix(1024 * 1024) + "{"));
+    EXPECT_TRUE(stalled.wait_closed());
+    auto closed = logs->wait_for("TCP connection error.");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(LogCapture::field(*closed, "err"),
+              "the frame's body stopped coming: none of it arrived within the time limit");
+    EXPECT_EQ(backlog->total(), 0u);
+
+    const std::string body =
+        R"({"id":"s","action":"a","type":"request","data":")" + std::string(200 * 1024, 's') + "\"}";
+    ASSERT_TRUE(slow.send_raw(FrameClient::prefix(static_cast<uint32_t>(body.size()))));
+    for (size_t at = 0; at < body.size(); at += 64 * 1024) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(slow.send_raw(std::string_view(body).substr(at, 64 * 1024)));
+    }
+    EXPECT_EQ(server.page_receives(), body);
 }
 
 TEST(DocumentServerBacklog, FramesAnnouncedTogetherAreReadOnlyAsFarAsTheTotalCapHoldsThem) {

@@ -25,6 +25,7 @@ asio::awaitable<bool> Backlog::reserve(const std::string& route_id, size_t bytes
         {
             std::lock_guard lock(mutex_);
             auto it = accounts_.find(route_id);
+            if (it != accounts_.end() && it->second.stopped) co_return false;
             if (it == accounts_.end() || has_room(it->second, bytes)) {
                 total_ += bytes;
                 if (it != accounts_.end()) it->second.bytes += bytes;
@@ -35,12 +36,20 @@ asio::awaitable<bool> Backlog::reserve(const std::string& route_id, size_t bytes
             it->second.wake = wake;
             it->second.wanted = bytes;
         }
-        // Woken by a release (the timer is cancelled) or by the connection's own cancellation.
+        // Woken by a release or a stop (the timer is cancelled), or by the task's cancellation.
         auto [ec] = co_await wake->async_wait(asio::experimental::as_tuple(asio::use_awaitable));
         (void)ec;
         auto cs = co_await asio::this_coro::cancellation_state;
         if (cs.cancelled() != asio::cancellation_type::none) co_return false;
     }
+}
+
+void Backlog::stop(const std::string& route_id) {
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find(route_id);
+    if (it == accounts_.end()) return;
+    it->second.stopped = true;
+    end_wait(it->second);
 }
 
 void Backlog::unreserve(const std::string& route_id, size_t bytes) {
@@ -74,10 +83,14 @@ void Backlog::release(const std::string& route_id, size_t bytes) {
     // (the usual case) nothing is looked at.
     if (waiters_ == 0) return;
     for (auto& [id, account] : accounts_) {
-        if (!account.wake || !has_room(account, account.wanted)) continue;
-        --waiters_;
-        asio::post(account.executor, [wake = std::move(account.wake)] { wake->cancel(); });
+        if (account.wake && has_room(account, account.wanted)) end_wait(account);
     }
+}
+
+void Backlog::end_wait(Account& account) {
+    if (!account.wake) return;
+    --waiters_;
+    asio::post(account.executor, [wake = std::move(account.wake)] { wake->cancel(); });
 }
 
 size_t Backlog::total() const {

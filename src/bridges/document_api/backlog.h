@@ -5,10 +5,15 @@
 // taken enough: nothing is dropped, the client is only slowed down, and what is held never
 // passes the caps (but for one frame when nothing else is held).
 //
+// Small frames (a handshake, most messages) never wait on large ones: the last part of the
+// total is theirs alone, so clients holding large frames, even stalled mid-body, cannot keep a
+// handshake or a small message from being read.
+//
 // A connection reserves a frame's bytes before reading its body and passes the frame on, or
 // gives the reservation back when it does not; the listener then either forwards the text to
 // the page's queue (noted in order) or drops it; the page's side reports each text it takes from
-// that queue, which releases the oldest forwarded one.
+// that queue, which releases the oldest forwarded one. A connection closed while it waits for
+// room stops its account: the wait ends at once, reserving nothing.
 
 #include <algorithm>
 #include <asio/any_io_executor.hpp>
@@ -26,18 +31,24 @@ namespace pellory_host::document_api::backlog {
 
 inline constexpr size_t kMaxPerConnection = 128 * 1024 * 1024;
 inline constexpr size_t kMaxTotal = 512 * 1024 * 1024;
+// Frames up to this size are small; of the total, this much is kept for them alone.
+inline constexpr size_t kSmallFrame = 64 * 1024;
+inline constexpr size_t kSmallFramesRoom = 32 * 1024 * 1024;
 
 class Backlog {
 public:
-    Backlog(size_t per_connection = kMaxPerConnection, size_t total = kMaxTotal)
-        : per_connection_(per_connection), total_cap_(total) {}
+    Backlog(size_t per_connection = kMaxPerConnection, size_t total = kMaxTotal,
+            size_t small_frames_room = kSmallFramesRoom)
+        : per_connection_(per_connection), total_cap_(total), large_cap_(total - std::min(total, small_frames_room)) {}
 
     // Connection side, on the connection's executor.
     void open(const std::string& route_id, const asio::any_io_executor& executor);
     void close(const std::string& route_id);
     // Completes once `bytes` more fit under the connection's cap and the total's, and counts them.
-    // False, counting nothing, when the wait was cancelled.
+    // False, counting nothing, when the wait was cancelled or the account stopped.
     asio::awaitable<bool> reserve(const std::string& route_id, size_t bytes);
+    // The connection is closing: its wait for room ends, and so does any later one.
+    void stop(const std::string& route_id);
     // Gives back a reservation whose frame was not passed on.
     void unreserve(const std::string& route_id, size_t bytes);
 
@@ -56,17 +67,22 @@ private:
         asio::any_io_executor executor;
         std::shared_ptr<asio::steady_timer> wake;  // set while the connection waits
         size_t wanted = 0;                         // what it waits to reserve
+        bool stopped = false;
     };
     // Whether `bytes` more fit; a frame always fits where nothing is held.
     bool has_room(const Account& account, size_t bytes) const {
+        const size_t cap = bytes <= kSmallFrame ? total_cap_ : large_cap_;
         return (account.bytes == 0 || bytes <= per_connection_ - std::min(per_connection_, account.bytes)) &&
-               (total_ == 0 || bytes <= total_cap_ - std::min(total_cap_, total_));
+               (total_ == 0 || bytes <= cap - std::min(cap, total_));
     }
+    // Under the lock: ends the account's wait, if it waits.
+    void end_wait(Account& account);
     // Under the lock; wakes every waiter that may have room now.
     void release(const std::string& route_id, size_t bytes);
 
     const size_t per_connection_;
     const size_t total_cap_;
+    const size_t large_cap_;  // what large frames may hold together
     mutable std::mutex mutex_;
     size_t total_ = 0;
     size_t waiters_ = 0;  // accounts whose connection waits for room

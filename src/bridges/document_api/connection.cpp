@@ -33,13 +33,19 @@ using Outcome = std::optional<std::string>;
 enum class Handshake { AwaitingNonce, AwaitingFirstReply, Done };
 
 struct State {
-    explicit State(Connection c, const asio::any_io_executor& ex) : conn(std::move(c)), first_frame_timer(ex) {}
+    explicit State(Connection c, const asio::any_io_executor& ex)
+        : conn(std::move(c)), first_frame_timer(ex), body_timer(ex) {}
     Connection conn;
     Handshake handshake = Handshake::AwaitingNonce;
     bool first_frame_late = false;
-    bool crowded_out = false;  // closed to make room for newer connections in the handshake
-    bool cut = false;          // closed by the listener: the client left too much unread
+    bool crowded_out = false;   // closed to make room for newer connections in the handshake
+    bool cut = false;           // closed by the listener: the client left too much unread
+    bool body_stalled = false;  // closed: a frame's body stopped coming
     asio::steady_timer first_frame_timer;
+    // While a body is read: when a part of it last arrived.
+    bool reading_body = false;
+    std::chrono::steady_clock::time_point body_progress;
+    asio::steady_timer body_timer;
 };
 
 // A connection's account in the backlog, closed when the connection ends, also when the
@@ -91,7 +97,32 @@ std::optional<std::string> closed_from_outside(const State& s) {
     if (s.first_frame_late) return "no first frame within the time limit";
     if (s.crowded_out) return kCrowdedOut;
     if (s.cut) return kCut;
+    if (s.body_stalled) return "the frame's body stopped coming: none of it arrived within the time limit";
     return std::nullopt;
+}
+
+// Ends what the connection waits on, its client or room in the backlog, once the reason for
+// closing it is noted in its state; the read loop then ends with that reason.
+void interrupt(State& s) {
+    if (!s.conn.stream || !s.conn.route) return;  // already ended
+    std::error_code ignored;
+    s.conn.stream->socket().cancel(ignored);
+    if (s.conn.backlog) s.conn.backlog->stop(s.conn.route->id());
+}
+
+// Closes the connection when the body being read has had no progress for the time limit.
+void watch_body(const std::shared_ptr<State>& s) {
+    s->body_timer.expires_at(s->body_progress + s->conn.body_stall_timeout);
+    s->body_timer.async_wait([weak = std::weak_ptr<State>(s)](std::error_code ec) {
+        auto state = weak.lock();
+        if (ec || !state || !state->reading_body) return;
+        if (std::chrono::steady_clock::now() - state->body_progress < state->conn.body_stall_timeout) {
+            watch_body(state);
+            return;
+        }
+        state->body_stalled = true;
+        interrupt(*state);
+    });
 }
 
 asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
@@ -100,6 +131,8 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
     auto* backlog = s->conn.backlog.get();
     const std::string& route_id = s->conn.route->id();
     while (true) {
+        // A close noted before a read began cancelled nothing.
+        if (auto closed = closed_from_outside(*s)) co_return closed;
         unsigned char prefix[4];
         auto ec = co_await stream.read_exact(asio::buffer(prefix));
         if (auto closed = closed_from_outside(*s)) co_return closed;
@@ -114,12 +147,22 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
         if (length > limit)
             co_return "frame of " + std::to_string(length) + " bytes is over the limit of " + std::to_string(limit) +
                 " bytes";
+        if (s->handshake == Handshake::AwaitingNonce && s->conn.handshake_slot) s->conn.handshake_slot->progressed();
         // The frame's whole size is reserved before its body is read: over its share of what
-        // waits for the page, the client is not read until the page has taken enough.
-        if (backlog && !co_await backlog->reserve(route_id, length)) co_return std::nullopt;
+        // waits for the page, the client is not read until the page has taken enough. A close
+        // from outside ends the wait.
+        if (backlog && !co_await backlog->reserve(route_id, length)) co_return closed_from_outside(*s);
         Reservation reservation(backlog, route_id, length);
         std::string body;
-        ec = co_await frame_reader::read_body(stream, length, body);
+        s->reading_body = true;
+        s->body_progress = std::chrono::steady_clock::now();
+        watch_body(s);
+        ec = co_await frame_reader::read_body(stream, length, body, [&s] {
+            s->body_progress = std::chrono::steady_clock::now();
+            return !closed_from_outside(*s);
+        });
+        s->reading_body = false;
+        s->body_timer.cancel();
         if (auto closed = closed_from_outside(*s)) co_return closed;
         if (ec) {
             if (cancelled(cs)) co_return std::nullopt;
@@ -198,8 +241,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
         auto state = weak.lock();
         if (ec || !state || state->handshake != Handshake::AwaitingNonce) return;
         state->first_frame_late = true;
-        std::error_code ignored;
-        state->conn.stream->socket().cancel(ignored);
+        interrupt(*state);
     });
 
     if (s->conn.handshake_slot) {
@@ -208,8 +250,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
                 auto state = weak.lock();
                 if (!state || state->handshake != Handshake::AwaitingNonce) return;
                 state->crowded_out = true;
-                std::error_code ignored;
-                state->conn.stream->socket().cancel(ignored);
+                interrupt(*state);
             });
         });
     }
@@ -224,7 +265,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
                 state->cut = true;
                 std::error_code ignored;
                 state->conn.stream->socket().shutdown(asio::socket_base::shutdown_both, ignored);
-                state->conn.stream->socket().cancel(ignored);
+                interrupt(*state);
             });
         });
     }
@@ -233,6 +274,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
     Outcome outcome = std::visit([](auto& o) { return std::move(o); }, ended);
 
     s->first_frame_timer.cancel();
+    s->body_timer.cancel();
     account.reset();
     s->conn.handshake_slot.reset();
     s->conn.server_nonce.clear();

@@ -17,6 +17,8 @@
 
 namespace pellory_host::document_api::connection {
 
+inline constexpr std::chrono::milliseconds kBodyStallTimeout = std::chrono::seconds(30);
+
 struct Connection {
     std::unique_ptr<byte_stream::ByteStream> stream;
     std::unique_ptr<router::ChildRoute> route;  // its id names the connection in log records
@@ -31,6 +33,8 @@ struct Connection {
     std::shared_ptr<handshake_slots::Slot> handshake_slot;
     // Its place among the connection threads, if it has one; held while the connection lives.
     std::shared_ptr<connection_threads::Seat> seat;
+    // A frame's body must keep coming: the connection closes when none of it arrives for this long.
+    std::chrono::milliseconds body_stall_timeout = kBodyStallTimeout;
 };
 
 // Starts the connection's task on a strand of its own on the executor (that of the connection's

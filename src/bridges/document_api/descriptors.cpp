@@ -1,6 +1,7 @@
 #include "bridges/document_api/descriptors.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
 
@@ -10,6 +11,11 @@ std::error_code keep_from_children(int fd) {
     int flags = ::fcntl(fd, F_GETFD);
     if (flags < 0 || ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) < 0) return {errno, std::system_category()};
     return {};
+}
+
+bool has_unread_bytes(int fd) {
+    int unread = 0;
+    return ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0;
 }
 
 }  // namespace pellory_host::document_api::descriptors

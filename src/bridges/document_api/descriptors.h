@@ -9,5 +9,7 @@ namespace pellory_host::document_api::descriptors {
 
 // Marks the descriptor close-on-exec, so that no process that this one starts keeps it.
 std::error_code keep_from_children(int fd);
+// Whether bytes wait unread in the socket's receive buffer.
+bool has_unread_bytes(int fd);
 
 }  // namespace pellory_host::document_api::descriptors

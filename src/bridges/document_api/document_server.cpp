@@ -62,7 +62,8 @@ struct Listener {
     std::optional<router::ConnectionRouter> router;
     channel::Sender<HandshakeResult> handshake_sender;
     channel::Receiver<HandshakeResult> handshake_receiver;
-    std::shared_ptr<handshake_slots::HandshakeSlots> handshake_slots = handshake_slots::HandshakeSlots::create();
+    std::shared_ptr<handshake_slots::HandshakeSlots> handshake_slots =
+        handshake_slots::HandshakeSlots::create(handshake_slots::kMaxWaiting, config.handshake_grace);
 };
 
 using support::cancelled;
@@ -72,7 +73,8 @@ void start_connection(Listener& l, std::unique_ptr<byte_stream::ByteStream> stre
     auto executor = stream->socket().get_executor();
     connection::start_connection(
         executor, connection::Connection{std::move(stream), l.router->create_route(), l.server_nonce, l.parent_nonce,
-                                         l.label, deadline, l.links.backlog, std::move(slot), std::move(seat)});
+                                         l.label, deadline, l.links.backlog, std::move(slot), std::move(seat),
+                                         l.config.body_stall_timeout});
 }
 
 // Moves an accepted socket to the connection thread that serves the fewest connections. A socket
@@ -111,7 +113,7 @@ asio::awaitable<void> handshake_task(Accept accept, std::string failure_text, ch
     slot->on_close([executor, timer, crowded_out] {
         asio::post(executor, [timer, crowded_out] {
             *crowded_out = true;
-            timer->cancel();
+            timer->expires_at(Clock::time_point());  // past: also when the wait has not begun yet
         });
     });
     auto outcome = co_await (accept() || timer->async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
@@ -126,6 +128,7 @@ asio::awaitable<void> handshake_task(Accept accept, std::string failure_text, ch
         support::log::error(kTarget, failure_text, {{"err", established.error()}});
         co_return;
     }
+    slot->progressed();  // the client has its first frame's time to send it
     // Fails only when the listener has ended.
     (void)results.send(HandshakeResult{std::move(*established), deadline, std::move(slot), std::move(seat)});
 }
@@ -143,7 +146,9 @@ void handle_new_connection(Listener& l, tcp::socket accepted) {
         support::log::error(kTarget, "TCP_NODELAY could not be set on the incoming connection",
                             {{"err", ec.message()}});
     auto deadline = Clock::now() + l.config.first_frame_timeout;
-    auto slot = l.handshake_slots->take();
+    // The slot goes with the socket's end, so a descriptor closed and reused meanwhile can only
+    // make a crowding spare, or close, a connection that is ending anyway.
+    auto slot = l.handshake_slots->take([fd = socket.native_handle()] { return descriptors::has_unread_bytes(fd); });
     auto strand = asio::make_strand(socket.get_executor());
     std::visit(
         [&](auto& acceptor) {

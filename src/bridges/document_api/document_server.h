@@ -16,7 +16,9 @@
 #include <variant>
 
 #include "bridges/document_api/backlog.h"
+#include "bridges/document_api/connection.h"
 #include "bridges/document_api/connection_threads.h"
+#include "bridges/document_api/handshake_slots.h"
 #include "bridges/document_api/telemetry.h"
 #include "bridges/document_api/transport.h"
 #include "bridges/stdio_api/stdio_message.h"
@@ -40,6 +42,11 @@ struct DocumentServer {
     Transport transport = Transport::Tls;
     // A connection that has not completed TLS and passed its first frame by then is closed.
     std::chrono::milliseconds first_frame_timeout = std::chrono::seconds(30);
+    // A connection in the handshake is not closed to make room for a new one within this time of
+    // its acceptance or of its last progress.
+    std::chrono::milliseconds handshake_grace = handshake_slots::kGrace;
+    // A connection whose frame's body stops coming for this long is closed.
+    std::chrono::milliseconds body_stall_timeout = connection::kBodyStallTimeout;
 };
 
 // Writes one status record ("port", "log", "nonce", "cert_thumbprint") to the parent.

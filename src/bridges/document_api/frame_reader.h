@@ -5,6 +5,7 @@
 #include <asio/awaitable.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -14,7 +15,12 @@ namespace pellory_host::document_api::frame_reader {
 
 inline constexpr size_t kReadChunk = 64 * 1024;
 
-// Reads `length` bytes into body (replacing what it held); the stream's error when it ends first.
-asio::awaitable<std::error_code> read_body(byte_stream::ByteStream& stream, uint32_t length, std::string& body);
+// Told after each chunk of the body has arrived; false stops the reading.
+using Progress = std::function<bool()>;
+
+// Reads `length` bytes into body (replacing what it held); the stream's error when it ends first,
+// operation_aborted when `progressed` stopped it.
+asio::awaitable<std::error_code> read_body(byte_stream::ByteStream& stream, uint32_t length, std::string& body,
+                                           const Progress& progressed = {});
 
 }  // namespace pellory_host::document_api::frame_reader

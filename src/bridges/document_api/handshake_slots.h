@@ -1,9 +1,15 @@
 #pragma once
 // The connections that are still in their handshake (TLS, then the first frame), oldest first.
-// At most a fixed number wait at once: taking a slot past it closes the oldest waiting
-// connection, so idle connections cannot keep a real client waiting for the whole time limit.
-// A connection gives its slot back by dropping it once its first frame has passed, or when it ends.
+// At most a fixed number wait at once: taking a slot past it closes the oldest connections that
+// have had time to send and did not, so idle connections cannot keep a real client waiting for
+// the whole time limit. A connection is spared while it is young (within the grace time of its
+// acceptance or of its last progress: TLS completed, first frame begun) and while bytes it sent
+// wait unread in its socket; when every waiting connection is spared, none is closed, and the
+// next slot taken tries again. A connection gives its slot back by dropping it once its first
+// frame has passed, or when it ends.
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -13,6 +19,9 @@
 namespace pellory_host::document_api::handshake_slots {
 
 inline constexpr size_t kMaxWaiting = 64;
+inline constexpr std::chrono::milliseconds kGrace = std::chrono::seconds(5);
+
+using Clock = std::chrono::steady_clock;
 
 class HandshakeSlots;
 
@@ -25,11 +34,19 @@ public:
     void on_close(std::function<void()> close);
     // Closes the connection (once).
     void close();
+    // The connection's handshake moved on: it is spared for another grace time.
+    void progressed();
 
 private:
     friend class HandshakeSlots;
-    explicit Slot(std::weak_ptr<HandshakeSlots> owner) : owner_(std::move(owner)) {}
+    Slot(std::weak_ptr<HandshakeSlots> owner, std::function<bool()> has_unread);
+    // Whether the connection has had time to send and did not.
+    bool quiet(Clock::time_point now, Clock::duration grace) const;
+
     std::weak_ptr<HandshakeSlots> owner_;
+    // Whether bytes from the client wait unread; absent: never.
+    std::function<bool()> has_unread_;
+    std::atomic<Clock::rep> last_progress_;
     std::mutex mutex_;
     bool closed_ = false;
     std::function<void()> close_;
@@ -37,18 +54,20 @@ private:
 
 class HandshakeSlots : public std::enable_shared_from_this<HandshakeSlots> {
 public:
-    static std::shared_ptr<HandshakeSlots> create(size_t max_waiting = kMaxWaiting);
-    // A slot for a newly accepted connection; closes the oldest waiting one when over the limit.
-    std::shared_ptr<Slot> take();
+    static std::shared_ptr<HandshakeSlots> create(size_t max_waiting = kMaxWaiting, Clock::duration grace = kGrace);
+    // A slot for a newly accepted connection; over the limit, closes the oldest quiet ones.
+    // `has_unread` tells whether the connection's client has sent bytes not read yet.
+    std::shared_ptr<Slot> take(std::function<bool()> has_unread = {});
     size_t waiting() const;
 
 private:
     friend class Slot;
-    explicit HandshakeSlots(size_t max_waiting) : max_(max_waiting) {}
+    HandshakeSlots(size_t max_waiting, Clock::duration grace) : max_(max_waiting), grace_(grace) {}
     // Under the lock: forgets the slots that are gone.
     void forget_released();
 
     const size_t max_;
+    const Clock::duration grace_;
     mutable std::mutex mutex_;
     std::deque<std::weak_ptr<Slot>> slots_;
 };

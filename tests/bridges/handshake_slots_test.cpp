@@ -1,0 +1,69 @@
+#include "bridges/document_api/handshake_slots.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace pellory_host::document_api::handshake_slots {
+namespace {
+
+// Slots taken in order, each noting whether its connection was closed.
+struct Taken {
+    std::vector<std::shared_ptr<Slot>> slots;
+    std::vector<std::shared_ptr<bool>> closed;
+
+    void take(HandshakeSlots& from, bool has_unread) {
+        slots.push_back(from.take([has_unread] { return has_unread; }));
+        closed.push_back(std::make_shared<bool>(false));
+        slots.back()->on_close([flag = closed.back()] { *flag = true; });
+    }
+    std::vector<bool> closed_ones() const {
+        std::vector<bool> out;
+        for (auto& flag : closed) out.push_back(*flag);
+        return out;
+    }
+};
+
+TEST(HandshakeSlots, CrowdingClosesOnlyConnectionsThatHadTimeToSendAndDidNot) {
+    // Past its grace time, a connection whose bytes wait unread is spared; the next oldest goes.
+    auto old = HandshakeSlots::create(2, Clock::duration::zero());
+    Taken a;
+    a.take(*old, true);
+    a.take(*old, false);
+    a.take(*old, false);
+    EXPECT_EQ(a.closed_ones(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(old->waiting(), 2u);
+
+    // Within their grace time, none goes: the limit is passed until they have had their time.
+    auto young = HandshakeSlots::create(2, std::chrono::hours(1));
+    Taken b;
+    for (int i = 0; i < 4; ++i) b.take(*young, false);
+    EXPECT_EQ(b.closed_ones(), (std::vector<bool>(4, false)));
+    EXPECT_EQ(young->waiting(), 4u);
+
+    // The newest is never the one to go, even when all are spared.
+    auto busy = HandshakeSlots::create(1, Clock::duration::zero());
+    Taken c;
+    c.take(*busy, true);
+    c.take(*busy, false);
+    EXPECT_EQ(c.closed_ones(), (std::vector<bool>{false, false}));
+}
+
+TEST(HandshakeSlots, ProgressGivesAConnectionAnotherGraceTime) {
+    auto slots = HandshakeSlots::create(1, std::chrono::seconds(1));
+    Taken t;
+    t.take(*slots, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    t.slots[0]->progressed();  // e.g. its TLS handshake completed
+    t.take(*slots, false);
+    EXPECT_EQ(t.closed_ones(), (std::vector<bool>{false, false}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    t.take(*slots, false);  // both older ones have been quiet for their time
+    EXPECT_EQ(t.closed_ones(), (std::vector<bool>{true, true, false}));
+}
+
+}  // namespace
+}  // namespace pellory_host::document_api::handshake_slots
