@@ -179,15 +179,16 @@ TEST(HostReports, AnErrorRecordOnAWorkerCarriesWhereItWasWrittenAndTheWorkersOwn
     EXPECT_EQ(event["level"], "error");
     EXPECT_EQ(event["message"]["formatted"], "probe: error record on request");
     EXPECT_EQ(event["logger"], "pellory_host::probe");
-    const auto& location = event["contexts"]["location"];
-    EXPECT_EQ(location["module_path"], "pellory_host::probe");
-    EXPECT_EQ(location["file"], "tests/probes/fatal_probe.cpp");
-    EXPECT_GT(location.value("line", 0), 0);
     auto crumbs = crumb_messages(event);
     EXPECT_TRUE(contains(crumbs, "probe worker is ready")) << event["breadcrumbs"].dump();
     EXPECT_TRUE(contains(crumbs, "Started.")) << "the process scope as it was at the worker's first record";
     EXPECT_FALSE(contains(crumbs, "probe: main thread warning")) << "the main thread's later breadcrumb is its own";
     EXPECT_EQ(event["tags"]["transport"], "tcp");
+    ASSERT_TRUE(event["contexts"].contains("location")) << event["contexts"].dump();
+    const auto& location = event["contexts"]["location"];
+    EXPECT_EQ(location["module_path"], "pellory_host::probe");
+    EXPECT_EQ(location["file"], "tests/probes/fatal_probe.cpp");
+    EXPECT_GT(location.value("line", 0), 0);
 }
 
 // The no-access page right below the lowest address the main thread's stack may grow to (the

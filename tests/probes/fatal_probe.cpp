@@ -41,9 +41,11 @@ volatile long g_depth_left = -1;
 // Each call touches a new page of the stack, so the recursion meets the guard page, not a place
 // below it.
 [[gnu::noinline]] long recurse(volatile char* outer) {
-    volatile char frame[4096];
+    volatile char frame[1024];
     frame[0] = static_cast<char>(outer ? outer[0] + 1 : 0);
-    if (g_depth_left-- == 0) return frame[0];
+    const long left = g_depth_left;
+    if (left == 0) return frame[0];
+    g_depth_left = left - 1;
     return recurse(frame) + frame[0];
 }
 
