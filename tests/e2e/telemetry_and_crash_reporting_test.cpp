@@ -70,6 +70,13 @@ struct ProbeHost {
     bool up = false;
 };
 
+// What the host wrote to standard error, once it has ended by SIGABRT; nothing when it has not.
+std::optional<std::string> stderr_of_abort(e2e::HostProcess& host, std::chrono::milliseconds timeout) {
+    auto status = host.wait(timeout);
+    if (!status || status->exited || status->signal != SIGABRT) return std::nullopt;
+    return host.read_stderr_all(5s);
+}
+
 // The event of an envelope that holds one.
 Json event_of(const testing_support::HttpRequest& request) {
     std::istringstream lines(request.body);
@@ -140,12 +147,8 @@ TEST(HostReports, AFatalErrorOnANamedWorkerIsReportedInOneLineAndDeliveredBefore
     ASSERT_TRUE(probe.up);
     probe.host->kill(SIGUSR1);
 
-    auto status = probe.host->wait(10s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_FALSE(status->exited);
-    EXPECT_EQ(status->signal, SIGABRT);
-    auto err = probe.host->read_stderr_all(5s);
-    ASSERT_TRUE(err.has_value());
+    auto err = stderr_of_abort(*probe.host, 10s);
+    ASSERT_TRUE(err.has_value()) << "ended by SIGABRT";
     EXPECT_TRUE(std::regex_search(*err, std::regex("(^|\n)thread 'probe-worker' panicked at "
                                                    "tests/probes/fatal_probe\\.cpp:[0-9]+: "
                                                    "probe: fatal error on request\n")))
@@ -226,12 +229,8 @@ TEST(HostReports, AStackOverflowOnTheMainThreadMeetsTheGuardPageAndAborts) {
     EXPECT_TRUE(has_stack_guard_page(probe.host->pid(), limit.rlim_cur));
     probe.host->kill(SIGUSR1);
 
-    auto status = probe.host->wait(20s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_FALSE(status->exited);
-    EXPECT_EQ(status->signal, SIGABRT);
-    auto err = probe.host->read_stderr_all(5s);
-    ASSERT_TRUE(err.has_value());
+    auto err = stderr_of_abort(*probe.host, 20s);
+    ASSERT_TRUE(err.has_value()) << "ended by SIGABRT";
     EXPECT_NE(err->find("thread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n"),
               std::string::npos)
         << *err;
