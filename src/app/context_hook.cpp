@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/fatal.h"
+#include "support/thread_name.h"
 
 namespace pellory_host {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr size_t kContextStackSize = 8 * 1024 * 1024;
 
 void* run_generation(void* out) {
-    ::pthread_setname_np(::pthread_self(), "context-gen");
+    support::name_this_thread("context-gen");
     static_cast<std::optional<shell::Context>*>(out)->emplace(build_generated_context());
     return nullptr;
 }

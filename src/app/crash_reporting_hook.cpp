@@ -1,5 +1,6 @@
 #include "app/crash_reporting_hook.h"
 
+#include "app/sentry/hub.h"
 #include "app/sentry/sentry_layer.h"
 #include "app/sentry/setup_sentry.h"
 
@@ -11,13 +12,10 @@ SentryGuard::~SentryGuard() {
 
 SentryGuard setup_sentry() { return SentryGuard(sentry::setup_sentry()); }
 
-bool crash_reporting_active() {
-    auto client = sentry::current_client();
-    return client && client->is_active();
-}
+bool crash_reporting_active() { return sentry::process_hub()->is_active(); }
 
 void set_crash_reporting_tag(std::string_view key, std::string_view value) {
-    if (auto client = sentry::current_client()) client->set_tag(key, value);
+    sentry::process_hub()->set_tag(key, value);
 }
 
 std::shared_ptr<support::log::Layer> crash_reporting_layer() { return std::make_shared<sentry::SentryLayer>(); }

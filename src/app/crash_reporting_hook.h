@@ -30,10 +30,11 @@ private:
 // Configures and binds the client; first step of start-up.
 SentryGuard setup_sentry();
 
-// Whether a client is bound and enabled (it has a DSN and its sending side is open).
+// Whether a client is bound to the process-wide hub and enabled (it has a DSN and its sending
+// side is open).
 bool crash_reporting_active();
 
-// Sets a tag on the process-wide scope.
+// Sets a tag on the process-wide scope; threads that make their hubs after it carry it.
 void set_crash_reporting_tag(std::string_view key, std::string_view value);
 
 // The logging layer that turns records into breadcrumbs and events (it does nothing while no

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/log.h"
+#include "support/thread_name.h"
 
 namespace shell::web_engine {
 namespace {
@@ -24,7 +25,7 @@ public:
     GtkThread() {
         started = true;
         std::thread thread([] {
-            ::pthread_setname_np(::pthread_self(), "gtk");
+            support::name_this_thread("gtk");
             if (!gtk_init_check(nullptr, nullptr)) {
                 support::log::error(kTarget, "GTK cannot start; pages stay inert");
                 return;

@@ -1,10 +1,11 @@
 #include "support/fatal.h"
 
-#include <unistd.h>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
+
+#include "support/source_path.h"
+#include "support/thread_name.h"
 
 namespace support {
 namespace {
@@ -24,17 +25,30 @@ void on_terminate() {
     fatal(message);
 }
 
+std::string report_line(std::string_view message, const std::source_location& location) {
+    std::string line = "thread '";
+    line += current_thread_name();
+    line += "' panicked at ";
+    line += source_path(location.file_name());
+    line += ':';
+    line += std::to_string(location.line());
+    line += ": ";
+    line += message;
+    line += '\n';
+    return line;
+}
+
 }  // namespace
 
 void set_fatal_hook(FatalHook hook) { g_hook.store(hook); }
 
-void fatal(std::string_view message) {
+void fatal(std::string_view message, std::source_location location) {
     // A second fatal error while reporting the first one skips the hook.
     if (!g_in_fatal.exchange(true)) {
         if (auto hook = g_hook.load()) hook(message);
     }
-    write_stderr(message);
-    write_stderr("\n");
+    // One write, so that the line stays whole next to other threads' output.
+    write_stderr(report_line(message, location));
     std::abort();
 }
 

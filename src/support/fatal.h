@@ -1,17 +1,22 @@
 #pragma once
 // The one way the process stops on a broken invariant: report, then abort.
 
+#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace support {
 
-// Called before the report is written (crash reporting captures and flushes here).
+// Called before the report is written (crash reporting captures and flushes here), on the
+// failing thread.
 using FatalHook = void (*)(std::string_view message);
 void set_fatal_hook(FatalHook hook);
 
-// Writes "message" to standard error after the hook ran, then aborts. Never returns.
-[[noreturn]] void fatal(std::string_view message);
+// Runs the hook, then writes the report to standard error in one line, naming the thread and
+// where the call was made:
+//   thread 'doc-server' panicked at src/bridges/document_api/router.cpp:120: message
+// then aborts. Never returns.
+[[noreturn]] void fatal(std::string_view message, std::source_location location = std::source_location::current());
 
 // Writes text to standard error, waiting at most a second for a reader that is behind (through
 // the process-wide StderrSink's descriptor once it exists): no allocation, no lock, safe in a

@@ -55,12 +55,17 @@ bool enabled(Level level, std::string_view target) {
                        [&](const auto& layer) { return layer->enabled(level, target); });
 }
 
-void write(Level level, std::string_view target, std::string message, Fields fields) {
+void write(Level level, std::string_view target, std::string message, Fields fields, Location location) {
     auto d = dispatch();
     if (d->layers.empty()) return;
     if (d->filter && !d->filter(level, target)) return;
-    Record record{
-        level, std::string(target), std::move(message), std::move(fields), t_spans, std::chrono::system_clock::now()};
+    Record record{.level = level,
+                  .target = std::string(target),
+                  .message = std::move(message),
+                  .fields = std::move(fields),
+                  .spans = t_spans,
+                  .time = std::chrono::system_clock::now(),
+                  .location = location};
     for (const auto& layer : d->layers) {
         if (layer->enabled(level, target)) layer->on_record(record);
     }

@@ -1,12 +1,14 @@
 #pragma once
 // The structured logging facility: records with a target, a level, a message and fields,
 // nested spans, one process-wide filter and a list of layers that receive every record the
-// filter lets through. A record's target is the module path of the code that writes it.
+// filter lets through. A record's target is the module path of the code that writes it; its
+// source location is where it was written, taken at the call.
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +37,7 @@ struct Record {
     Fields fields;
     SpanStack spans;
     std::chrono::system_clock::time_point time;
+    std::source_location location;
 };
 
 class Layer {
@@ -54,22 +57,25 @@ void install(Filter filter, std::vector<std::shared_ptr<Layer>> layers);
 void reset();
 
 bool enabled(Level level, std::string_view target);
-void write(Level level, std::string_view target, std::string message, Fields fields = {});
+using Location = std::source_location;
 
-inline void trace(std::string_view t, std::string m, Fields f = {}) {
-    write(Level::Trace, t, std::move(m), std::move(f));
+void write(Level level, std::string_view target, std::string message, Fields fields = {},
+           Location location = Location::current());
+
+inline void trace(std::string_view t, std::string m, Fields f = {}, Location l = Location::current()) {
+    write(Level::Trace, t, std::move(m), std::move(f), l);
 }
-inline void debug(std::string_view t, std::string m, Fields f = {}) {
-    write(Level::Debug, t, std::move(m), std::move(f));
+inline void debug(std::string_view t, std::string m, Fields f = {}, Location l = Location::current()) {
+    write(Level::Debug, t, std::move(m), std::move(f), l);
 }
-inline void info(std::string_view t, std::string m, Fields f = {}) {
-    write(Level::Info, t, std::move(m), std::move(f));
+inline void info(std::string_view t, std::string m, Fields f = {}, Location l = Location::current()) {
+    write(Level::Info, t, std::move(m), std::move(f), l);
 }
-inline void warn(std::string_view t, std::string m, Fields f = {}) {
-    write(Level::Warn, t, std::move(m), std::move(f));
+inline void warn(std::string_view t, std::string m, Fields f = {}, Location l = Location::current()) {
+    write(Level::Warn, t, std::move(m), std::move(f), l);
 }
-inline void error(std::string_view t, std::string m, Fields f = {}) {
-    write(Level::Error, t, std::move(m), std::move(f));
+inline void error(std::string_view t, std::string m, Fields f = {}, Location l = Location::current()) {
+    write(Level::Error, t, std::move(m), std::move(f), l);
 }
 
 // The spans entered on this thread.

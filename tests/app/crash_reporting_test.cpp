@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
+#include <source_location>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/sentry/client.h"
 #include "app/sentry/dsn.h"
+#include "app/sentry/hub.h"
 #include "app/sentry/sentry_layer.h"
 #include "app/sentry/setup_sentry.h"
 #include "app/settings/environment.h"
 #include "support/fatal.h"
+#include "support/thread_name.h"
 #include "testing/environment.h"
 #include "testing/http_server.h"
 
@@ -132,13 +141,14 @@ protected:
 TEST_F(CrashReporting, ErrorRecordsBecomeEventsCarryingBreadcrumbsAndTheTransportTag) {
     auto client = setup_sentry(options_for(server));
     ASSERT_TRUE(client->is_active());
-    client->set_tag("transport", "tls");
+    process_hub()->set_tag("transport", "tls");
     support::log::install(nullptr, {std::make_shared<SentryLayer>()});
 
     support::log::debug("pellory_host", "too verbose");
     support::log::info("pellory_host::document_api::router", "routed", {{"conn_id", "conn1"}});
     support::log::warn("pellory_host", "slow");
     support::log::error(std::string(kPageLogTarget), "the page's own error");
+    const auto written_at = std::source_location::current();
     support::log::error("pellory_host::logging::api::inner", "Error in listener thread", {{"err", "Os { code: 98 }"}});
     ASSERT_TRUE(client->flush(5s));
 
@@ -154,6 +164,9 @@ TEST_F(CrashReporting, ErrorRecordsBecomeEventsCarryingBreadcrumbsAndTheTranspor
     EXPECT_EQ(event["message"]["formatted"], "Error in listener thread");
     EXPECT_EQ(event["logger"], "pellory_host::logging::api::inner");
     EXPECT_EQ(event["contexts"]["fields"]["err"], "Os { code: 98 }");
+    EXPECT_EQ(event["contexts"]["location"], (Json{{"module_path", "pellory_host::logging::api::inner"},
+                                                   {"file", "tests/app/crash_reporting_test.cpp"},
+                                                   {"line", written_at.line() + 1}}));
     EXPECT_EQ(event["tags"]["transport"], "tls");
     EXPECT_EQ(event["release"], "pellory-host@2.9.1");
     EXPECT_EQ(event["environment"], "production");
@@ -164,6 +177,64 @@ TEST_F(CrashReporting, ErrorRecordsBecomeEventsCarryingBreadcrumbsAndTheTranspor
     EXPECT_EQ(crumbs[0]["category"], "pellory_host::document_api::router");
     EXPECT_EQ(crumbs[0]["data"]["conn_id"], "conn1");
     EXPECT_EQ(crumbs[1]["level"], "warning");
+}
+
+// One thread that runs the steps it is given, each before run() returns.
+class OtherThread {
+public:
+    void run(const std::function<void()>& step) {
+        std::promise<void> done;
+        asio::post(pool_, [&] {
+            step();
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+private:
+    asio::thread_pool pool_{1};
+};
+
+std::vector<std::string> crumb_messages(const Json& event) {
+    std::vector<std::string> out;
+    for (const auto& crumb : event["breadcrumbs"]["values"]) out.push_back(crumb["message"]);
+    return out;
+}
+
+TEST_F(CrashReporting, EachThreadReportsThroughItsOwnHubMadeFromTheProcessScopeAtItsFirstReport) {
+    auto client = setup_sentry(options_for(server));
+    support::log::install(nullptr, {std::make_shared<SentryLayer>()});
+    constexpr const char* kTarget = "pellory_host";
+    OtherThread early, late;
+
+    support::log::info(kTarget, "main before");
+    early.run([&] { support::log::info(kTarget, "early first"); });
+    process_hub()->set_tag("transport", "tls");
+    support::log::warn(kTarget, "main after");
+    late.run([&] { support::log::info(kTarget, "late first"); });
+    early.run([&] {
+        for (int i = 1; i <= 120; ++i) support::log::info(kTarget, "early " + std::to_string(i));
+        support::log::error(kTarget, "early fails");
+    });
+    late.run([&] { support::log::error(kTarget, "late fails"); });
+    support::log::error(kTarget, "main fails");
+    ASSERT_TRUE(client->flush(5s));
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    auto early_event = event_of(requests[0]), late_event = event_of(requests[1]), main_event = event_of(requests[2]);
+
+    auto early_crumbs = crumb_messages(early_event);
+    ASSERT_EQ(early_crumbs.size(), 100u) << "at most 100 breadcrumbs per scope";
+    EXPECT_EQ(early_crumbs.front(), "early 21");
+    EXPECT_EQ(early_crumbs.back(), "early 120");
+    EXPECT_FALSE(early_event.contains("tags")) << "its hub was made before the tag was set";
+
+    EXPECT_EQ(crumb_messages(late_event), (std::vector<std::string>{"main before", "main after", "late first"}));
+    EXPECT_EQ(late_event["tags"]["transport"], "tls");
+
+    EXPECT_EQ(crumb_messages(main_event), (std::vector<std::string>{"main before", "main after"}));
+    EXPECT_EQ(main_event["tags"]["transport"], "tls");
 }
 
 TEST_F(CrashReporting, CertificatesAreCheckedUnlessSslVerifyIsFalse) {
@@ -180,7 +251,7 @@ TEST_F(CrashReporting, EmptyDsnDisablesTheClient) {
     EXPECT_FALSE(client->is_active());
     support::log::install(nullptr, {std::make_shared<SentryLayer>()});
     support::log::error("pellory_host", "goes nowhere");
-    EXPECT_FALSE(client->capture_fatal("goes nowhere").has_value());
+    EXPECT_FALSE(current_hub()->capture_fatal("goes nowhere").has_value());
     EXPECT_TRUE(client->flush(0ms));
 }
 
@@ -201,10 +272,13 @@ TEST_F(CrashReporting, FatalErrorOnAWorkerIsDeliveredBeforeTheProcessAborts) {
     EXPECT_DEATH(
         {
             auto client = setup_sentry(options);
-            client->set_tag("transport", "tcp");
-            std::thread([] { support::fatal("worker invariant broken"); }).join();
+            process_hub()->set_tag("transport", "tcp");
+            std::thread([] {
+                support::name_this_thread("unit-worker");
+                support::fatal("worker invariant broken");
+            }).join();
         },
-        "worker invariant broken");
+        "thread 'unit-worker' panicked at tests/app/crash_reporting_test.cpp:[0-9]+: worker invariant broken");
     ::unsetenv(kPortVariable);
     auto requests = server.wait_for_requests(1);
     ASSERT_EQ(requests.size(), 1u);

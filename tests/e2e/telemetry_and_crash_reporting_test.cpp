@@ -1,10 +1,17 @@
-// The host's reports as its services see them: process metrics after start-up, and one fatal
-// event delivered before the process aborts.
+// The host's reports as its services see them: process metrics after start-up; a fatal error's
+// one-line report and its event delivered before the process aborts; an error record's event from
+// a thread of its own; a stack overflow on the main thread.
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "e2e/support/host_process.h"
@@ -37,6 +44,58 @@ std::optional<Json> metrics_request(HttpServer& metrics, const std::string& pref
 }
 
 std::optional<Json> process_metrics(HttpServer& metrics) { return metrics_request(metrics, "pellory_shell_process_"); }
+
+// The probe build of the host, up and running (its process metrics have arrived), reporting
+// crashes to `crash_reports` when given.
+struct ProbeHost {
+    ProbeHost(const std::string& action, HttpServer* crash_reports) {
+        e2e::HostOptions options;
+        options.binary = PELLORY_FATAL_PROBE_BINARY;
+        options.args = {"--transport", "tcp"};
+        options.unset_env = unset_for_run();
+        options.env = {{"PELLORY_TELEMETRY_METRICS_URL", metrics.base_url()}, {"PELLORY_PROBE_ACTION", action}};
+        if (crash_reports)
+            options.env.insert(options.env.end(),
+                               {{"PELLORY_SENTRY_DSN", "https://0123456789abcdef0123456789abcdef@127.0.0.1:" +
+                                                           std::to_string(crash_reports->port()) + "/7"},
+                                {"SSL_VERIFY", "false"}});
+        // The address checker's own fault handler would take the overflow's fault first.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":handle_segv=0");
+        host.emplace(options);
+        up = process_metrics(metrics).has_value();
+    }
+    HttpServer metrics;
+    std::optional<e2e::HostProcess> host;
+    bool up = false;
+};
+
+// What the host wrote to standard error, once it has ended by SIGABRT; nothing when it has not.
+std::optional<std::string> stderr_of_abort(e2e::HostProcess& host, std::chrono::milliseconds timeout) {
+    auto status = host.wait(timeout);
+    if (!status || status->exited || status->signal != SIGABRT) return std::nullopt;
+    return host.read_stderr_all(5s);
+}
+
+// The event of an envelope that holds one.
+Json event_of(const testing_support::HttpRequest& request) {
+    std::istringstream lines(request.body);
+    std::string header, item, payload;
+    std::getline(lines, header);
+    std::getline(lines, item);
+    std::getline(lines, payload);
+    return Json::parse(payload);
+}
+
+std::vector<std::string> crumb_messages(const Json& event) {
+    std::vector<std::string> out;
+    for (const auto& crumb : event["breadcrumbs"]["values"]) out.push_back(crumb["message"]);
+    return out;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
 
 TEST(HostReports, StartUpPostsTheAppSetupCountersAndProcessMetrics) {
     HttpServer metrics;
@@ -82,48 +141,99 @@ TEST(HostReports, StartUpPostsTheAppSetupCountersAndProcessMetrics) {
     EXPECT_EQ(status->code, 0);
 }
 
-TEST(HostReports, FatalErrorDeliversOneFatalEventBeforeTheProcessAborts) {
-    HttpServer metrics;
+TEST(HostReports, AFatalErrorOnANamedWorkerIsReportedInOneLineAndDeliveredBeforeTheProcessAborts) {
     HttpServer crash_reports(HttpServer::Mode::Tls);
-    e2e::HostOptions options;
-    options.binary = PELLORY_FATAL_PROBE_BINARY;
-    options.args = {"--transport", "tcp"};
-    options.unset_env = unset_for_run();
-    options.env = {{"PELLORY_TELEMETRY_METRICS_URL", metrics.base_url()},
-                   {"PELLORY_SENTRY_DSN", "https://0123456789abcdef0123456789abcdef@127.0.0.1:" +
-                                              std::to_string(crash_reports.port()) + "/7"},
-                   {"SSL_VERIFY", "false"}};
-    e2e::HostProcess host(options);
+    ProbeHost probe("fatal", &crash_reports);
+    ASSERT_TRUE(probe.up);
+    probe.host->kill(SIGUSR1);
 
-    // Up and running: its process metrics have arrived.
-    ASSERT_TRUE(process_metrics(metrics).has_value());
-    host.kill(SIGUSR1);
-
-    auto status = host.wait(10s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_FALSE(status->exited);
-    EXPECT_EQ(status->signal, SIGABRT);
-    auto err = host.read_stderr_all(5s);
-    ASSERT_TRUE(err.has_value());
-    EXPECT_NE(err->find("probe: fatal error on request"), std::string::npos);
+    auto err = stderr_of_abort(*probe.host, 10s);
+    ASSERT_TRUE(err.has_value()) << "ended by SIGABRT";
+    EXPECT_TRUE(std::regex_search(*err, std::regex("(^|\n)thread 'probe-worker' panicked at "
+                                                   "tests/probes/fatal_probe\\.cpp:[0-9]+: "
+                                                   "probe: fatal error on request\n")))
+        << *err;
 
     auto requests = crash_reports.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/api/7/envelope/");
-    std::istringstream lines(requests[0].body);
-    std::string header, item, payload;
-    std::getline(lines, header);
-    std::getline(lines, item);
-    std::getline(lines, payload);
-    auto event = Json::parse(payload);
+    auto event = event_of(requests[0]);
     EXPECT_EQ(event["level"], "fatal");
-    EXPECT_EQ(event["exception"]["values"][0]["value"], "probe: fatal error on request");
+    const auto& exception = event["exception"]["values"][0];
+    EXPECT_EQ(exception["value"], "probe: fatal error on request");
+    ASSERT_FALSE(exception["stacktrace"]["frames"].empty());
+    for (const auto& frame : exception["stacktrace"]["frames"]) EXPECT_TRUE(frame.contains("instruction_addr"));
     EXPECT_EQ(event["tags"]["transport"], "tcp");
     EXPECT_EQ(event["release"], "pellory-host@2.9.1");
     // The start-up records came before it as breadcrumbs.
-    bool started = false;
-    for (const auto& crumb : event["breadcrumbs"]["values"]) started |= crumb["message"] == "Started.";
-    EXPECT_TRUE(started);
+    EXPECT_TRUE(contains(crumb_messages(event), "Started."));
+}
+
+TEST(HostReports, AnErrorRecordOnAWorkerCarriesWhereItWasWrittenAndTheWorkersOwnBreadcrumbs) {
+    HttpServer crash_reports(HttpServer::Mode::Tls);
+    ProbeHost probe("records", &crash_reports);
+    ASSERT_TRUE(probe.up);
+    // The worker writes an INFO record, the main thread a WARN record, then the worker an ERROR record.
+    probe.host->kill(SIGUSR1);
+
+    auto requests = crash_reports.wait_for_requests(1, 10s);
+    ASSERT_EQ(requests.size(), 1u);
+    auto event = event_of(requests[0]);
+    EXPECT_EQ(event["level"], "error");
+    EXPECT_EQ(event["message"]["formatted"], "probe: error record on request");
+    EXPECT_EQ(event["logger"], "pellory_host::probe");
+    auto crumbs = crumb_messages(event);
+    EXPECT_TRUE(contains(crumbs, "probe worker is ready")) << event["breadcrumbs"].dump();
+    EXPECT_TRUE(contains(crumbs, "Started.")) << "the process scope as it was at the worker's first record";
+    EXPECT_FALSE(contains(crumbs, "probe: main thread warning")) << "the main thread's later breadcrumb is its own";
+    EXPECT_EQ(event["tags"]["transport"], "tcp");
+    ASSERT_TRUE(event["contexts"].contains("location")) << event["contexts"].dump();
+    const auto& location = event["contexts"]["location"];
+    EXPECT_EQ(location["module_path"], "pellory_host::probe");
+    EXPECT_EQ(location["file"], "tests/probes/fatal_probe.cpp");
+    EXPECT_GT(location.value("line", 0), 0);
+}
+
+// The no-access page right below the lowest address the main thread's stack may grow to (the
+// stack's top less its size limit), as the host's mappings show it.
+bool has_stack_guard_page(pid_t pid, unsigned long long stack_limit) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    struct Mapping {
+        unsigned long long from, to;
+        std::string perms, line;
+    };
+    std::vector<Mapping> all;
+    std::optional<unsigned long long> stack_top;
+    for (std::string line; std::getline(maps, line);) {
+        Mapping m{};
+        char dash = 0;
+        std::istringstream in(line);
+        in >> std::hex >> m.from >> dash >> m.to >> m.perms;
+        m.line = line;
+        if (line.find("[stack]") != std::string::npos) stack_top = m.to;
+        all.push_back(m);
+    }
+    if (!stack_top) return false;
+    const auto page = static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+    for (const auto& m : all)
+        if (m.to == *stack_top - stack_limit && m.to - m.from == page && m.perms == "---p") return true;
+    return false;
+}
+
+TEST(HostReports, AStackOverflowOnTheMainThreadMeetsTheGuardPageAndAborts) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &limit), 0);
+    if (limit.rlim_cur == RLIM_INFINITY) GTEST_SKIP() << "an unlimited stack has no end to guard";
+    ProbeHost probe("overflow", nullptr);
+    ASSERT_TRUE(probe.up);
+    EXPECT_TRUE(has_stack_guard_page(probe.host->pid(), limit.rlim_cur));
+    probe.host->kill(SIGUSR1);
+
+    auto err = stderr_of_abort(*probe.host, 20s);
+    ASSERT_TRUE(err.has_value()) << "ended by SIGABRT";
+    EXPECT_NE(err->find("thread 'main' has overflowed its stack\nfatal runtime error: stack overflow\n"),
+              std::string::npos)
+        << *err;
 }
 
 }  // namespace

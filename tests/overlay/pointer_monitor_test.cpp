@@ -10,6 +10,7 @@
 
 #include "overlay/mouse_tracking/pipeline.h"
 #include "overlay/mouse_tracking/pointer_monitor.h"
+#include "overlay/mouse_tracking/pointer_task.h"
 #include "platform/macos/core_graphics/pointer.h"
 #include "platform/macos/testing/testing_pointer.h"
 #include "platform/macos/testing/testing_windows.h"
@@ -192,6 +193,24 @@ TEST(MonitorProducer, EndsAtTheFirstChangeOnceTheConsumerIsGone) {
     ASSERT_TRUE(run_producer(std::move(tx), poll, clock));
     EXPECT_EQ(polls, 3);
     EXPECT_EQ(clock.sleeps.size(), 2u);
+}
+
+// The producer started as the pipeline starts its tasks, with a display query that throws.
+void run_producer_whose_poll_throws() {
+    asio::io_context io;
+    auto [tx, rx] = support::channel::bounded<MonitorChangeEvent>(kMonitorChannelCapacity);
+    VirtualClock clock;
+    auto poll = []() -> std::optional<MonitorChangeEvent> { throw std::runtime_error("the displays cannot be read"); };
+    start_pointer_task(io.get_executor(), "monitor producer",
+                       produce_monitor_change_events(std::move(tx), poll, clock.clock()));
+    io.run();
+}
+
+TEST(PointerTasks, AnExceptionEscapingATaskIsAFatalErrorNamingTheTaskWhereItWasStarted) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(run_producer_whose_poll_throws(),
+                 "panicked at tests/overlay/pointer_monitor_test.cpp:[0-9]+: task 'monitor producer' failed: the "
+                 "displays cannot be read");
 }
 
 TEST(MonitorComparison, SizeScaleNameAndPositionCount) {

@@ -1,14 +1,9 @@
 #include "app/sentry/client.h"
 
-#include <atomic>
-
 #include "app/sentry/event.h"
 
 namespace pellory_host::sentry {
 namespace {
-
-std::mutex g_hub_mutex;
-std::shared_ptr<Client>* g_hub = new std::shared_ptr<Client>();  // never torn down
 
 nlohmann::json sdk_info() {
     return {{"name", "pellory-host.crash-reporting"},
@@ -17,22 +12,6 @@ nlohmann::json sdk_info() {
 }
 
 }  // namespace
-
-std::string_view level_text(Level level) {
-    switch (level) {
-        case Level::Debug:
-            return "debug";
-        case Level::Info:
-            return "info";
-        case Level::Warning:
-            return "warning";
-        case Level::Error:
-            return "error";
-        case Level::Fatal:
-            return "fatal";
-    }
-    return "error";
-}
 
 Client::Client(SentryOptions options, std::optional<Dsn> dsn) : options_(std::move(options)) {
     if (dsn) {
@@ -50,18 +29,6 @@ Client::~Client() { close(); }
 
 bool Client::is_active() const { return transport_ && !transport_->is_closed(); }
 
-void Client::set_tag(std::string_view key, std::string_view value) {
-    std::lock_guard lock(scope_mutex_);
-    tags_[std::string(key)] = std::string(value);
-}
-
-void Client::add_breadcrumb(Breadcrumb breadcrumb) {
-    if (!is_active()) return;
-    std::lock_guard lock(scope_mutex_);
-    breadcrumbs_.push_back(std::move(breadcrumb));
-    while (breadcrumbs_.size() > options_.max_breadcrumbs) breadcrumbs_.pop_front();
-}
-
 std::optional<std::string> Client::capture_event(nlohmann::json event) {
     if (!is_active()) return std::nullopt;
     auto id = new_event_id();
@@ -76,48 +43,14 @@ std::optional<std::string> Client::capture_event(nlohmann::json event) {
     if (event.contains("contexts"))
         for (auto& [key, value] : event["contexts"].items()) contexts[key] = value;
     event["contexts"] = std::move(contexts);
-    {
-        std::lock_guard lock(scope_mutex_);
-        if (!tags_.empty()) event["tags"] = tags_;
-        nlohmann::json crumbs = nlohmann::json::array();
-        for (const auto& b : breadcrumbs_) {
-            nlohmann::json crumb = {{"timestamp", unix_timestamp(b.time)},
-                                    {"type", "default"},
-                                    {"level", level_text(b.level)},
-                                    {"message", b.message},
-                                    {"category", b.category}};
-            if (!b.data.empty()) crumb["data"] = b.data;
-            crumbs.push_back(std::move(crumb));
-        }
-        if (!crumbs.empty()) event["breadcrumbs"] = {{"values", std::move(crumbs)}};
-    }
     if (!transport_->send(event_envelope(event))) return std::nullopt;
     return id;
-}
-
-std::optional<std::string> Client::capture_fatal(std::string_view message) {
-    nlohmann::json exception = {{"type", "panic"},
-                                {"value", std::string(message)},
-                                {"mechanism", {{"type", "panic"}, {"handled", false}}},
-                                {"stacktrace", current_stacktrace(2)}};
-    nlohmann::json event = {{"level", "fatal"}, {"exception", {{"values", {std::move(exception)}}}}};
-    return capture_event(std::move(event));
 }
 
 bool Client::flush(std::chrono::milliseconds timeout) { return !transport_ || transport_->flush(timeout); }
 
 void Client::close() {
     if (transport_) transport_->close(options_.shutdown_timeout);
-}
-
-void bind_client(std::shared_ptr<Client> client) {
-    std::lock_guard lock(g_hub_mutex);
-    *g_hub = std::move(client);
-}
-
-std::shared_ptr<Client> current_client() {
-    std::lock_guard lock(g_hub_mutex);
-    return *g_hub;
 }
 
 }  // namespace pellory_host::sentry

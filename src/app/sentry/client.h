@@ -1,13 +1,12 @@
 #pragma once
-// The crash-reporting client: one process-wide scope (tags, the latest breadcrumbs), events
-// built from log records and fatal errors, and the sending side when there is a DSN.
+// The crash-reporting client: completes events with what every event carries (release,
+// environment, contexts, the SDK) and hands them to the sending side when there is a DSN. The
+// scopes whose tags and breadcrumbs go with an event belong to the hubs (hub.h).
 
 #include <chrono>
-#include <deque>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,17 +15,6 @@
 #include "app/sentry/transport.h"
 
 namespace pellory_host::sentry {
-
-enum class Level { Debug, Info, Warning, Error, Fatal };
-std::string_view level_text(Level level);
-
-struct Breadcrumb {
-    std::chrono::system_clock::time_point time;
-    Level level;
-    std::string message;
-    std::string category;
-    nlohmann::json data;  // object
-};
 
 class Client {
 public:
@@ -39,14 +27,9 @@ public:
     // Has a DSN and its sending side is open.
     bool is_active() const;
 
-    void set_tag(std::string_view key, std::string_view value);
-    void add_breadcrumb(Breadcrumb breadcrumb);
-
-    // Completes `event` with the client's and the scope's data and queues it. Gives the event id,
-    // or nothing when the client is not active or the queue is full.
+    // Completes `event` with the client's data and queues it. Gives the event id, or nothing when
+    // the client is not active or the queue is full.
     std::optional<std::string> capture_event(nlohmann::json event);
-    // A fatal error: level fatal, the message as an unhandled exception with this thread's stack.
-    std::optional<std::string> capture_fatal(std::string_view message);
 
     bool flush(std::chrono::milliseconds timeout);
     // Stops taking events and waits up to the shutdown time-out for queued ones.
@@ -57,13 +40,6 @@ public:
 private:
     SentryOptions options_;
     std::unique_ptr<Transport> transport_;
-    mutable std::mutex scope_mutex_;
-    std::map<std::string, std::string> tags_;
-    std::deque<Breadcrumb> breadcrumbs_;
 };
-
-// The process-wide hub: the bound client, if any.
-void bind_client(std::shared_ptr<Client> client);
-std::shared_ptr<Client> current_client();
 
 }  // namespace pellory_host::sentry

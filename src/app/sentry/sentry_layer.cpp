@@ -1,7 +1,8 @@
 #include "app/sentry/sentry_layer.h"
 
-#include "app/sentry/client.h"
 #include "app/sentry/event.h"
+#include "app/sentry/hub.h"
+#include "support/source_path.h"
 
 namespace pellory_host::sentry {
 namespace {
@@ -12,6 +13,13 @@ nlohmann::json fields_object(const support::log::Fields& fields) {
     return out;
 }
 
+// Where the record was written: the module path (its target), the file and the line.
+nlohmann::json location_object(const support::log::Record& record) {
+    return {{"module_path", record.target},
+            {"file", std::string(support::source_path(record.location.file_name()))},
+            {"line", record.location.line()}};
+}
+
 }  // namespace
 
 bool SentryLayer::enabled(support::log::Level level, std::string_view target) const {
@@ -20,18 +28,19 @@ bool SentryLayer::enabled(support::log::Level level, std::string_view target) co
 
 void SentryLayer::on_record(const support::log::Record& record) {
     if (!enabled(record.level, record.target)) return;
-    auto client = current_client();
-    if (!client || !client->is_active()) return;
+    auto hub = current_hub();
+    if (!hub->is_active()) return;
     if (record.level == support::log::Level::Error) {
         nlohmann::json event = {{"level", "error"},
                                 {"message", {{"formatted", record.message}}},
                                 {"logger", record.target},
                                 {"timestamp", unix_timestamp(record.time)}};
-        if (!record.fields.empty()) event["contexts"] = {{"fields", fields_object(record.fields)}};
-        client->capture_event(std::move(event));
+        event["contexts"] = {{"location", location_object(record)}};
+        if (!record.fields.empty()) event["contexts"]["fields"] = fields_object(record.fields);
+        hub->capture_event(std::move(event));
     } else {
-        client->add_breadcrumb({record.time, record.level == support::log::Level::Warn ? Level::Warning : Level::Info,
-                                record.message, record.target, fields_object(record.fields)});
+        hub->add_breadcrumb({record.time, record.level == support::log::Level::Warn ? Level::Warning : Level::Info,
+                             record.message, record.target, fields_object(record.fields)});
     }
 }
 

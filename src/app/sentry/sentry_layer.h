@@ -1,6 +1,8 @@
 #pragma once
 // The logging layer that feeds crash reporting: INFO and WARN records become breadcrumbs,
-// ERROR records become events. The page's own records (target `logging::api`) never reach it.
+// ERROR records become events, with where they were written (module path, file, line) as the
+// context "location". Both go through the writing thread's hub. The page's own records (target
+// `logging::api`) never reach it.
 
 #include <string_view>
 

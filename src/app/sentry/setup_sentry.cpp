@@ -1,5 +1,6 @@
 #include "app/sentry/setup_sentry.h"
 
+#include "app/sentry/hub.h"
 #include "app/settings/environment.h"
 #include "support/fatal.h"
 
@@ -24,10 +25,10 @@ std::shared_ptr<Client> setup_sentry(SentryOptions options) {
 }
 
 void capture_fatal_and_flush(std::string_view message) {
-    auto client = current_client();
-    if (!client || !client->is_active()) return;
-    client->capture_fatal(message);
-    client->flush(client->options().shutdown_timeout);
+    auto hub = current_hub();
+    if (!hub->is_active()) return;
+    hub->capture_fatal(message);
+    hub->client()->flush(hub->client()->options().shutdown_timeout);
 }
 
 }  // namespace pellory_host::sentry

@@ -14,8 +14,8 @@ namespace pellory_host::sentry {
 std::shared_ptr<Client> setup_sentry();
 std::shared_ptr<Client> setup_sentry(SentryOptions options);
 
-// The fatal-error hook: captures the error through the bound client, if active, and waits up
-// to the flush time-out (2 s) for it to be sent.
+// The fatal-error hook: captures the error through the failing thread's hub, if its client is
+// active, and waits up to the flush time-out (2 s) for it to be sent.
 void capture_fatal_and_flush(std::string_view message);
 
 }  // namespace pellory_host::sentry

@@ -1,12 +1,11 @@
 #include "overlay/mouse_tracking/pipeline.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/strand.hpp>
 #include <memory>
 
 #include "native/mouse_events_observer.h"
 #include "overlay/mouse_tracking/pointer_monitor.h"
+#include "overlay/mouse_tracking/pointer_task.h"
 #include "overlay/mouse_tracking/shell_windows.h"
 #include "platform/macos/appkit/window.h"
 #include "platform/macos/core_graphics/display.h"
@@ -106,14 +105,12 @@ shell::Result<void> mouse_tracking_plugin_setup(shell::AppHandle& app) {
 
     // One consumer: both channels are served on one strand, one event at a time.
     auto strand = asio::make_strand(shell::async_runtime::handle());
-    asio::co_spawn(
-        strand,
-        consume_pointer_events(app, state, std::make_shared<channel::Receiver<MouseEvent>>(std::move(pointer_rx))),
-        asio::detached);
-    asio::co_spawn(
-        strand,
-        consume_monitor_changes(app, std::make_shared<channel::Receiver<MonitorChangeEvent>>(std::move(monitor_rx))),
-        asio::detached);
+    start_pointer_task(
+        strand, "pointer events",
+        consume_pointer_events(app, state, std::make_shared<channel::Receiver<MouseEvent>>(std::move(pointer_rx))));
+    start_pointer_task(
+        strand, "monitor changes",
+        consume_monitor_changes(app, std::make_shared<channel::Receiver<MonitorChangeEvent>>(std::move(monitor_rx))));
 
     auto listener = native::BlockBasedMouseEventsObserverListener::initWithBlock(
         [sender = std::move(pointer_tx)](const macos::NSEvent& event) {

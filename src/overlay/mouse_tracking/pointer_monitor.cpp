@@ -1,11 +1,10 @@
 #include "overlay/mouse_tracking/pointer_monitor.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <chrono>
 
+#include "overlay/mouse_tracking/pointer_task.h"
 #include "platform/macos/core_graphics/pointer.h"
 #include "shell/monitors.h"
 #include "shell/runtime.h"
@@ -81,10 +80,9 @@ asio::awaitable<void> produce_monitor_change_events(support::channel::Sender<Mon
 void start_producing_monitor_change_events(shell::AppHandle, support::channel::Sender<MonitorChangeEvent> sender) {
     auto detector = std::make_shared<MonitorChangeDetector>();
     ProducerClock clock{[] { return std::chrono::steady_clock::now(); }, &steady_sleep_until};
-    asio::co_spawn(shell::async_runtime::handle(),
-                   produce_monitor_change_events(
-                       std::move(sender), [detector] { return detector->poll(); }, std::move(clock)),
-                   asio::detached);
+    start_pointer_task(shell::async_runtime::handle(), "monitor producer",
+                       produce_monitor_change_events(
+                           std::move(sender), [detector] { return detector->poll(); }, std::move(clock)));
 }
 
 }  // namespace pellory_host::mouse_tracking

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "platform/macos/foundation/thread.h"
+#include "support/thread_name.h"
 
 namespace macos {
 namespace {
@@ -75,7 +76,7 @@ void NSThread::start() {
     }
     std::thread([self = shared_from_this(), name] {
         // The kernel keeps 15 bytes of a thread's name; the object keeps all of it.
-        if (!name.empty()) ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+        if (!name.empty()) support::name_this_thread(name);
         t_current = self;
         std::function<void()> block;
         {

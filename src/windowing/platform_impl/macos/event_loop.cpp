@@ -48,9 +48,9 @@ objc::Strong<objc::Object> create_event_loop_parts(const std::shared_ptr<PanicIn
     return delegate;
 }
 
-void require_main_thread(const char* what) {
+void require_main_thread(const char* what, std::source_location location) {
     if (!macos::pthread_main_np()) {
-        support::fatal(std::string("On macOS, `EventLoop::") + what + "` must be called on the main thread!");
+        support::fatal(std::string("On macOS, `EventLoop::") + what + "` must be called on the main thread!", location);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <source_location>
 
 #include "platform/macos/core_foundation/run_loop.h"
 #include "platform/macos/objc/objc_runtime.h"
@@ -22,8 +23,8 @@ objc::Strong<objc::Object> create_event_loop_parts(const std::shared_ptr<PanicIn
 // after LoopDestroyed was delivered and the handler removed.
 int32_t run_application();
 
-// Stops the program unless called on the main thread.
-void require_main_thread(const char* what);
+// Stops the program unless called on the main thread; the fatal error names the caller's place.
+void require_main_thread(const char* what, std::source_location location = std::source_location::current());
 
 // A proxy's own source, attached to the main run loop; the main run loop is woken.
 macos::CFRunLoopSourceRef create_proxy_source();
