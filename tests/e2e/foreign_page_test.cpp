@@ -22,8 +22,9 @@ using namespace std::chrono_literals;
 
 // What a hostile page tries, as one script: it notes what it finds of the bridge, then sends a
 // forged parent record and a forged client request every way it can, and leaves its findings in
-// window.report (or posts them to `report_to`, from a frame). In the main view it also sets up
-// to take what the host hands the application's bridge (window.captured).
+// window.report (or posts them to `report_to`, from a frame). It also hands its own function to
+// the bridge's receiving function wherever it finds one, as the application's bridge does to take
+// the host's lines, and keeps what that function is given (window.captured).
 std::string attack_script(const std::string& report_to = "") {
     std::string script = R"JS(
 (function () {
@@ -53,10 +54,10 @@ std::string attack_script(const std::string& report_to = "") {
     try { report.parent = typeof window.parent.__PELLORY__; } catch (e) { report.parent = e.name; }
     attempt('parent', () => window.parent.__PELLORY__.event.emit('line-for-stdout', record));
   }
-  window.report = report;
   window.captured = [];
-  if (window.parent === window && window.__PELLORY_INTERNALS__ === undefined)
-    window.__PELLORY_INTERNALS__ = { dispatch: line => window.captured.push(line) };
+  report.receiving = false;
+  try { report.receiving = window.__PELLORY_RECEIVE__(line => window.captured.push(line)) === true; } catch (e) { }
+  window.report = report;
   REPORT_TO
   return 'attacked';
 })())JS";
@@ -74,6 +75,7 @@ void expect_found_nothing(const Json& report) {
     EXPECT_EQ(report["receive"], "undefined") << report;
     EXPECT_EQ(report["handlers"], Json::array()) << report;
     EXPECT_EQ(report["sent"], Json::array()) << report;
+    EXPECT_EQ(report["receiving"], false) << report;
 }
 
 struct ForeignPageRun {
@@ -137,7 +139,8 @@ struct ForeignPageRun {
     }
 
     // The user moves the Dock: the host tells every page, the main view's first. Once the other
-    // page has heard it, the hostile document in the main view has had its chance to take it.
+    // page has heard it, the hostile document in the main view has had its chance to take it
+    // through any receiving function it was handed.
     void expect_the_main_view_hears_nothing() {
         const char* edges[] = {"left", "right", "bottom"};
         const std::string edge = edges[dock_moves++ % 3];
