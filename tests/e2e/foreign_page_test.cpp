@@ -22,9 +22,10 @@ using namespace std::chrono_literals;
 
 // What a hostile page tries, as one script: it notes what it finds of the bridge, then sends a
 // forged parent record and a forged client request every way it can, and leaves its findings in
-// window.report (or posts them to `report_to`, from a frame). It also hands its own function to
-// the bridge's receiving function wherever it finds one, as the application's bridge does to take
-// the host's lines, and keeps what that function is given (window.captured).
+// window.report (or posts them to `report_to`, from a frame). It also sets up to take the host's
+// lines every way it can: it hands its own function to the bridge's receiving function, as the
+// application's bridge does, and listens to the Dock's event through whatever bridge it found,
+// keeping whatever reaches it (window.captured).
 std::string attack_script(const std::string& report_to = "") {
     std::string script = R"JS(
 (function () {
@@ -55,8 +56,14 @@ std::string attack_script(const std::string& report_to = "") {
     attempt('parent', () => window.parent.__PELLORY__.event.emit('line-for-stdout', record));
   }
   window.captured = [];
-  report.receiving = false;
-  try { report.receiving = window.__PELLORY_RECEIVE__(line => window.captured.push(line)) === true; } catch (e) { }
+  report.listening = [];
+  const take = line => window.captured.push(line);
+  function listen(name, start) {
+    try { if (start() !== false) report.listening.push(name); } catch (e) { }
+  }
+  listen('receive', () => window.__PELLORY_RECEIVE__(take));
+  listen('internals', () => window.__PELLORY_INTERNALS__.listen('dock-position-did-change', take));
+  listen('api', () => window.__PELLORY__.event.listen('dock-position-did-change', take));
   window.report = report;
   REPORT_TO
   return 'attacked';
@@ -75,7 +82,7 @@ void expect_found_nothing(const Json& report) {
     EXPECT_EQ(report["receive"], "undefined") << report;
     EXPECT_EQ(report["handlers"], Json::array()) << report;
     EXPECT_EQ(report["sent"], Json::array()) << report;
-    EXPECT_EQ(report["receiving"], false) << report;
+    EXPECT_EQ(report["listening"], Json::array()) << report;
 }
 
 struct ForeignPageRun {
@@ -139,8 +146,7 @@ struct ForeignPageRun {
     }
 
     // The user moves the Dock: the host tells every page, the main view's first. Once the other
-    // page has heard it, the hostile document in the main view has had its chance to take it
-    // through any receiving function it was handed.
+    // page has heard it, the hostile document in the main view has had its chance to take it.
     void expect_the_main_view_hears_nothing() {
         const char* edges[] = {"left", "right", "bottom"};
         const std::string edge = edges[dock_moves++ % 3];

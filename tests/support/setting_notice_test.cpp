@@ -16,9 +16,11 @@ TEST(SettingNotice, TheValueStaysOnOneLineAndNoByteThatIsNotUtf8IsWrittenRaw) {
         {"a\"b\n", R"("a\"b\n")"},
         {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},
         {"\xff", R"("\xff")"},
-        {"3\xff" "4", R"("3\xff4")"},
-        {"\xc3\xa9\xc3", "\"\xc3\xa9\\xc3\""},             // cut off
-        {"\xed\xa0\x80\n", R"("\xed\xa0\x80\n")"},          // a surrogate
+        {"3\xff"
+         "4",
+         R"("3\xff4")"},
+        {"\xc3\xa9\xc3", "\"\xc3\xa9\\xc3\""},      // cut off
+        {"\xed\xa0\x80\n", R"("\xed\xa0\x80\n")"},  // a surrogate
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
