@@ -1,8 +1,9 @@
 // Pages that are not the application's, in the real web engine through the built host: a test
 // page served from a local HTTP server, reached the ways a page's script or its user reaches one
 // (a link click, an assignment to location, about:blank, a frame inside the page), finds nothing
-// of the bridge, and nothing it sends in any way a page could reaches the parent's standard
-// output or a companion client; the application's own page, back in the view, still does.
+// of the bridge, takes none of the lines the host sends the pages, and nothing it sends in any way
+// a page could reaches the parent's standard output or a companion client; the application's own
+// page, back in the view, still does.
 #include <gtest/gtest.h>
 
 #include <chrono>
