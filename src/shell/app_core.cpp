@@ -215,7 +215,7 @@ void AppCore::on_page_line(const std::string& label, std::string_view text, std:
             if (!link) return;
             std::string line = answer_line(id, ok, value);
             value = nullptr;  // a large answer is not held twice while the page reads it
-            link->send_text(std::move(line));
+            link->send_answer(std::move(line));
         });
         if (!line.command) {
             responder.reject("invalid invoke: the command name is missing");
@@ -237,7 +237,9 @@ void AppCore::on_page_line(const std::string& label, std::string_view text, std:
             app.invoke(std::move(invoke));
             return;
         }
-        bool queued = post(MainMessage{[invoke = std::move(invoke), listen_note]() mutable {
+        auto pending = page_work.hold(PageWork::cost_of(text.size()));
+        bool queued = post(MainMessage{[invoke = std::move(invoke), listen_note, pending]() mutable {
+                                           if (pending->skipped()) return;  // the application exits
                                            AppHandle app = invoke.app;
                                            app.invoke(std::move(invoke));
                                        },
@@ -258,9 +260,10 @@ void AppCore::on_page_line(const std::string& label, std::string_view text, std:
         // Nothing to do there unless a page has asked to listen to the event or a host listener waits.
         if (!pages_may_hear(line.event) && !events.has_listeners(line.event, Delivery::main_thread)) return;
         std::weak_ptr<AppCore> weak = weak_from_this();
-        post(MainMessage{[weak, name = std::move(line.event), payload = std::string(line.payload), label] {
+        auto pending = page_work.hold(PageWork::cost_of(text.size()));
+        post(MainMessage{[weak, name = std::move(line.event), payload = std::string(line.payload), label, pending] {
                              auto self = weak.lock();
-                             if (!self) return;
+                             if (!self || pending->skipped()) return;
                              self->events.dispatch(name, payload, label, Delivery::main_thread);
                              auto listening = self->pages_listening(name);
                              if (listening.empty()) return;
@@ -309,11 +312,12 @@ void AppCore::fetch_for_page(const std::string& label, PageLine line) {
         if (!link) return;
         nlohmann::json headers = nlohmann::json::array();
         for (auto& [name, value] : response.headers) headers.push_back({name, value});
-        link->send({{"kind", "fetched"},
-                    {"id", id},
-                    {"status", response.status},
-                    {"headers", std::move(headers)},
-                    {"body", support::base64::encode(response.body)}});
+        const nlohmann::json line{{"kind", "fetched"},
+                                  {"id", id},
+                                  {"status", response.status},
+                                  {"headers", std::move(headers)},
+                                  {"body", support::base64::encode(response.body)}};
+        link->send_answer(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     };
     SchemeRequest request;
     request.uri = std::move(line.uri);

@@ -21,6 +21,7 @@
 #include "shell/page_line.h"
 #include "shell/page_link.h"
 #include "shell/page_listeners.h"
+#include "shell/page_work.h"
 #include "shell/plugin.h"
 #include "shell/scheme.h"
 #include "shell/state.h"
@@ -56,6 +57,8 @@ public:
     // Where pages run (nullptr: they stay inert), and the global API scripts every page gets.
     std::shared_ptr<PageHost> page_host;
     std::vector<std::string> page_scripts;
+    // The pages' work queued for the main thread; a page's reader waits while too much is.
+    PageWork page_work;
 
     // The event loop's way to the main thread; empty before the loop exists and after it ended.
     void set_poster(std::function<bool(MainMessage)> poster);

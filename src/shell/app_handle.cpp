@@ -71,6 +71,9 @@ Result<void> AppHandle::run_on_main_thread(std::function<void()> work) const {
 bool AppHandle::on_main_thread() const { return std::this_thread::get_id() == core_->main_thread; }
 
 Result<void> AppHandle::exit(int code) const {
+    // The pages' queued work is skipped, and their readers wait no more: the exit request does not
+    // wait behind a page's flood of calls.
+    core_->page_work.stop();
     if (!core_->post(MainMessage{nullptr, code})) return fail("failed to send message to the webview");
     return {};
 }

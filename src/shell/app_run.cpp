@@ -130,6 +130,7 @@ int App::run_return(RunCallback callback) {
                            },
                            [&](ev::LoopDestroyed&) {
                                handle.core().set_poster(nullptr);
+                               handle.core().page_work.stop();
                                notify(RunEvent::Exit);
                                handle.core().clear_resources();
                            },

@@ -1,10 +1,9 @@
 // Opening addresses with the system's handler: the opener's open_url, limited by its group
 // scope, and the shell plugin's open, limited by its default validation. The stand-in desktop
 // has no handlers; an address that passes is recorded in the log.
-#include <regex>
-
 #include "shell/app_core.h"
 #include "shell/builtin_commands.h"
+#include "shell/open_validation.h"
 #include "shell/plugins.h"
 #include "support/log.h"
 
@@ -49,10 +48,9 @@ void add_opener_commands(CommandTable& table) {
         invoke.responder.resolve(nullptr);
     });
     table.add("plugin:shell|open", [](Invoke invoke) {
-        static const std::regex kDefaultOpen(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
         const auto& path = invoke.args.value("path", nlohmann::json());
         if (!path.is_string()) return invoke.responder.reject("invalid args `path` for command `open`");
-        if (!std::regex_match(path.get<std::string>(), kDefaultOpen))
+        if (!default_open_allows(path.get_ref<const std::string&>()))
             return invoke.responder.reject("Not allowed to open path " + path.get<std::string>());
         open_with_system(invoke, path);
         invoke.responder.resolve(nullptr);

@@ -139,7 +139,7 @@ WindowBackend native_window_backend() {
         if (!window) return std::nullopt;
         auto size = window->inner_size();
         double scale = window->scale_factor();
-        return ViewGeometry{window->is_visible(), size.width / scale, size.height / scale};
+        return ViewGeometry{window->is_visible(), size.width / scale, size.height / scale, scale};
     };
     backend.fit_web_view = [](WindowRecord& record) {
         objc::Strong<objc::Object> web_view;

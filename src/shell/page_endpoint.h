@@ -40,6 +40,10 @@ public:
     virtual bool send(const nlohmann::json& line) = 0;
     // One line already written as compact JSON text (without its newline).
     virtual bool send_text(std::string line) = 0;
+    // The answer to one of the page's own calls ("answer", "fetched"), as compact JSON text. The
+    // page waits for it, one per call: a bound on what the page has not taken yet never refuses
+    // it, whatever its size.
+    virtual bool send_answer(std::string line) { return send_text(std::move(line)); }
     virtual void close() = 0;
     // True once nothing sent reaches the page any more (it has gone, or was dropped for not
     // reading): work for it can be skipped.

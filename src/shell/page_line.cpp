@@ -1,6 +1,8 @@
 #include "shell/page_line.h"
 
-#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "support/json_reader.h"
 #include "support/json_write.h"
@@ -59,9 +61,9 @@ namespace {
 using support::json_reader::Reader;
 static_assert(kMaxPageLineDepth == support::json_reader::kMaxDepth, "lines nest as deep as frames");
 
-// The text of each member of a line's object, the last of a repeated name winning as in any
-// JSON object; every value is checked, none is built.
-using Members = std::vector<std::pair<std::string, std::string_view>>;
+// The text of each member of a line's object, by name, the last of a repeated name winning as
+// in any JSON object; every value is checked, none is built.
+using Members = std::map<std::string, std::string_view, std::less<>>;
 
 std::optional<Members> read_members(std::string_view text) {
     Reader reader(text);
@@ -72,13 +74,7 @@ std::optional<Members> read_members(std::string_view text) {
         reader.skip_whitespace();
         size_t start = reader.position();
         if (!reader.skip_value(1)) return false;
-        auto value = text.substr(start, reader.position() - start);
-        auto same = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == name; });
-        if (same != members.end()) {
-            same->second = value;
-        } else {
-            members.emplace_back(std::move(name), value);
-        }
+        members.insert_or_assign(std::move(name), text.substr(start, reader.position() - start));
         return true;
     });
     if (!ok) return std::nullopt;
@@ -88,9 +84,8 @@ std::optional<Members> read_members(std::string_view text) {
 }
 
 const std::string_view* find(const Members& members, std::string_view key) {
-    for (const auto& [name, value] : members)
-        if (name == key) return &value;
-    return nullptr;
+    auto it = members.find(key);
+    return it == members.end() ? nullptr : &it->second;
 }
 
 // A member's value; the text has been checked already.
@@ -103,28 +98,37 @@ json value_of(std::string_view text) {
 
 bool is_string(std::string_view text) { return text.front() == '"'; }
 
-// The member names that each object-valued argument repeats; the text has been checked already.
-// Of an argument given twice, the later one counts, as in the parsed arguments.
+// The member names that each object-valued argument repeats, in the order of the arguments'
+// last occurrences; the text has been checked already. Of an argument given twice, the later one
+// counts, as in the parsed arguments. Names are looked up in sets: a page's line may hold
+// millions of them.
 RepeatedMembers repeated_members_of(std::string_view args) {
-    RepeatedMembers out;
+    RepeatedMembers found;  // one entry for each occurrence of an argument that repeats a name
+    std::vector<size_t> occurrence_of_found;
+    std::unordered_map<std::string, size_t> last_occurrence;
+    size_t occurrence = 0;
     Reader reader(args);
     reader.read_object(0, [&](std::string argument) {
-        std::erase_if(out, [&](const auto& entry) { return entry.first == argument; });
+        last_occurrence.insert_or_assign(argument, occurrence);
+        const size_t this_one = occurrence++;
         reader.skip_whitespace();
         if (reader.peek() != '{') return reader.skip_value(1);
-        std::vector<std::string> names, repeated;
+        std::unordered_set<std::string> names, repeated_names;
+        std::vector<std::string> repeated;
         bool ok = reader.read_object(1, [&](std::string name) {
-            if (std::find(names.begin(), names.end(), name) == names.end()) {
-                names.push_back(std::move(name));
-            } else if (std::find(repeated.begin(), repeated.end(), name) == repeated.end()) {
-                repeated.push_back(std::move(name));
-            }
+            if (!names.insert(name).second && repeated_names.insert(name).second) repeated.push_back(std::move(name));
             reader.skip_whitespace();
             return reader.skip_value(2);
         });
-        if (!repeated.empty()) out.emplace_back(std::move(argument), std::move(repeated));
+        if (!repeated.empty()) {
+            found.emplace_back(std::move(argument), std::move(repeated));
+            occurrence_of_found.push_back(this_one);
+        }
         return ok;
     });
+    RepeatedMembers out;
+    for (size_t i = 0; i < found.size(); ++i)
+        if (last_occurrence.at(found[i].first) == occurrence_of_found[i]) out.push_back(std::move(found[i]));
     return out;
 }
 

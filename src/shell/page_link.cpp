@@ -10,14 +10,17 @@
 #include "support/fd_io.h"
 #include "support/grow_buffer.h"
 #include "support/log.h"
+#include "support/queued_cost.h"
 #include "support/thread_name.h"
 
 namespace shell {
 namespace {
 
 constexpr const char* kTarget = "shell::page_link";
-// A page line longer than this is dropped with its connection: no page sends one.
-constexpr size_t kMaxLine = 64 * 1024 * 1024;
+// A page line longer than this is dropped with its connection: no page sends one. The longest a
+// page sends is a companion client's largest frame (64 MiB) as the text of an event, where
+// escaping at most doubles it.
+constexpr size_t kMaxLine = 2 * 64 * 1024 * 1024 + 64 * 1024;
 // Room the reader keeps between lines.
 constexpr size_t kKeptRoom = 1024 * 1024;
 constexpr auto kBriefWait = std::chrono::microseconds(50);
@@ -114,7 +117,8 @@ bool PageLink::send(const nlohmann::json& line) {
 }
 
 bool PageLink::send_text(std::string line) {
-    line.push_back('\n');  // in place: a large answer is not copied once more
+    line.reserve(line.size() + 1);  // exactly: a full buffer would double for the line feed
+    line.push_back('\n');           // in place: a large answer is not copied once more
     size_t dropped_bytes = 0;
     {
         std::lock_guard lock(write_mutex_);
@@ -145,19 +149,23 @@ bool PageLink::send_text(std::string line) {
             write_wake_.notify_one();
             return true;
         }
-        if (line.size() <= kMaxWaitingBytes - std::min(kMaxWaitingBytes, waiting_bytes_)) {
-            waiting_bytes_ += line.size();
+        // A line of any size joins the lines behind the one under way while they cost less than
+        // the bound: a page that reads gets every line, the largest answers among them.
+        if (waiting_bytes_ < kMaxWaitingBytes) {
+            waiting_bytes_ += support::queued_cost(line);
             waiting_.push_back(std::move(line));
             return true;  // the writer is busy with the front line and comes to this one
         }
         // The page does not read: it is dropped. The line the writer is busy with goes once its
-        // write has failed; the others go now.
+        // write has failed; the others go now, and so does the memory they held.
         broken_ = true;
-        dropped_bytes = waiting_bytes_ + line.size();
+        dropped_bytes = waiting_bytes_;
         waiting_.resize(1);
         waiting_bytes_ = 0;
         ::shutdown(fd_, SHUT_RDWR);
     }
+    line = std::string();
+    support::give_back_memory();
     support::log::error(kTarget, "The page does not read what the host sends; closing the page's connection",
                         {{"waiting_bytes", dropped_bytes}});
     return false;
@@ -179,10 +187,15 @@ void PageLink::write_loop() {
         }
         waiting_.pop_front();
         front_sent_ = 0;
-        if (!waiting_.empty()) waiting_bytes_ -= waiting_.front().size();  // the next one is under way
+        if (!waiting_.empty()) waiting_bytes_ -= support::queued_cost(waiting_.front());  // the next one is under way
     }
-    waiting_.clear();
+    const bool held = !waiting_.empty();
+    std::deque<std::string>().swap(waiting_);
     waiting_bytes_ = 0;
+    if (held) {
+        lock.unlock();
+        support::give_back_memory();
+    }
 }
 
 void PageLink::close() { ::shutdown(fd_, SHUT_RDWR); }

@@ -5,10 +5,11 @@
 // ("invoke", "emit", "fetch") to a callback, which reads it with parse_page_line.
 //
 // Sending never waits on the page: a line goes out at once as far as the socket takes it, and
-// the rest waits for a writer thread of the link's own. A page that stops reading is dropped
-// once more than kMaxWaitingBytes would wait behind the line under way (which may be of any
-// size): its connection closes (the page sees its end, the host stops reading its lines) and
-// what waited is let go.
+// the rest waits for a writer thread of the link's own. The lines waiting behind the one under
+// way are counted by what they cost in memory (support/queued_cost.h); a line of any size joins
+// them while that is below kMaxWaitingBytes. A page that stops reading is dropped once it is not:
+// its connection closes (the page sees its end, the host stops reading its lines) and what
+// waited is let go, its memory given back.
 
 #include <condition_variable>
 #include <cstddef>
@@ -63,7 +64,7 @@ private:
     // front one, whose first `front_sent_` bytes went out already.
     std::deque<std::string> waiting_;
     size_t front_sent_ = 0;
-    size_t waiting_bytes_ = 0;  // of the lines behind the front one
+    size_t waiting_bytes_ = 0;  // what the lines behind the front one cost
     bool broken_ = false;       // the page is gone or dropped: nothing more goes out
     bool stopping_ = false;
     std::thread writer_;

@@ -14,9 +14,11 @@
 #include "shell/devtools_console.h"
 #include "shell/gtk_thread.h"
 #include "shell/page_scripts.h"
+#include "shell/scaled_displays.h"
 #include "shell/web_context.h"
 #include "shell/web_process/page_bridge_protocol.h"
 #include "support/log.h"
+#include "support/queued_cost.h"
 #include "support/utf8.h"
 
 namespace shell::web_engine {
@@ -24,9 +26,11 @@ namespace {
 
 constexpr const char* kTarget = "shell::web_engine";
 
-// Lines for a page that it has not taken yet, in bytes, beyond the oldest one (which may be of
-// any size): past this, further lines for the page are refused. A page that does not take what
-// the host sends (busy in a script of its own, or its web process hung) holds at most this much.
+// Lines for a page that it has not taken yet, by what they cost (support/queued_cost.h), beyond
+// the oldest one (which may be of any size): past this, further lines the host sends of its own
+// accord are refused. A page that does not take what the host sends (busy in a script of its own,
+// or its web process hung) holds at most this much of them. Answers to the page's own calls are
+// counted but never refused: the page waits for each.
 constexpr size_t kMaxUntakenBytes = 64 * 1024 * 1024;
 
 // The host asks to hear that the page has taken a line only now and then: once this much, or this
@@ -44,11 +48,11 @@ public:
         uint64_t number;
         bool ask;  // whether to hear when the page has taken it
     };
-    // Counts a line in; nullopt, counting nothing, when it would pass the bound.
-    std::optional<Ticket> add(size_t bytes) {
+    // Counts a line in; nullopt, counting nothing, when it would pass the bound and may be refused.
+    std::optional<Ticket> add(size_t bytes, bool refusable) {
         std::lock_guard lock(mutex_);
         const size_t behind_oldest = lines_.empty() ? 0 : total_ - lines_.front().second;
-        if (!lines_.empty() && bytes > kMaxUntakenBytes - std::min(kMaxUntakenBytes, behind_oldest))
+        if (refusable && !lines_.empty() && bytes > kMaxUntakenBytes - std::min(kMaxUntakenBytes, behind_oldest))
             return std::nullopt;
         const uint64_t number = next_++;
         lines_.emplace_back(number, bytes);
@@ -93,7 +97,8 @@ struct View {
     WebKitWebContext* context = nullptr;      // the pool's, referenced while the web view lives
     GtkWidget* toplevel = nullptr;
     WebKitWebView* webview = nullptr;
-    bool focused = false;  // whether its window is key
+    GdkDisplay* display = nullptr;  // the connection its toplevel is on, for its window's scale
+    bool focused = false;           // whether its window is key
     Untaken untaken;
     std::atomic<uint64_t> refused{0};  // lines refused since the page last took one
 };
@@ -191,7 +196,20 @@ void apply_focus(View& view, bool focused) {
     send_focus(view, focused);
 }
 
+// The page's device pixel ratio is its window's backing scale factor: the toplevel goes to the
+// display connection drawn at that scale (a window that moves to a screen of another scale moves
+// with it), and its size stays in points, so a CSS pixel stays a point.
 void apply_geometry(View& view, const ViewGeometry& geometry) {
+    GdkDisplay* display = display_for_scale(whole_scale(geometry.scale));
+    // What GTK realizes meanwhile (the toplevel, the web view when shown) goes on that display.
+    DefaultDisplayScope scope(display);
+    bool moved = false;
+    if (display && display != view.display) {
+        moved = view.display != nullptr;
+        gtk_window_set_screen(GTK_WINDOW(view.toplevel), gdk_display_get_default_screen(display));
+        gtk_widget_realize(view.toplevel);
+        view.display = display;
+    }
     // GTK has no window of zero size; the smallest it makes is one pixel.
     int width = std::max(1, static_cast<int>(std::lround(geometry.width)));
     int height = std::max(1, static_cast<int>(std::lround(geometry.height)));
@@ -200,7 +218,7 @@ void apply_geometry(View& view, const ViewGeometry& geometry) {
     if (geometry.visible) {
         const bool was_shown = gtk_widget_get_visible(view.toplevel);
         gtk_widget_show_all(view.toplevel);
-        if (!was_shown && view.focused) send_focus(view, true);
+        if ((!was_shown || moved) && view.focused) send_focus(view, true);
     } else {
         gtk_widget_hide(view.toplevel);
     }
@@ -315,6 +333,8 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     gtk_window_set_mnemonic_modifier(GTK_WINDOW(view->toplevel), static_cast<GdkModifierType>(0));
     gtk_container_add(GTK_CONTAINER(view->toplevel), GTK_WIDGET(view->webview));
     gtk_widget_show(GTK_WIDGET(view->webview));
+    // Its window's scale comes with the first geometry that the view follows, at the end of the
+    // run-loop turn that made the window.
     apply_geometry(*view, ViewGeometry{view->window.visible, view->window.inner_width, view->window.inner_height});
     console_view_opened(view->label, view->webview, view->window.devtools);
     webkit_web_view_load_uri(view->webview, url.c_str());
@@ -344,43 +364,8 @@ public:
         return send_text(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
 
-    // The line's text goes to the page's web process as it is, where the page bridge's module hands
-    // it to the bridge of the main frame's document when that document is of the application's
-    // origins (and to nothing else).
-    bool send_text(std::string line) override {
-        if (closed_) return false;
-        // A message's text is UTF-8 without NULs: what the shell writes is; anything else is refused.
-        if (!support::utf8::is_valid(line) || line.find('\0') != std::string::npos) {
-            support::log::error(kTarget, "Refusing a line for the page that is not UTF-8 text",
-                                {{"label", view_->label}, {"length", line.size()}});
-            return false;
-        }
-        const size_t bytes = line.size();
-        const auto ticket = view_->untaken.add(bytes);
-        if (!ticket) {
-            if (view_->refused++ == 0)
-                support::log::error(kTarget, "The page does not take what the host sends; lines for it are refused",
-                                    {{"label", view_->label}, {"waiting_bytes", view_->untaken.bytes()}});
-            return false;
-        }
-        if (uint64_t refused = view_->refused.exchange(0); refused > 0)
-            support::log::warn(kTarget, "The page takes lines again", {{"label", view_->label}, {"refused", refused}});
-        post_to_gtk([view = view_, line = std::move(line), ticket = *ticket]() mutable {
-            if (!view->webview) {
-                view->untaken.taken_through(ticket.number);
-                return;
-            }
-            WebKitUserMessage* message =
-                webkit_user_message_new(web_process::kDispatchMessage, line_variant(std::move(line)));
-            if (ticket.ask) {
-                webkit_web_view_send_message_to_page(view->webview, message, nullptr, on_delivered,
-                                                     new Delivery{view, ticket.number});
-            } else {
-                webkit_web_view_send_message_to_page(view->webview, message, nullptr, nullptr, nullptr);
-            }
-        });
-        return true;
-    }
+    bool send_text(std::string line) override { return send_line(std::move(line), true); }
+    bool send_answer(std::string line) override { return send_line(std::move(line), false); }
 
     void close() override {
         if (closed_.exchange(true)) return;
@@ -410,6 +395,44 @@ public:
     }
 
 private:
+    // The line's text goes to the page's web process as it is, where the page bridge's module hands
+    // it to the bridge of the main frame's document when that document is of the application's
+    // origins (and to nothing else). refusable: whether the bound on lines not taken yet may
+    // refuse it.
+    bool send_line(std::string line, bool refusable) {
+        if (closed_) return false;
+        // A message's text is UTF-8 without NULs: what the shell writes is; anything else is refused.
+        if (!support::utf8::is_valid(line) || line.find('\0') != std::string::npos) {
+            support::log::error(kTarget, "Refusing a line for the page that is not UTF-8 text",
+                                {{"label", view_->label}, {"length", line.size()}});
+            return false;
+        }
+        const auto ticket = view_->untaken.add(support::queued_cost(line), refusable);
+        if (!ticket) {
+            if (view_->refused++ == 0)
+                support::log::error(kTarget, "The page does not take what the host sends; lines for it are refused",
+                                    {{"label", view_->label}, {"waiting_bytes", view_->untaken.bytes()}});
+            return false;
+        }
+        if (uint64_t refused = view_->refused.exchange(0); refused > 0)
+            support::log::warn(kTarget, "The page takes lines again", {{"label", view_->label}, {"refused", refused}});
+        post_to_gtk([view = view_, line = std::move(line), ticket = *ticket]() mutable {
+            if (!view->webview) {
+                view->untaken.taken_through(ticket.number);
+                return;
+            }
+            WebKitUserMessage* message =
+                webkit_user_message_new(web_process::kDispatchMessage, line_variant(std::move(line)));
+            if (ticket.ask) {
+                webkit_web_view_send_message_to_page(view->webview, message, nullptr, on_delivered,
+                                                     new Delivery{view, ticket.number});
+            } else {
+                webkit_web_view_send_message_to_page(view->webview, message, nullptr, nullptr, nullptr);
+            }
+        });
+        return true;
+    }
+
     std::shared_ptr<View> view_;
     std::atomic<bool> closed_{false};
     std::optional<ViewGeometry> last_;  // main thread

@@ -72,11 +72,13 @@ struct WindowGeometry {
     uint32_t inner_width = 0, inner_height = 0, outer_width = 0, outer_height = 0;
 };
 
-// What a webview shows of its window: whether it is visible, and its size in logical points.
+// What a webview shows of its window: whether it is visible, its size in logical points, and
+// the window's backing scale factor (the page's device pixel ratio).
 struct ViewGeometry {
     bool visible = false;
     double width = 0;
     double height = 0;
+    double scale = 1;
     bool operator==(const ViewGeometry&) const = default;
 };
 

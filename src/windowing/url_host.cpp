@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/utf8.h"
+#include "windowing/url_domain.h"
 
 namespace kesh::event {
 namespace {
@@ -251,12 +252,11 @@ std::optional<std::string> parse_host(std::string_view input, bool special, std:
         }
         return percent_encode(input, "");
     }
-    std::string domain = percent_decode(input);
-    if (!support::utf8::is_valid(domain)) return fail(error, "invalid domain character");
-    std::transform(domain.begin(), domain.end(), domain.begin(), [](unsigned char c) {
-        return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
-    });
-    if (domain.empty()) return fail(error, "empty host");
+    const std::string decoded = percent_decode(input);
+    if (!support::utf8::is_valid(decoded)) return fail(error, "invalid domain character");
+    auto ascii = domain_to_ascii(decoded, error);
+    if (!ascii) return std::nullopt;
+    const std::string& domain = *ascii;
     for (char c : domain) {
         if (forbidden_domain_char(static_cast<unsigned char>(c))) return fail(error, "invalid domain character");
     }

@@ -11,7 +11,7 @@ namespace kesh::event {
 std::string percent_encode(std::string_view text, std::string_view set);
 
 // A special URL's host: "[IPv6]", a dotted IPv4 address in any of its numeric forms, or a domain
-// (percent-decoded, lowercased, checked). Another URL's host is opaque: checked and encoded.
+// (percent-decoded, mapped to ASCII as url_domain.h says, checked). Another URL's host is opaque: checked and encoded.
 // nullopt, with a reason in *error when given, if the text is no host.
 std::optional<std::string> parse_host(std::string_view input, bool special, std::string* error);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridges/counter_sink.h"
+#include "support/queued_cost.h"
 #include "testing/log_capture.h"
 
 namespace pellory_host::document_api::router {
@@ -285,7 +286,7 @@ TEST(RouterUnsentTest, AClientThatLeavesTooMuchUnreadIsCutAndItsQueueLetGo) {
             if (i % 2 == 0) router.send_to_client(for_document("DB", i));
             if (c.b_reads) {
                 while (auto action = b->messages_for_client().try_recv())
-                    b->outbox()->taken(std::get<SendAction>(*action).text.size());
+                    b->outbox()->taken(support::queued_cost(std::get<SendAction>(*action).text));
             }
         }
         EXPECT_EQ(a_cut, 1);

@@ -37,8 +37,8 @@ struct AcceptanceHost : FrontEndHost {
 
     // Starts the host with the background realm in `mode`, asks for the assistant and waits for
     // the app's "ready".
-    void open(const std::string& display, const std::string& mode) {
-        ASSERT_NO_FATAL_FAILURE(start(display, mode, {}, PELLORY_ACCEPTANCE_BINARY));
+    void open(const std::string& display, const std::string& mode, std::vector<std::string> extra_args = {}) {
+        ASSERT_NO_FATAL_FAILURE(start(display, mode, std::move(extra_args), PELLORY_ACCEPTANCE_BINARY));
         ASSERT_EQ(handshake_answer["data"]["status"], "success") << handshake_answer;
         Json opened = ask("open", "openAssistant");
         ASSERT_EQ(opened["data"]["status"], "success") << opened;
@@ -201,6 +201,33 @@ TEST(Acceptance, TheAppsWindowFollowsItsGeometryTakesClicksOverItsAreaAndHearsIt
     ASSERT_NO_FATAL_FAILURE(h.stop());
 }
 
+// The background realm lives in a hidden frame of the main window; when that frame goes, the
+// window the app runs in hears it through the background's Web Lock: it says so, disposes the
+// app and hides.
+TEST(Acceptance, TheAppsWindowHidesWhenItsBackgroundIsGone) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    AcceptanceHost h;
+    ASSERT_NO_FATAL_FAILURE(h.open(display, "iframe", {"--dev-tools-mode", "enable"}));
+    ASSERT_EQ(h.window_when([](const Json& w) { return w["visible"] == true; })["visible"], true);
+
+    auto removed = h.user->call(
+        "devtools_console",
+        {{"label", "main"},
+         {"script", "const f = document.querySelector('iframe[data-id=\"background-worker\"]'); f?.remove(); !!f"}});
+    ASSERT_TRUE(removed);
+    ASSERT_EQ((*removed)["ok"], true) << *removed;
+    ASSERT_EQ((*removed)["result"]["value"], true) << "the main window has no background frame: " << *removed;
+
+    auto lost = h.take<std::string>(h.lines_, [&](const std::string& l) {
+        return l.find("Background connection was closed. Reconnecting...") != std::string::npos &&
+               l.find("label=" + h.label) != std::string::npos;
+    });
+    EXPECT_TRUE(lost) << "the app's window never said that its background was gone";
+    EXPECT_EQ(h.window_when([](const Json& w) { return w["visible"] == false; })["visible"], false);
+
+    ASSERT_NO_FATAL_FAILURE(h.stop());
+}
+
 TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     PELLORY_VIRTUAL_DISPLAY(display);
     AcceptanceHost h;
@@ -227,21 +254,26 @@ TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     ASSERT_TRUE(key);
     EXPECT_EQ((*key)["key"], "x") << "Command-R reached the app: " << *key;
 
-    // Hidden and shown again; then sized to its content (320 × 180 CSS pixels).
+    // Hidden and shown again; then sized to its content (320 × 180 CSS pixels). The page's device
+    // pixel ratio is its window's scale (2 on the main display), so the window ends 320 × 180
+    // points, as large as its content.
     ASSERT_NO_FATAL_FAILURE(h.key(kKeyH, kCommand | kShift));
     auto hidden = h.report("hidden");
     ASSERT_TRUE(hidden);
     EXPECT_EQ((*hidden)["dataset"]["visible"], "false");
     ASSERT_TRUE(h.report("shown"));
     EXPECT_EQ(h.window_when([](const Json& w) { return w["visible"] == true; })["visible"], true);
-    ASSERT_NO_FATAL_FAILURE(h.key(kKeyF, kCommand | kShift));
-    auto fitting = h.report("fitting");
-    ASSERT_TRUE(fitting);
-    const double ratio = (*fitting)["devicePixelRatio"].get<double>();
-    const Json fitted = {{"width", 320 * ratio}, {"height", 180 * ratio}};
-    ASSERT_TRUE(h.adapter_report("windowRectUpdated", [&](const Json& r) { return r["size"] == fitted; }));
-    EXPECT_EQ(h.window_when([&](const Json& w) { return w["frame"]["width"] == 160 * ratio; })["frame"]["height"],
-              90 * ratio);
+    auto fit = [&](double scale, const Json& physical) {
+        ASSERT_NO_FATAL_FAILURE(h.key(kKeyF, kCommand | kShift));
+        auto fitting = h.report("fitting");
+        ASSERT_TRUE(fitting);
+        EXPECT_EQ((*fitting)["devicePixelRatio"], scale);
+        EXPECT_TRUE(h.adapter_report("windowRectUpdated", [&](const Json& r) { return r["size"] == physical; }));
+        Json w = h.window_when([](const Json& w) { return w["frame"]["width"] == 320; });
+        EXPECT_EQ(w["frame"]["width"], 320) << w;
+        EXPECT_EQ(w["frame"]["height"], 180) << w;
+    };
+    ASSERT_NO_FATAL_FAILURE(fit(2, {{"width", 640}, {"height", 360}}));
 
     // A display of another size to the right of the main one: the pointer's monitor changes, the
     // app moves its window there and learns its screen bounds; then the display's scale changes.
@@ -256,6 +288,9 @@ TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     ASSERT_TRUE(h.adapter_report("screenBoundsUpdated", [&](const Json& r) { return r["bounds"] == second; }));
     Json moved = h.window_when([](const Json& w) { return w["frame"]["x"] == 1440 + 40; });
     EXPECT_EQ(moved["frame"], frame(1480, kMainHeight - 40 - 300, 400, 300));
+    // On that scale-1 display the page's pixels are the display's: fitted, the window is again
+    // as large as its content.
+    ASSERT_NO_FATAL_FAILURE(fit(1, {{"width", 320}, {"height", 180}}));
 
     ASSERT_NO_FATAL_FAILURE(h.call_ok("display", {{"action", "scale"}, {"display", 2}, {"scale", 2}}));
     const Json doubled = {{"x", 2880}, {"y", 0}, {"width", 3840}, {"height", 2160}};
@@ -266,6 +301,8 @@ TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     EXPECT_EQ((*rescaled)["monitor"]["bounds"], doubled);
     EXPECT_TRUE(h.adapter_report("screenBoundsUpdated", [&](const Json& r) { return r["bounds"] == doubled; }))
         << h.seen();
+    // The page follows its window's new scale.
+    ASSERT_NO_FATAL_FAILURE(fit(2, {{"width", 640}, {"height", 360}}));
 
     // The display changes told the app where the Dock is ("bottom", its default); the Dock
     // moves to the left edge.

@@ -149,6 +149,42 @@ TEST(AccessControl, BuiltInCommandsAreAnsweredAsTheListAllows) {
     EXPECT_EQ((*mail)["error"], "Not allowed to open path mailto:");
 }
 
+// The shell plugin's validation of an address to open takes one pass over it: a page that gives
+// a megabyte of address gets its answer, and the host answers the next call.
+TEST(AccessControl, AMegabyteAddressToOpenIsAnsweredAndTheHostLives) {
+    Host host;
+    ASSERT_TRUE(host.main);
+    ASSERT_TRUE(host.main->read_load());
+    auto& page = *host.main;
+    const std::string long_rest(1024 * 1024, 'a');
+    struct Case {
+        std::string path;
+        bool opened;
+    };
+    const std::vector<Case> cases = {
+        {"https://" + long_rest, true},
+        {"mailto:" + long_rest + "@example.invalid", true},
+        {"https://" + long_rest + "\n", false},
+        {"https://-" + long_rest, false},
+        {"file:///" + long_rest, false},
+        {"tel:1", false},
+        {"tel:12", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 24) + "... (" + std::to_string(c.path.size()) + " bytes)");
+        auto answer = page.call("plugin:shell|open", {{"path", c.path}});
+        ASSERT_TRUE(answer);
+        if (c.opened) {
+            EXPECT_EQ((*answer)["status"], "ok");
+        } else {
+            EXPECT_EQ((*answer)["error"], "Not allowed to open path " + c.path);
+        }
+        auto next = page.call("get_platform_type");
+        ASSERT_TRUE(next);
+        EXPECT_EQ((*next)["data"], "macos");
+    }
+}
+
 TEST(AccessControl, PagesCreateWindowsOfTheirOwnOriginAndCloseOnlyTheirOwn) {
     Host host;
     ASSERT_TRUE(host.main);

@@ -245,3 +245,47 @@ TEST(PageLines, MalformedOrDeepLinesAreDroppedAndTheHostKeepsAnswering) {
     EXPECT_EQ((*answer)["data"], "macos");
     expect_clean_exit(host);
 }
+
+// A line's members, and the members of its object arguments, are read in time that grows with
+// their number only: a page that sends hundreds of thousands of them is answered at once (the
+// wait is a hang guard), and so is its next line.
+TEST(PageLines, LinesWithVeryManyMembersAreAnswered) {
+    e2e::PageChannel channel;
+    e2e::HostProcess host(e2e::page_host_options(channel, {}));
+    auto main = channel.accept_label("main");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(main->read_load());
+    constexpr size_t kMany = 300000;
+    // {"<prefix>0":<value>,"<prefix>1":<value>,...}, without the braces.
+    auto members = [](const std::string& prefix, const std::string& value) {
+        std::string out;
+        for (size_t i = 0; i < kMany; ++i) {
+            if (i) out += ',';
+            out += '"' + prefix + std::to_string(i) + "\":" + value;
+        }
+        return out;
+    };
+    // Ids of their own, far from those the channel gives its calls.
+    const std::string invoke = R"({"kind":"invoke","origin":"vellorane://localhost","command":"get_platform_type",)";
+    struct Case {
+        const char* what;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"members of the line", invoke + R"("args":{},"id":1001,)" + members("m", "0") + "}"},
+        {"members of an argument", invoke + R"("id":1002,"args":{"a":{)" + members("m", "0") + "}}}"},
+        {"arguments that repeat a member", invoke + R"("id":1003,"args":{)" + members("a", R"({"x":1,"x":2})") + "}}"},
+    };
+    int64_t id = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(main->send_text(c.line));
+        auto answer = main->await_answer(++id, 30s);
+        ASSERT_TRUE(answer) << "no answer within the hang guard";
+        EXPECT_EQ((*answer)["data"], "macos");
+        auto next = main->call("get_platform_type");
+        ASSERT_TRUE(next);
+        EXPECT_EQ((*next)["data"], "macos");
+    }
+    expect_clean_exit(host);
+}

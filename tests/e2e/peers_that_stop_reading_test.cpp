@@ -1,12 +1,13 @@
 // Peers of the host that stop reading what it sends them (a page, the parent's standard output
 // and standard error, a companion client) or that send more than it may hold (clients that
-// announce large frames together, an over-long desktop line). Each costs the host bounded
-// memory, nothing is lost without a record of it, and the host still ends when its standard
-// input does.
+// announce large frames together, an over-long desktop line, a page's flood of calls). Each
+// costs the host bounded memory, nothing is lost without a record of it (a page slow to read
+// still gets a client's largest message), and the host still ends when its standard input does.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -109,6 +110,130 @@ TEST(PeersThatStopReading, APageThatStopsReadingIsDroppedWithinItsBound) {
     EXPECT_LT(echoes, kEmits);
     EXPECT_LE(host.peak_growth_mib(), e2e::growth_bound_mib(64 + 128));
     EXPECT_TRUE(host.stderr_line_with("The page does not read what the host sends"));
+    host.ends_with_its_input();
+}
+
+// Small calls, sent as fast as the page can write them, until `stop` is set or the host stops
+// taking them; their answers are left to the caller. Returns how many went out.
+int flood_calls(e2e::PageConnection& page, const std::atomic<bool>& stop) {
+    int sent = 0;
+    while (!stop && page.send_text(R"({"kind":"invoke","id":)" + std::to_string(1000000 + sent) +
+                                   R"(,"origin":"vellorane://localhost","command":"get_platform_type","args":{}})"))
+        ++sent;
+    return sent;
+}
+
+TEST(PeersThatStopReading, APageThatCallsAndNeverReadsIsDroppedWithinItsBoundAndItsMemoryGoesBack) {
+    Host host({"--transport", "tcp"});
+    ASSERT_TRUE(host.main);
+    // Thousands of small answers wait for the page: what each costs counts, not only its bytes.
+    std::atomic<bool> stop{false};
+    std::thread flood([&] { flood_calls(*host.main, stop); });  // ends once the host drops the page
+    auto dropped = host.stderr_line_with("The page does not read what the host sends");
+    stop = true;
+    flood.join();
+    EXPECT_TRUE(dropped);
+    EXPECT_LE(host.peak_growth_mib(), e2e::growth_bound_mib(150));
+    // What was held for the page is given back.
+    size_t now = 0;
+    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+        now = e2e::resident_mib(host.process->pid()).value_or(0);
+        if (now <= host.idle_mib + e2e::growth_bound_mib(48)) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_LE(now, host.idle_mib + e2e::growth_bound_mib(48)) << "idle " << host.idle_mib;
+    host.ends_with_its_input();
+}
+
+// The page reads every answer, but calls faster than the host's main thread answers: the host
+// reads its calls only as fast as it answers them, and its standard input's end still ends it at once.
+TEST(PeersThatStopReading, APageThatFloodsCallsIsReadOnlyAsFastAsItIsAnsweredAndTheHostStillExits) {
+    Host host({"--transport", "tcp"}, false);
+    ASSERT_TRUE(host.main);
+    std::atomic<bool> stop{false};
+    std::atomic<int> answers{0};
+    std::thread reader([&] {
+        while (host.main->read_text(10000ms)) ++answers;
+    });
+    std::thread flood([&] { flood_calls(*host.main, stop); });
+    std::this_thread::sleep_for(15s);
+    const size_t growth = host.peak_growth_mib();
+    const int answered = answers;
+    // The flood goes on while the parent ends standard input.
+    const auto closed_at = std::chrono::steady_clock::now();
+    host.process->close_stdin();
+    auto status = host.process->wait(30000ms);  // a hang guard
+    const auto took = std::chrono::steady_clock::now() - closed_at;
+    stop = true;
+    flood.join();
+    reader.join();
+    EXPECT_GT(answered, 0);
+    EXPECT_LE(growth, e2e::growth_bound_mib(150));
+    ASSERT_TRUE(status);
+    EXPECT_LT(took, 5s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// A page that was slow to read (lines for it still wait in the host) takes a client's largest
+// message all the same: the answer to its call joins what waits, whatever its size, and the
+// page's own line with the client's answer, twice as long once escaped, is read.
+TEST(PeersThatStopReading, AClientsLargestMessageReachesAPageThatWasSlowToRead) {
+    Host host({"--transport", "tcp"});
+    ASSERT_TRUE(host.main);
+    ASSERT_TRUE(host.announce());
+    auto client = host.client("large", 30000);
+    ASSERT_TRUE(client);
+    // Forty small echo requests, then one whose text of quotes (40 MiB) doubles in the answer to
+    // the poll, then one more.
+    constexpr int kSmall = 40;
+    constexpr size_t kQuotes = 20 * kMiB;
+    auto request = [](const std::string& id, const std::string& data) {
+        return json{{"id", id}, {"type", "request"}, {"action", "echo"}, {"data", data}}.dump();
+    };
+    for (int i = 0; i < kSmall; ++i) ASSERT_TRUE(client->send_frame(request("s" + std::to_string(i), "small")));
+    const std::string large = request("large", std::string(kQuotes, '"'));
+    ASSERT_TRUE(client->send_frame(large));
+    ASSERT_TRUE(client->send_frame(request("after", "after")));
+
+    // The page takes each message and answers it as the front end would.
+    auto relay_one = [&](bool slow) -> std::optional<std::string> {
+        if (slow) {
+            // Lines the page asked for wait in the host before the answer to its poll: events it
+            // listens to, which come back once the main thread has had a moment for them.
+            for (int i = 0; i < 8; ++i)
+                if (!host.main->emit("slow", std::string(kMiB, 'n'))) return std::nullopt;
+            std::this_thread::sleep_for(1s);
+        }
+        const int64_t poll = host.main->invoke("get_message_for_webview", {{"workerId", "w1"}});
+        auto answer = host.main->await_answer(poll, 60000ms);
+        if (!answer || (*answer)["status"] != "ok") return std::nullopt;
+        std::string text = (*answer)["data"];
+        auto message = json::parse(text);
+        message["type"] = "response";
+        message["data"] = {{"status", "success"}, {"data", message["data"]}};
+        if (!host.main->emit("message-for-tcp-socket", message.dump())) return std::nullopt;
+        return text;
+    };
+    for (int i = 0; i < kSmall; ++i) ASSERT_TRUE(relay_one(false)) << i;
+    ASSERT_TRUE(host.main->call("plugin:event|listen", {{"event", "slow"}, {"handler", 1}}));
+    auto taken = relay_one(true);
+    ASSERT_TRUE(taken) << "the page lost the large message";
+    EXPECT_EQ(*taken, large);
+    ASSERT_TRUE(relay_one(false));
+
+    client->set_timeout(60000);
+    for (int i = 0; i < kSmall; ++i) {
+        auto frame = client->read_frame();
+        ASSERT_TRUE(frame) << i;
+        EXPECT_EQ(json::parse(*frame)["id"], "s" + std::to_string(i));
+    }
+    auto frame = client->read_frame();
+    ASSERT_TRUE(frame) << "the large answer never came";
+    auto answer = json::parse(*frame);
+    EXPECT_EQ(answer["id"], "large");
+    EXPECT_TRUE(answer["data"]["data"] == std::string(kQuotes, '"')) << "the large answer is not whole";
+    frame = client->read_frame();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(json::parse(*frame)["id"], "after");
     host.ends_with_its_input();
 }
 

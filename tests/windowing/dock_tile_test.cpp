@@ -2,12 +2,17 @@
 // the progress bar drawn over the icon, as the stand-in Dock records them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/macos/appkit/window.h"
 #include "platform/macos/testing/testing.h"
 #include "platform/macos/testing/testing_dock.h"
+#include "platform/macos/testing/testing_exceptions.h"
 #include "windowing/platform_impl/macos/app_delegate.h"
 #include "windowing/platform_impl/macos/badge.h"
 #include "windowing/platform_impl/macos/dock.h"
@@ -62,13 +67,19 @@ TEST_F(DockTile, AHideWithinASecondOfAShowIsDropped) {
     }
 }
 
-TEST_F(DockTile, AHideFirstStopsEveryWindowFromHiding) {
+// A plain titled window of the application.
+objc::Strong<macos::NSWindow> a_window() {
     auto* raw = objc::cast<macos::NSWindow>(objc::class_createInstance(macos::NSWindow::class_object()));
     auto window = objc::Strong<macos::NSWindow>::adopt(raw);
     window->setReleasedWhenClosed(false);
     objc::send<objc::id, macos::NSRect, macos::NSWindowStyleMask, macos::NSBackingStoreType, objc::BOOL>(
         raw, "initWithContentRect:styleMask:backing:defer:", macos::NSMakeRect(0, 0, 100, 100),
         macos::NSWindowStyleMaskTitled, macos::NSBackingStoreBuffered, objc::NO);
+    return window;
+}
+
+TEST_F(DockTile, AHideFirstStopsEveryWindowFromHiding) {
+    auto window = a_window();
     ASSERT_TRUE(window->canHide());
     set_dock_visibility(new_app_delegate().get(), false);
     EXPECT_FALSE(window->canHide());
@@ -140,8 +151,9 @@ TEST_F(DockTile, ProgressBarFollowsValueAndState) {
     // One indicator, over the application icon.
     macos::NSView* content = macos::application_dock_tile()->contentView();
     ASSERT_TRUE(objc::object_isKindOfClass(content, macos::NSImageView::class_object()));
-    ASSERT_EQ(content->subviews().size(), 1u);
-    EXPECT_STREQ(objc::class_getName(objc::object_getClass(content->subviews()[0].get())), "KeshProgressIndicator");
+    ASSERT_EQ(content->subviews().count(), 1u);
+    EXPECT_STREQ(objc::class_getName(objc::object_getClass(content->subviews().objects[0].get())),
+                 "KeshProgressIndicator");
 }
 
 TEST_F(DockTile, AnOwnContentViewIsKeptAndNoTileMeansNothing) {
@@ -149,12 +161,81 @@ TEST_F(DockTile, AnOwnContentViewIsKeptAndNoTileMeansNothing) {
     macos::application_dock_tile()->setContentView(own.get());
     progress_bar::set_progress_indicator({std::nullopt, 20});
     EXPECT_EQ(macos::application_dock_tile()->contentView(), own.get());
-    EXPECT_EQ(own->subviews().size(), 1u);
+    EXPECT_EQ(own->subviews().count(), 1u);
 
     macos::testing::set_dock_tile_available(false);
     progress_bar::set_progress_indicator({std::nullopt, 80});
     badge::set_badge_label("x");
     EXPECT_EQ(macos::testing::dock_tile_displays(), 1);
+}
+
+TEST_F(DockTile, TheIndicatorIsInitialisedOnceWithItsFrame) {
+    int inits = 0;
+    std::function<void()> count = [&] {
+        ++inits;
+        objc::testing::on_next_message("initWithFrame:", count);
+    };
+    objc::testing::on_next_message("initWithFrame:", count);
+    progress_bar::set_progress_indicator({std::nullopt, 40});
+    progress_bar::set_progress_indicator({std::nullopt, 60});  // reuses it
+    objc::testing::on_next_message("initWithFrame:", nullptr);
+    EXPECT_EQ(inits, 1);
+    auto subviews = macos::application_dock_tile()->contentView()->subviews();
+    ASSERT_EQ(subviews.count(), 1u);
+    EXPECT_EQ(subviews.objects[0]->frame(), macos::NSMakeRect(0, 0, 128, 15));
+}
+
+using DockTileDeathTest = DockTile;
+
+TEST_F(DockTileDeathTest, AnExceptionInADockMessageStopsTheProgramWithUncaught) {
+    auto hide = [] { set_dock_visibility(new_app_delegate().get(), false); };
+    auto badge = [] { badge::set_badge_label("1"); };
+    auto progress = [] { progress_bar::set_progress_indicator({ProgressState::Normal, 10}); };
+    struct Case {
+        std::string selector;
+        bool indicator_exists;  // a first request made the indicator before the exception is armed
+        std::function<void()> act;
+    } cases[] = {
+        {"windows", false, hide},
+        {"setBadgeLabel:", false, badge},
+        {"size", false, progress},
+        {"initWithFrame:", false, progress},
+        {"subviews", true, progress},
+        {"objectAtIndex:", true, progress},
+        {"setDoubleValue:", true, progress},
+        {"colorWithWhite:alpha:", true, progress},
+        {"bezierPathWithRoundedRect:xRadius:yRadius:", true, progress},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        EXPECT_DEATH(
+            {
+                if (c.indicator_exists) progress();
+                macos::testing::raise_on_next_message(
+                    c.selector,
+                    macos::testing::make_exception("NSInternalInconsistencyException", "raised in " + c.selector));
+                c.act();
+            },
+            "uncaught NSInternalInconsistencyException: raised in " + c.selector + "\n0 frame-zero\n1 frame-one");
+    }
+    EXPECT_DEATH(
+        {
+            macos::testing::raise_on_next_message("setBadgeLabel:", nullptr);
+            badge();
+        },
+        "uncaught exception nil");
+}
+
+TEST_F(DockTileDeathTest, ASecondUseOfTheAuxStateWhileOneIsInProgressStopsTheProgram) {
+    EXPECT_DEATH(
+        {
+            alarm(10);  // a use that waits on the first one's lock instead ends here, unlike the expected message
+            auto delegate = new_app_delegate();
+            auto window = a_window();
+            objc::testing::on_next_message("setCanHide:", [&] { set_dock_visibility(delegate.get(), true); });
+            set_dock_visibility(delegate.get(), false);
+        },
+        "the application delegate's aux state is already in use");
 }
 
 }  // namespace

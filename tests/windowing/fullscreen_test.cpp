@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/macos/appkit/application.h"
 #include "platform/macos/core_graphics/display_capture.h"
@@ -322,6 +323,94 @@ TEST_F(FullscreenTest, AFailedCaptureOrModeSwitchLeavesTheWindowAndTheDisplayAsT
         EXPECT_TRUE(macos::testing::is_captured(1));
         EXPECT_EQ(switched_width(1), 1024u);
     }
+}
+
+TEST_F(FullscreenTest, RequestsOfOneTurnEndAsTheLastOneAsksWhateverWasPostedBefore) {
+    kesh::test::use_two_displays();
+    struct Case {
+        const char* name;
+        std::optional<Fullscreen> start;              // settled before the turn
+        std::vector<std::optional<Fullscreen>> turn;  // requests made in one turn
+        std::string fullscreen;                       // then, once everything posted has run
+        bool in_space;
+        std::size_t width_1, width_2;  // each display's switched width, 0: the user's mode
+        std::uint64_t options;
+        macos::NSWindowLevel level;
+    };
+    const macos::NSWindowLevel shielding = macos::CGShieldingWindowLevel() + 1;
+    const Case cases[] = {
+        {"exclusive, borderless, exclusive",
+         exclusive(1280, 800),
+         {borderless(), exclusive(1024, 768)},
+         "exclusive 1024",
+         true,
+         1024,
+         0,
+         1034,
+         shielding},
+        {"exclusive, none, exclusive",
+         exclusive(1280, 800),
+         {std::nullopt, exclusive(1024, 768)},
+         "exclusive 1024",
+         true,
+         1024,
+         0,
+         1034,
+         0},
+        {"exclusive, borderless, exclusive, borderless",
+         exclusive(1280, 800),
+         {borderless(), exclusive(1024, 768), borderless()},
+         "borderless",
+         true,
+         0,
+         0,
+         1029,
+         0},
+        {"exclusive on one display, borderless, exclusive on the other",
+         exclusive(1280, 800, 1),
+         {borderless(), exclusive(800, 600, 2)},
+         "exclusive 800",
+         true,
+         0,
+         800,
+         1034,
+         shielding},
+        {"windowed, exclusive, none", std::nullopt, {exclusive(1024, 768), std::nullopt}, "none", false, 0, 0, 0, 0},
+        {"windowed, borderless, none", std::nullopt, {borderless(), std::nullopt}, "none", false, 0, 0, 0, 0},
+        {"borderless, none, borderless", borderless(), {std::nullopt, borderless()}, "borderless", true, 0, 0, 1029, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handle_.reset();
+        macos::testing::drain_main_queue();
+        macos::testing::reset_display_capture();
+        app()->setPresentationOptions(0);
+        UnownedWindow& w = open();
+        if (c.start) w.set_fullscreen(c.start);
+        macos::testing::drain_main_queue();
+        for (const auto& request : c.turn) w.set_fullscreen(request);
+        macos::testing::drain_main_queue();
+
+        EXPECT_EQ(kind(w.fullscreen()), c.fullscreen);
+        EXPECT_EQ((w.ns_window->styleMask() & macos::NSWindowStyleMaskFullScreen) != 0, c.in_space);
+        EXPECT_FALSE(w.ns_window->in_fullscreen_transition());
+        EXPECT_EQ(macos::testing::is_captured(1), c.width_1 != 0);
+        EXPECT_EQ(macos::testing::is_captured(2), c.width_2 != 0);
+        EXPECT_EQ(switched_width(1), c.width_1);
+        EXPECT_EQ(switched_width(2), c.width_2);
+        EXPECT_EQ(app()->presentationOptions(), c.options);
+        EXPECT_EQ(w.ns_window->level(), c.level);
+    }
+}
+
+TEST_F(FullscreenTest, ClosingAWindowInSimpleFullscreenGivesTheApplicationItsPresentationOptionsBack) {
+    app()->setPresentationOptions(0);
+    UnownedWindow& w = open();
+    w.set_simple_fullscreen(true);
+    ASSERT_EQ(app()->presentationOptions(), 5u);
+    handle_.reset();
+    macos::testing::drain_main_queue();
+    EXPECT_EQ(app()->presentationOptions(), 0u);
 }
 
 TEST_F(FullscreenTest, AFadeThatCannotBeReservedSwitchesWithoutFading) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using kesh::event::Url;
@@ -87,6 +89,54 @@ TEST(Url, RelativeTextAndBadHostsDoNotParse) {
         std::string error;
         EXPECT_FALSE(Url::parse(text, &error).has_value()) << text;
         EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(Url, DomainsAreMappedToAsciiAsTheUrlStandardSays) {
+    const std::string long_label(70, 'a');
+    struct Row {
+        std::string text;
+        std::string serialized;  // empty: the text does not parse
+    } rows[] = {
+        {"https://Bücher.example/", "https://xn--bcher-kva.example/"},
+        {"https://Über.example/", "https://xn--ber-goa.example/"},
+        {"https://B%C3%BCcher.example/", "https://xn--bcher-kva.example/"},
+        {"https://faß.de/", "https://xn--fa-hia.de/"},                   // non-transitional: the sharp s stays
+        {"https://ｅｘ.com/", "https://ex.com/"},                        // full-width letters
+        {"https://bücher。example/", "https://xn--bcher-kva.example/"},  // ideographic full stop
+        {"file://Bücher/x", "file://xn--bcher-kva/x"},
+        // ASCII: lowercased; hyphens, underscores and long labels as they are.
+        {"https://EX-AMPLE--X.Com/", "https://ex-ample--x.com/"},
+        {"https://-Ex_Ample-.com/", "https://-ex_ample-.com/"},
+        {"https://ü." + long_label + ".com/", "https://xn--tda." + long_label + ".com/"},
+        {"https://XN--BCHER-KVA.example/", "https://xn--bcher-kva.example/"},
+        // Empty labels stay; only an empty result is no host.
+        {"https://a..b/", "https://a..b/"},
+        {"https://Bücher..example./", "https://xn--bcher-kva..example./"},
+        {"https://./", "https://./"},
+        {"https://\u00AD/", ""},  // a soft hyphen alone maps to nothing
+        // "xn--" labels that do not decode to a valid label.
+        {"https://xn--a.example/", ""},
+        {"https://xn--zz-.example/", ""},
+        {"https://xn--.example/", ""},
+        // Joiners out of context, a label mixing right-to-left and left-to-right letters.
+        {"https://a\u200Db.com/", ""},
+        {"https://אa.com/", ""},
+        // Forbidden code points, before or after the mapping.
+        {"https://ü%00.com/", ""},
+        {"https://ü b.com/", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::string error;
+        auto url = Url::parse(row.text, &error);
+        if (row.serialized.empty()) {
+            EXPECT_FALSE(url.has_value());
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ASSERT_TRUE(url.has_value()) << error;
+        EXPECT_EQ(url->as_str(), row.serialized);
     }
 }
 

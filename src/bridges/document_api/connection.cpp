@@ -14,6 +14,7 @@
 #include "bridges/document_api/framing.h"
 #include "bridges/document_api/nonce.h"
 #include "support/log.h"
+#include "support/queued_cost.h"
 #include "support/runtime.h"
 #include "support/utf8.h"
 
@@ -160,7 +161,7 @@ asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
             co_return std::nullopt;
         }
         std::string text = std::move(std::get<router::SendAction>(*action).text);
-        const size_t counted = text.size();  // as the listener counted it, before any nonce goes in
+        const size_t counted = support::queued_cost(text);  // as the listener counted it, before any nonce goes in
         if (s->cut) co_return kCut;
         if (s->handshake == Handshake::AwaitingFirstReply) {
             auto augmented = nonce::send_augmented_response(text, s->conn.server_nonce);

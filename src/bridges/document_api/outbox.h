@@ -1,6 +1,7 @@
 #pragma once
-// What the listener has handed one connection and its client has not taken yet, in bytes, per
-// connection and over all of them. A client that does not read is not waited for: past its
+// What the listener has handed one connection and its client has not taken yet, per connection
+// and over all of them, counted by what the texts cost in memory while they wait
+// (support/queued_cost.h), not only their bytes. A client that does not read is not waited for: past its
 // bound the listener cuts the connection, which closes at once and discards its queue.
 //
 // The listener counts a text before it queues it for the connection; the connection gives the

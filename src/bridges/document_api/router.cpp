@@ -4,6 +4,7 @@
 
 #include "support/log.h"
 #include "support/metric_prefix.h"
+#include "support/queued_cost.h"
 
 namespace pellory_host::document_api::router {
 namespace {
@@ -165,7 +166,7 @@ bool ConnectionRouter::deliver(Routes::iterator route, std::string text) {
         log_send_failure("channel closed: the connection " + id + " has ended");
         return false;
     }
-    const size_t bytes = text.size();
+    const size_t bytes = support::queued_cost(text);  // what it costs while it waits, not only its bytes
     // Over the total, the connections whose clients have left the most unread make room.
     while (bytes > unsent_cap_ - std::min(unsent_cap_, unsent_total_->load()) && unsent_total_->load() > 0) {
         auto heaviest = std::max_element(routes_.begin(), routes_.end(), [](const auto& a, const auto& b) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/log.h"
+#include "support/queued_cost.h"
 #include "support/thread_name.h"
 
 namespace pellory_host::stdio_api {
@@ -79,15 +80,17 @@ bool LineWriter::write_page_line(std::string text) {
     {
         std::lock_guard lock(mutex_);
         if (page_line_failed_) return false;
-        const size_t size = text.size() + 1;
-        // The line under way does not count: a line of any length goes when nothing else waits.
+        text.reserve(text.size() + 1);  // exactly: a full buffer would double for the line feed
+        text.push_back('\n');
+        // What the line costs while it waits (its memory, not only its bytes); the line under way
+        // does not count: a line of any length goes when nothing else waits.
+        const size_t size = support::queued_cost(text);
         if (!lines_.empty() && size > max_waiting_ - std::min(max_waiting_, waiting_page_bytes_)) {
             first_drop = unreported_drops_ == 0;
             ++unreported_drops_;
             ++dropped_;
         } else {
             if (unreported_drops_ > 0) reported = take_drop_report();
-            text.push_back('\n');
             if (!lines_.empty()) waiting_page_bytes_ += size;
             lines_.push_back(Line{std::move(text), true});
         }
@@ -131,7 +134,8 @@ void LineWriter::run() {
         lock.lock();
         const bool page = line.page;
         lines_.pop_front();
-        if (!lines_.empty() && lines_.front().page) waiting_page_bytes_ -= lines_.front().text.size();  // under way
+        if (!lines_.empty() && lines_.front().page)
+            waiting_page_bytes_ -= support::queued_cost(lines_.front().text);  // under way
         std::function<void()> failed;
         if (!written && page && !page_line_failed_) {
             page_line_failed_ = true;

@@ -4,8 +4,9 @@
 // writers never interleave and no caller ever waits on the parent.
 //
 // A parent that stops reading costs page lines, never the host's own records and never memory
-// without bound: page lines that would make those waiting behind the line under way exceed
-// kMaxWaitingPageBytes are dropped and counted. The host's log says when dropping starts and,
+// without bound: page lines that would make those waiting behind the line under way cost more
+// than kMaxWaitingPageBytes (what they hold in memory, support/queued_cost.h) are dropped and
+// counted. The host's log says when dropping starts and,
 // once the parent has read up, how many lines went missing.
 
 #include <chrono>
@@ -69,7 +70,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Line> lines_;         // the front one is the one under way
-    size_t waiting_page_bytes_ = 0;  // of the page lines behind the front one
+    size_t waiting_page_bytes_ = 0;  // what the page lines behind the front one cost
     bool page_line_failed_ = false;
     bool stop_ = false;
     uint64_t unreported_drops_ = 0;

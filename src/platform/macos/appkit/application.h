@@ -30,6 +30,8 @@ struct NSAutoreleasePool {
     NSAutoreleasePool& operator=(const NSAutoreleasePool&) = delete;
 };
 
+class NSWindow;
+
 class NSResponder {
 public:
     virtual ~NSResponder() = default;
@@ -92,6 +94,8 @@ public:
     void sendEvent(const NSEvent& event) final;
 
     NSResponder* keyWindow() const;
+    // The windows message: every live window, oldest first (defined with the windows, window.cpp).
+    NSArray<objc::Strong<NSWindow>> windows() const;
     void activateIgnoringOtherApps(bool flag) { active_ = true; }
     bool isActive() const { return active_; }
     // Another application became active.

@@ -54,7 +54,10 @@ class NSProgressIndicator : public NSView {
 public:
     static objc::Class* class_object();
     double doubleValue() const { return value_; }
-    void setDoubleValue(double value) { value_ = value; }
+    void setDoubleValue(double value) {
+        objc::message_sent("setDoubleValue:");
+        value_ = value;
+    }
 
 private:
     friend objc::Object* make_progress_indicator_instance(objc::Class*);
@@ -71,6 +74,7 @@ struct NSBezierPath {
     CGFloat y_radius = 0;
 
     static NSBezierPath bezierPathWithRoundedRect_xRadius_yRadius(NSRect rect, CGFloat x_radius, CGFloat y_radius) {
+        objc::message_sent("bezierPathWithRoundedRect:xRadius:yRadius:");
         return {rect, x_radius, y_radius};
     }
     // Fills the path with the current colour.
@@ -82,10 +86,16 @@ class NSDockTile {
 public:
     const std::optional<std::string>& badgeLabel() const { return badge_label_; }
     // nullopt (nil) removes the badge.
-    void setBadgeLabel(std::optional<std::string> label) { badge_label_ = std::move(label); }
+    void setBadgeLabel(std::optional<std::string> label) {
+        objc::message_sent("setBadgeLabel:");
+        badge_label_ = std::move(label);
+    }
     NSView* contentView() const { return content_view_.get(); }
     void setContentView(NSView* view) { content_view_ = objc::Strong<NSView>::retain(view); }
-    NSSize size() const { return {128, 128}; }
+    NSSize size() const {
+        objc::message_sent("size");
+        return {128, 128};
+    }
     // Draws the content view (and its visible subviews) into the tile now.
     void display();
 

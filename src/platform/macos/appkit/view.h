@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/macos/core_graphics/display_geometry.h"
+#include "platform/macos/foundation/foundation_string.h"
 #include "platform/macos/objc/objc_runtime.h"
 
 namespace macos {
@@ -23,7 +24,8 @@ using NSTrackingRectTag = std::intptr_t;
 class NSView : public objc::Object {
 public:
     static objc::Class* class_object();
-    // A new view of class cls (NSView or a subclass), sent initWithFrame: by the caller if wanted.
+    // A new view of class cls (NSView or a subclass), sent alloc and then initWithFrame: with the
+    // frame.
     static objc::Strong<NSView> alloc_init(objc::Class* cls, NSRect frame);
 
     NSRect frame() const { return frame_; }
@@ -35,7 +37,11 @@ public:
     NSRect visibleRect() const { return bounds(); }
 
     NSView* superview() const { return superview_; }
-    const std::vector<objc::Strong<NSView>>& subviews() const { return subviews_; }
+    // The subviews message: an array of the subviews as they are now.
+    NSArray<objc::Strong<NSView>> subviews() const {
+        objc::message_sent("subviews");
+        return NSArray<objc::Strong<NSView>>{subviews_};
+    }
     void addSubview(NSView* view);
     void removeFromSuperview();
     // The window the view is in (not owned); nullptr when in none.

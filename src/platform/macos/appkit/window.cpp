@@ -371,7 +371,7 @@ namespace {
 void collect_views(NSView* view, std::vector<NSView*>& out) {
     if (!view) return;
     out.push_back(view);
-    for (const auto& sub : view->subviews()) collect_views(sub.get(), out);
+    for (const auto& sub : view->subviews().objects) collect_views(sub.get(), out);
 }
 }  // namespace
 
@@ -665,6 +665,11 @@ std::vector<objc::Strong<NSWindow>> NSWindow::live_windows() {
     for (auto& [number, ref] : d.windows)
         if (id obj = ref.load_retained()) out.push_back(objc::Strong<NSWindow>::adopt(static_cast<NSWindow*>(obj)));
     return out;
+}
+
+NSArray<objc::Strong<NSWindow>> NSApplication::windows() const {
+    objc::message_sent("windows");
+    return NSArray<objc::Strong<NSWindow>>{NSWindow::live_windows()};
 }
 
 objc::Strong<NSWindow> NSWindow::window_at_point(NSPoint point) {

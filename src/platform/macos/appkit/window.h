@@ -59,7 +59,10 @@ struct NSColor {
     bool operator==(const NSColor&) const = default;
     static NSColor colorWithRed(double r, double g, double b, double a) { return {r, g, b, a}; }
     static NSColor clearColor() { return {0, 0, 0, 0}; }
-    static NSColor colorWithWhite_alpha(double white, double alpha) { return {white, white, white, alpha}; }
+    static NSColor colorWithWhite_alpha(double white, double alpha) {
+        objc::message_sent("colorWithWhite:alpha:");
+        return {white, white, white, alpha};
+    }
     static NSColor systemBlueColor() { return {0.0, 0.478, 1.0, 1.0}; }
     static NSColor systemRedColor() { return {1.0, 0.231, 0.188, 1.0}; }
     static NSColor systemYellowColor() { return {1.0, 0.8, 0.0, 1.0}; }

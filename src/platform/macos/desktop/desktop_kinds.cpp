@@ -129,7 +129,7 @@ bool accepts_first_mouse(const NSWindow& window) {
     NSPoint p{view->frame().size.width / 2, view->frame().size.height / 2};
     for (;;) {
         NSView* hit = nullptr;
-        for (const auto& sub : view->subviews())
+        for (const auto& sub : view->subviews().objects)
             if (CGRectContainsPoint(sub->frame(), p)) hit = sub.get();
         if (!hit) break;
         p = NSPoint{p.x - hit->frame().origin.x, p.y - hit->frame().origin.y};

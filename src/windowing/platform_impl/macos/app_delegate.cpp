@@ -150,4 +150,11 @@ objc::Strong<objc::Object> new_app_delegate() {
 
 AuxState* aux_state(objc::id delegate) { return objc::ivar_get<AuxState*>(delegate, "auxState"); }
 
+AuxStateUse::AuxStateUse(objc::id delegate) : aux_(delegate ? aux_state(delegate) : nullptr) {
+    if (!aux_) support::fatal("the application delegate has no aux state");
+    if (aux_->in_use.exchange(true)) support::fatal("the application delegate's aux state is already in use");
+}
+
+AuxStateUse::~AuxStateUse() { aux_->in_use.store(false); }
+
 }  // namespace kesh::platform_impl::platform

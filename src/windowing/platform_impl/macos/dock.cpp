@@ -3,9 +3,10 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/macos/appkit/application.h"
 #include "platform/macos/appkit/dock_tile.h"
 #include "platform/macos/appkit/window.h"
-#include "support/fatal.h"
+#include "platform/macos/foundation/exception_trap.h"
 
 namespace kesh::platform_impl::platform {
 namespace {
@@ -35,8 +36,7 @@ void transform_process(macos::ProcessApplicationTransformState state) {
 }  // namespace
 
 void set_dock_visibility(objc::id delegate, bool visible) {
-    AuxState* aux = delegate ? aux_state(delegate) : nullptr;
-    if (!aux) support::fatal("the application delegate has no aux state");
+    AuxStateUse aux(delegate);
     UptimeReading now = read_uptime();
     std::lock_guard lock(aux->lock);
     if (visible) {
@@ -51,8 +51,11 @@ void set_dock_visibility(objc::id delegate, bool visible) {
                          std::chrono::duration_cast<std::chrono::nanoseconds>(shown - shown_seconds).count()};
         if (!a_second_has_passed(at, now)) return;  // dropped, not deferred
     }
-    for (const auto& window : macos::NSWindow::live_windows())
-        objc::send<void, objc::BOOL>(window.get(), "setCanHide:", objc::NO);
+    const auto windows = macos::trapped([] { return macos::NSApplication::sharedApplication()->windows(); });
+    for (macos::NSUInteger i = 0; i < windows.count(); ++i) {
+        macos::NSWindow* window = macos::trapped([&] { return windows.objectAtIndex(i).get(); });
+        objc::send<void, objc::BOOL>(window, "setCanHide:", objc::NO);
+    }
     transform_process(macos::kProcessTransformToUIElementApplication);
 }
 

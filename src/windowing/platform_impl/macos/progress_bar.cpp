@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/macos/foundation/exception_trap.h"
 #include "support/fatal.h"
 
 namespace kesh::platform_impl::platform::progress_bar {
@@ -15,7 +16,9 @@ constexpr double kBarHeight = 8;
 // Fills a rounded rectangle, with half its height as the radius, in the current colour.
 void draw_rounded_rect(macos::NSRect rect) {
     double radius = rect.size.height / 2;
-    macos::NSBezierPath::bezierPathWithRoundedRect_xRadius_yRadius(rect, radius, radius).fill();
+    macos::trapped([&] {
+        return macos::NSBezierPath::bezierPathWithRoundedRect_xRadius_yRadius(rect, radius, radius);
+    }).fill();
 }
 
 macos::NSColor progress_color(std::uint8_t state) {
@@ -33,9 +36,12 @@ macos::NSColor progress_color(std::uint8_t state) {
 macos::NSProgressIndicator* get_exist_progress_indicator(macos::NSDockTile& tile) {
     macos::NSView* content = tile.contentView();
     if (!content) return nullptr;
-    for (const auto& view : content->subviews())
-        if (objc::object_isKindOfClass(view.get(), macos::NSProgressIndicator::class_object()))
-            return objc::cast<macos::NSProgressIndicator>(view.get());
+    const auto subviews = macos::trapped([&] { return content->subviews(); });
+    for (macos::NSUInteger i = 0; i < subviews.count(); ++i) {
+        macos::NSView* view = macos::trapped([&] { return subviews.objectAtIndex(i).get(); });
+        if (objc::object_isKindOfClass(view, macos::NSProgressIndicator::class_object()))
+            return objc::cast<macos::NSProgressIndicator>(view);
+    }
     return nullptr;
 }
 
@@ -45,10 +51,13 @@ macos::NSProgressIndicator* create_progress_indicator(macos::NSDockTile& tile) {
         auto image_view = macos::NSImageView::imageViewWithImage(icon.get());
         tile.setContentView(image_view.get());
     }
-    macos::NSSize size = tile.size();
-    auto indicator = macos::NSView::alloc_init(create_progress_indicator_class(), macos::NSRect{});
-    objc::send<objc::id, macos::NSRect>(indicator.get(),
-                                        "initWithFrame:", macos::NSMakeRect(0, 0, size.width, kIndicatorHeight));
+    macos::NSSize size = macos::trapped([&] { return tile.size(); });
+    auto indicator = objc::Strong<macos::NSView>::adopt(
+        objc::cast<macos::NSView>(objc::class_createInstance(create_progress_indicator_class())));
+    macos::trapped([&] {
+        objc::send<objc::id, macos::NSRect>(indicator.get(),
+                                            "initWithFrame:", macos::NSMakeRect(0, 0, size.width, kIndicatorHeight));
+    });
     tile.contentView()->addSubview(indicator.get());  // the content view keeps it
     return objc::cast<macos::NSProgressIndicator>(indicator.get());
 }
@@ -79,7 +88,7 @@ void draw_progress_bar(objc::id self, objc::SEL, macos::NSRect rect) {
     if (!(fraction == fraction)) fraction = 0;  // NaN draws nothing
     progress.size.width *= fraction;
 
-    macos::NSColor::colorWithWhite_alpha(1.0, 0.05).set();
+    macos::trapped([] { return macos::NSColor::colorWithWhite_alpha(1.0, 0.05); }).set();
     draw_rounded_rect(bar);
     draw_rounded_rect(inner_bar);
 
@@ -93,7 +102,8 @@ void set_progress_indicator(const ProgressBarState& request) {
     macos::NSProgressIndicator* indicator = get_exist_progress_indicator(*tile);
     if (!indicator) indicator = create_progress_indicator(*tile);
     if (request.progress) {
-        indicator->setDoubleValue(static_cast<double>(std::min<std::uint64_t>(*request.progress, 100)));
+        const auto value = static_cast<double>(std::min<std::uint64_t>(*request.progress, 100));
+        macos::trapped([&] { indicator->setDoubleValue(value); });
         indicator->setHidden(false);
     }
     if (request.state) {

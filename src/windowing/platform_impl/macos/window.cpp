@@ -214,6 +214,16 @@ UnownedWindow::~UnownedWindow() {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
     support::log::trace(kTarget, std::string("Dropping `UnownedWindow` (") + address + ")");
+    // A window closed in simple fullscreen gives the application back the presentation options
+    // it found, as leaving simple fullscreen does; the Dock and menu bar would stay auto-hidden.
+    std::optional<std::uint64_t> options;
+    {
+        std::lock_guard lock(shared_state->mutex);
+        if (shared_state->state.simple_fullscreen) options = shared_state->state.saved_presentation_options;
+    }
+    if (options)
+        util::run_on_main_sync(
+            [o = *options] { macos::NSApplication::sharedApplication()->setPresentationOptions(o); });
     util::close_sync(ns_window);
 }
 

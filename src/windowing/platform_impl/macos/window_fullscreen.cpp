@@ -42,11 +42,24 @@ bool same(const std::optional<Fullscreen>& a, const std::optional<Fullscreen>& b
 
 macos::NSApplication* app() { return macos::NSApplication::sharedApplication(); }
 
+// Whether a toggle posted earlier has been overtaken by a later request of the same turn: the
+// window, settled in or out of its fullscreen space, already is where the window's state now
+// wants it (Exclusive, none, Exclusive again leaves it in its space; a toggle would take it out
+// and lose the last request). During a transition the toggle is left to AppKit as before.
+bool toggle_superseded(const macos::NSWindow& window, const std::weak_ptr<SharedStateCell>& shared) {
+    auto cell = shared.lock();
+    if (!cell) return false;
+    SharedStateLock state(*cell, "toggle_full_screen_callback", kAsyncTarget);
+    const bool in_space = (window.styleMask() & macos::NSWindowStyleMaskFullScreen) != 0;
+    return !state->in_fullscreen_transition && state->fullscreen.has_value() == in_space;
+}
+
 // Posts the toggle of the system's fullscreen space. Entering from a window without a title bar
 // or resize bit first gives it both, remembering the mask it had.
 void toggle_full_screen_async(objc::Strong<macos::NSWindow> window, objc::Strong<macos::NSView> view,
                               bool entering_from_windowed, std::weak_ptr<SharedStateCell> shared) {
     util::run_on_main_async([window, view, entering_from_windowed, shared] {
+        if (toggle_superseded(*window, shared)) return;
         if (entering_from_windowed) {
             std::uint64_t mask = window->styleMask();
             if ((mask & kTitledResizable) != kTitledResizable) {
@@ -63,12 +76,26 @@ void toggle_full_screen_async(objc::Strong<macos::NSWindow> window, objc::Strong
     });
 }
 
-// Gives a captured display back its mode and releases it.
-void restore_display_mode_async(macos::CGDirectDisplayID display) {
-    util::run_on_main_async([display] {
+void release_display(macos::CGDirectDisplayID display) {
+    if (macos::CGError e = macos::CGDisplayRelease(display); e != macos::kCGErrorSuccess)
+        support::log::error(kTarget, "failed to release the display: error " + std::to_string(e));
+}
+
+// Gives a captured display back its mode and releases it, unless a later exclusive request of the
+// same turn has taken that display again: then the display stays as that request left it.
+// Restoring gives every display the user's mode, so an exclusive mode the window holds on
+// another display is switched again.
+void restore_display_mode_async(macos::CGDirectDisplayID display, std::weak_ptr<SharedStateCell> shared) {
+    util::run_on_main_async([display, shared] {
+        std::optional<platform::VideoMode> held;
+        if (auto cell = shared.lock()) {
+            SharedStateLock state(*cell, "restore_display_mode_async", kAsyncTarget);
+            if (auto* ex = exclusive(state->fullscreen)) held = ex->video_mode;
+        }
+        if (held && held->monitor().display_id() == display) return;
         macos::CGRestorePermanentDisplayConfiguration();
-        if (macos::CGError e = macos::CGDisplayRelease(display); e != macos::kCGErrorSuccess)
-            support::log::error(kTarget, "failed to release the display: error " + std::to_string(e));
+        release_display(display);
+        if (held) macos::CGDisplaySetDisplayMode(held->monitor().display_id(), held->native_mode(), nullptr);
     });
 }
 
@@ -110,8 +137,7 @@ bool switch_display_mode(const platform::VideoMode& mode, std::optional<macos::C
         // Giving the old display back its mode gives every display the user's mode, so the new
         // one is switched again.
         macos::CGRestorePermanentDisplayConfiguration();
-        if (macos::CGError e = macos::CGDisplayRelease(*held); e != macos::kCGErrorSuccess)
-            support::log::error(kTarget, "failed to release the display: error " + std::to_string(e));
+        release_display(*held);
         set_mode();
     }
     fade_back();
@@ -170,7 +196,7 @@ void UnownedWindow::set_fullscreen(std::optional<Fullscreen> request) {
     if (!old) {
         toggle_full_screen_async(ns_window, ns_view, true, weak);
     } else if (!request) {
-        if (auto* ex = exclusive(old)) restore_display_mode_async(ex->video_mode.monitor().display_id());
+        if (auto* ex = exclusive(old)) restore_display_mode_async(ex->video_mode.monitor().display_id(), weak);
         toggle_full_screen_async(ns_window, ns_view, false, weak);
     } else if (borderless(old) && exclusive(request)) {
         state->saved_presentation_options = app()->presentationOptions();
@@ -178,7 +204,7 @@ void UnownedWindow::set_fullscreen(std::optional<Fullscreen> request) {
         ns_window->setLevel(macos::CGShieldingWindowLevel() + 1);
     } else if (exclusive(old) && borderless(request)) {
         app()->setPresentationOptions(state->saved_presentation_options.value_or(kBorderlessOptions));
-        restore_display_mode_async(exclusive(old)->video_mode.monitor().display_id());
+        restore_display_mode_async(exclusive(old)->video_mode.monitor().display_id(), weak);
         ns_window->setLevel(kLevelNormal);
     }
 }

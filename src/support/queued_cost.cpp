@@ -1,0 +1,9 @@
+#include "support/queued_cost.h"
+
+#include <malloc.h>
+
+namespace support {
+
+void give_back_memory() { ::malloc_trim(0); }
+
+}  // namespace support
