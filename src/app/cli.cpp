@@ -8,6 +8,8 @@
 #include <sstream>
 #include <utility>
 
+#include "support/utf8.h"
+
 namespace pellory_host::cli {
 namespace {
 
@@ -294,8 +296,9 @@ std::string help() {
 support::Expected<Args, Stop> parse(const std::vector<std::string>& args) {
     Command command;
     auto usage_error = [&command](const std::string& message) {
-        return support::unexpected(
-            Stop{2, "", "error: " + message + "\n\n" + command.usage() + "\nFor more information, try '--help'.\n"});
+        return support::unexpected(Stop{2, "",
+                                        "error: " + support::utf8::escape_ill_formed(message) + "\n\n" +
+                                            command.usage() + "\nFor more information, try '--help'.\n"});
     };
     // A flag takes no value on the command line: "--sorvel=true" is refused like any other value.
     for (const auto& arg : args) {

@@ -1,10 +1,10 @@
 #include "app/logging_setup.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "app/crash_reporting_hook.h"
 #include "app/log_filter.h"
+#include "app/settings/environment.h"
 #include "app/text_layer.h"
 #include "support/setting_notice.h"
 #include "support/stderr_sink.h"
@@ -13,13 +13,13 @@ namespace pellory_host {
 
 namespace {
 
-// "1" turns the text layer on; unset, empty or "0" leaves it off; anything else leaves it off
-// and says so.
+// "1" turns the text layer on; unset (or not UTF-8), empty or "0" leaves it off; anything else
+// leaves it off and says so.
 bool text_layer_wanted() {
-    const char* text = std::getenv("PELLORY_LOG_TEXT");
-    if (!text || !*text || std::strcmp(text, "0") == 0) return false;
-    if (std::strcmp(text, "1") == 0) return true;
-    support::report_unreadable_setting("PELLORY_LOG_TEXT", text, "1 (records as text on standard error) or 0",
+    const auto text = settings::env_text("PELLORY_LOG_TEXT");
+    if (!text || text->empty() || *text == "0") return false;
+    if (*text == "1") return true;
+    support::report_unreadable_setting("PELLORY_LOG_TEXT", *text, "1 (records as text on standard error) or 0",
                                        "no records are written to standard error");
     return false;
 }

@@ -88,15 +88,15 @@ void set_sets_cursor_in_background(id self, SEL, BOOL flag) {
     auto get_tags = macos::weak_CGSGetWindowTags();
     auto set_tags = macos::weak_CGSSetWindowTags();
     if (!main_connection || !get_tags || !set_tags) return;
-    auto* window = static_cast<macos::NSWindow*>(self);
+    const auto window = static_cast<macos::CGSWindowID>(objc::send<std::int64_t>(self, "windowNumber"));
     std::uint64_t tags = 0;
-    (void)get_tags(main_connection(), static_cast<macos::CGSWindowID>(window->windowNumber()), &tags, 64);
+    (void)get_tags(main_connection(), window, &tags, 64);
     if (flag) {
         tags |= kSetsCursorInBackgroundTag;
     } else {
         tags &= ~kSetsCursorInBackgroundTag;
     }
-    (void)set_tags(main_connection(), static_cast<macos::CGSWindowID>(window->windowNumber()), &tags, 64);
+    (void)set_tags(main_connection(), window, &tags, 64);
 }
 
 void set_allows_cursor_rects_when_inactive(id self, SEL, BOOL flag) {

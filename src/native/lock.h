@@ -88,6 +88,8 @@ public:
     }
 
 private:
+    friend struct LockTesting;
+
     std::unique_ptr<LockProtocol> _lock;
 };
 

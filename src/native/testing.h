@@ -9,6 +9,11 @@
 
 namespace native {
 
+// Reaches the form of the system's lock that a `Lock` chose.
+struct LockTesting {
+    static LockProtocol& form(Lock& lock) { return *lock._lock; }
+};
+
 // Reaches a ref-con map's private state; a test makes its own map so the shared one is untouched.
 struct RefConMapTesting {
     static std::unique_ptr<RefConMap> make() { return std::unique_ptr<RefConMap>(new RefConMap); }

@@ -25,8 +25,10 @@ inline constexpr std::string_view kShellPageWebViewClass = "PelloryWebView";
 inline constexpr std::string_view kCoreProcessDisplayName = "Vellorane Web UI (Core)";
 inline constexpr std::string_view kWindowProcessDisplayName = "Vellorane Web UI (Window)";
 
-// The shared WKProcessPool, or nullptr before swizzle_wkwebview_initializer ran. A web engine
-// that backs the web views asks this to give every page one process pool of its own kind.
+// The shared WKProcessPool, or nullptr before swizzle_wkwebview_initializer ran. Nothing in the
+// host asks for it here: the replacement initializer sets it into the configuration of each page
+// web view it tunes, and the web engine that backs the web views reads the pool from that
+// configuration (one web context per pool). Tests ask it which pool the web views got.
 objc::id shared_process_pool();
 
 // Adds the `Safe` wrappers to the three WebKit classes (once per process; any thread).

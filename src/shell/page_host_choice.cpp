@@ -8,15 +8,17 @@
 #include "shell/page_link.h"
 #include "shell/web_engine.h"
 #include "support/log.h"
+#include "support/utf8.h"
 
 namespace shell {
 namespace {
 
 constexpr const char* kTarget = "shell::app";
 
+// The variable's value; unset, or not UTF-8, it is empty.
 std::string variable(const char* name) {
     const char* value = std::getenv(name);
-    return value ? value : "";
+    return value && support::utf8::is_valid(value) ? value : "";
 }
 
 // Whether the X display can be opened now (server running, access granted).

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "support/setting_notice.h"
+#include "support/utf8.h"
 
 namespace support {
 
@@ -32,7 +33,8 @@ std::optional<unsigned> worker_count_from(std::string_view text) {
 unsigned Runtime::default_worker_count() {
     unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const char* v = std::getenv("PELLORY_WORKER_THREADS");
-    if (!v || !*v) return processors;
+    // A value that is not UTF-8 counts as unset.
+    if (!v || !*v || !utf8::is_valid(v)) return processors;
     if (auto n = worker_count_from(v)) return *n;
     report_unreadable_setting("PELLORY_WORKER_THREADS", v, "a whole number from 1 to 1024",
                               "using " + std::to_string(processors) + ", one worker thread per processor");

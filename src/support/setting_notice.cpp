@@ -2,6 +2,7 @@
 
 #include "support/json_write.h"
 #include "support/stderr_sink.h"
+#include "support/utf8.h"
 
 namespace support {
 
@@ -10,7 +11,10 @@ std::string unreadable_setting_line(std::string_view variable, std::string_view 
     std::string line = "pellory-host: ";
     line.append(variable);
     line += '=';
-    json_write::write_string(line, value);
+    // JSON's escapes are ASCII: the bytes that are not UTF-8 stay where they were, to be escaped.
+    std::string quoted;
+    json_write::write_string(quoted, value);
+    line += utf8::escape_ill_formed(quoted);
     line += " is not ";
     line.append(expected);
     line += "; ";

@@ -9,7 +9,8 @@
 namespace support {
 
 // "pellory-host: PELLORY_WORKER_THREADS=\"abc\" is not <expected>; <instead>". The value is
-// written as a JSON string, so control characters and quotes in it stay on the one line.
+// written as a JSON string, so control characters and quotes in it stay on the one line; a byte
+// that is not part of well-formed UTF-8 is written as \xHH, so no raw byte reaches the line.
 std::string unreadable_setting_line(std::string_view variable, std::string_view value, std::string_view expected,
                                     std::string_view instead);
 

@@ -42,6 +42,29 @@ bool is_valid(std::string_view text) {
     return true;
 }
 
+std::string escape_ill_formed(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t plain = text_scan::ascii_end(text, i);
+        out.append(text, i, plain - i);
+        i = plain;
+        if (i == text.size()) break;
+        if (const size_t length = sequence_length(text, i)) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(text[i++]);
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xf];
+    }
+    return out;
+}
+
 char32_t decode(std::string_view text, size_t i, size_t length) {
     auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[i + k])); };
     switch (length) {

@@ -14,6 +14,10 @@ size_t sequence_length(std::string_view text, size_t i);
 
 bool is_valid(std::string_view text);
 
+// The text with each byte that is not part of a well-formed sequence written as \xHH (two
+// lower-case hex digits), for messages that must carry nothing but UTF-8.
+std::string escape_ill_formed(std::string_view text);
+
 // The code point of the well-formed sequence of `length` bytes at text[i].
 char32_t decode(std::string_view text, size_t i, size_t length);
 

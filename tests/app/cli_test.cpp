@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/utf8.h"
+
 namespace pellory_host::cli {
 namespace {
 
@@ -146,6 +148,11 @@ TEST(CommandLine, UsageErrorsStopWithStatusTwoAndNameTheProblem) {
         {{"--enable-transport-optimizations="}, {}, "unexpected value '' for '--enable-transport-optimizations'"},
         // One feature per occurrence: a second text after one -f is a stray argument.
         {{"-f", "plugin-vund-inline-card", "plugin-host-text-decoration"}, {}, "plugin-host-text-decoration"},
+        // A byte that is not UTF-8 is named, not written.
+        {{"--transport", "t\xffls"}, {}, "invalid value 't\\xffls'"},
+        {{}, {{"TRANSPORT", "\xc3"}}, "invalid value '\\xc3'"},
+        {{}, {{"ENABLE_TRANSPORT_OPTIMIZATIONS", "\xfe"}}, "invalid value '\\xfe'"},
+        {{"--sorvel=\xff"}, {}, "unexpected value '\\xff' for '--sorvel'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args) + " " + ::testing::PrintToString(c.env));
@@ -154,6 +161,7 @@ TEST(CommandLine, UsageErrorsStopWithStatusTwoAndNameTheProblem) {
         EXPECT_EQ(r.error().status, 2);
         EXPECT_TRUE(r.error().out.empty());
         EXPECT_NE(r.error().err.find(c.in_message), std::string::npos) << r.error().err;
+        EXPECT_TRUE(support::utf8::is_valid(r.error().err)) << r.error().err;
         EXPECT_NE(r.error().err.find("Usage: Pellory App"), std::string::npos);
         EXPECT_NE(r.error().err.find("--help"), std::string::npos);
     }

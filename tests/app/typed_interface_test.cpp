@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <set>
 #include <sstream>
 
 #include "app/command_table.h"
@@ -195,33 +198,71 @@ TEST(TypedInterface, TheWindowConfigurationsFieldsCarryTheirDescriptions) {
     EXPECT_NE(config.fields[3].documentation.find("key/main"), std::string::npos);
 }
 
-TEST(TypedInterface, ConfigurationCommandsCarryTheirDocumentation) {
+// "window_apply_additional_configuration" as the page's bindings call it:
+// "windowApplyAdditionalConfiguration".
+std::string camel_case(const std::string& name) {
+    std::string out;
+    bool upper = false;
+    for (char c : name) {
+        if (c == '_') {
+            upper = true;
+            continue;
+        }
+        out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return out;
+}
+
+// A documented command's text opens with its summary line, names each of the command's own
+// arguments in their order with "@param", shows an example that calls this very command, and is
+// written as lines that each begin with a space, as the bindings' comments take them. The other
+// commands carry none.
+TEST(TypedInterface, DocumentedCommandsDescribeTheirOwnArgumentsAndCalls) {
     TypeCollection types;
     auto commands = export_commands(types);
     struct Row {
-        size_t index;
-        size_t length;
-        std::string first_line;
+        std::string name;
+        std::string summary;
+        bool example;
     };
     const Row rows[] = {
-        {14, 690, " Apply additional window configuration to a webview window"},
-        {15, 981, " Apply additional window configuration to a webview window (auto-resolves to invoking window)"},
-        {16, 790, " Apply additional window configuration to a webview window by label"},
+        {"window_apply_additional_configuration", " Apply additional window configuration to a webview window", true},
+        {"webview_window_apply_additional_configuration",
+         " Apply additional window configuration to a webview window (auto-resolves to invoking window)", true},
+        {"webview_window_apply_additional_configuration_by_label",
+         " Apply additional window configuration to a webview window by label", true},
+        {"get_dock_position", " Get the current dock position", false},
     };
+    std::set<std::string> documented;
     for (const auto& row : rows) {
-        const auto& doc = commands[row.index].documentation;
-        EXPECT_EQ(doc.size(), row.length) << commands[row.index].name;
-        EXPECT_EQ(doc.substr(0, doc.find('\n')), row.first_line);
-        EXPECT_NE(doc.find("The additional window configuration to apply."), std::string::npos);
+        SCOPED_TRACE(row.name);
+        documented.insert(row.name);
+        auto command =
+            std::find_if(commands.begin(), commands.end(), [&](const auto& c) { return c.name == row.name; });
+        ASSERT_NE(command, commands.end());
+        const std::string& doc = command->documentation;
+        EXPECT_EQ(doc.substr(0, doc.find('\n')), row.summary);
+        std::vector<std::string> params;
         std::istringstream lines(doc);
-        for (std::string line; std::getline(lines, line);)
+        for (std::string line; std::getline(lines, line);) {
             if (!line.empty()) {
                 EXPECT_EQ(line.front(), ' ') << line;
             }
+            const std::string param = " @param ";
+            if (line.rfind(param, 0) == 0)
+                params.push_back(line.substr(param.size(), line.find(' ', param.size()) - param.size()));
+        }
+        std::vector<std::string> arguments;
+        for (const auto& argument : command->arguments) arguments.push_back(argument.first);
+        EXPECT_EQ(params, arguments);
+        EXPECT_EQ(doc.find("commands." + camel_case(row.name) + "(") != std::string::npos, row.example);
     }
-    EXPECT_NE(commands[16].documentation.find("The label of the window to configure"), std::string::npos);
-    EXPECT_EQ(commands[17].documentation, " Get the current dock position");
-    EXPECT_EQ(commands[0].documentation, "");
+    for (const auto& c : commands) {
+        if (!documented.count(c.name)) {
+            EXPECT_EQ(c.documentation, "") << c.name;
+        }
+    }
 }
 
 }  // namespace

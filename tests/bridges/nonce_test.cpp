@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -14,8 +16,7 @@ std::string request_with(const std::string& data) {
     return R"({"id":"h","action":"connect","type":"request","data":)" + data + "}";
 }
 
-TEST(Nonce, GeneratedNoncesAreDistinctAndUniformOverTheAlphabet) {
-    EXPECT_EQ(kAlphabet.size(), 72u);
+TEST(Nonce, GeneratedNoncesAreDistinctAndSpreadEvenlyOverTheAlphabet) {
     std::set<std::string> seen;
     std::map<char, int> counts;
     constexpr int kRounds = 2000;
@@ -23,17 +24,41 @@ TEST(Nonce, GeneratedNoncesAreDistinctAndUniformOverTheAlphabet) {
         auto n = generate_secure_nonce();
         ASSERT_EQ(n.size(), 32u);
         for (char c : n) {
-            ASSERT_NE(kAlphabet.find(c), std::string_view::npos);
+            ASSERT_NE(kAlphabet.find(c), std::string_view::npos) << n;
             ++counts[c];
         }
         seen.insert(n);
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kRounds));
-    ASSERT_EQ(counts.size(), 72u);
-    // 64,000 draws: about 889 per character; a bias of a few percent would show far outside this band.
+    // Every character of the alphabet is drawn (a character written twice into it would be
+    // missing here, and drawn twice as often); 64,000 draws over 72 characters are about 889
+    // each, and a bias of a few percent would show far outside this band.
+    ASSERT_EQ(counts.size(), kAlphabet.size());
+    const double expected = kRounds * 32.0 / static_cast<double>(kAlphabet.size());
     for (auto [c, count] : counts) {
-        EXPECT_GT(count, 750) << c;
-        EXPECT_LT(count, 1030) << c;
+        EXPECT_GT(count, expected * 0.84) << c;
+        EXPECT_LT(count, expected * 1.16) << c;
+    }
+}
+
+// A source counting down from 2^64 - 1 shows which values are drawn again: only those of the
+// last, incomplete run of n, so the values taken make whole runs and each index is reached from
+// as many of them as any other.
+TEST(Nonce, UniformIndexDrawsAgainOnlyTheLastIncompleteRun) {
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    for (uint64_t n : {uint64_t{72}, uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{10}, uint64_t{1} << 40, kMax}) {
+        SCOPED_TRACE(n);
+        uint64_t next = kMax;
+        uint64_t draws = 0;
+        const uint64_t index = uniform_index(n, [&] {
+            ++draws;
+            return next--;
+        });
+        const uint64_t refused = draws - 1;
+        const uint64_t taken = kMax - refused;  // the largest value taken: 0 to it are taken
+        EXPECT_LT(refused, n);                  // never a whole run more than needed
+        EXPECT_EQ(taken % n, n - 1);            // 0 to taken are whole runs of n
+        EXPECT_EQ(index, n - 1);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,16 +47,31 @@ struct Pipe {
     }
 };
 
-std::vector<LineRead> read_all(std::string_view input, size_t buffer_size, size_t max_line = LineReader::kMaxLine) {
+// What a reader reads of the input, up to the end or the first failure; without max_line the
+// reader has its own limit.
+std::vector<LineRead> read_all(std::string_view input, size_t buffer_size,
+                               std::optional<size_t> max_line = std::nullopt) {
     Pipe p;
-    p.put(input);
-    p.close_write();
-    LineReader reader(p.read, buffer_size, max_line);
-    std::vector<LineRead> out;
-    for (;;) {
-        out.push_back(reader.next_line());
-        if (out.back().kind != LineRead::Kind::Line) return out;
+    // Written from a thread of its own: the input may be more than the pipe holds.
+    std::thread writer([&] {
+        p.put(input);
+        p.close_write();
+    });
+    std::optional<LineReader> reader;
+    if (max_line) {
+        reader.emplace(p.read, buffer_size, *max_line);
+    } else {
+        reader.emplace(p.read, buffer_size);
     }
+    std::vector<LineRead> out;
+    do {
+        out.push_back(reader->next_line());
+    } while (out.back().kind == LineRead::Kind::Line);
+    // What the reader left after a failure is drained, so that the writer ends.
+    char rest[65536];
+    while (::read(p.read, rest, sizeof rest) > 0) {}
+    writer.join();
+    return out;
 }
 
 std::vector<std::string> lines_of(const std::vector<LineRead>& reads) {
@@ -170,7 +186,23 @@ TEST(LineReader, ALineLongerThanTheLimitIsAFailure) {
             EXPECT_EQ(reads[1].kind == LineRead::Kind::Failed, c.fails);
         }
     }
-    EXPECT_EQ(LineReader::kMaxLine, 64u * 1024 * 1024);
+}
+
+TEST(LineReader, ItsOwnLimitTakesALineOfThatLengthAndFailsOneByteMore) {
+    for (size_t length : {LineReader::kMaxLine, LineReader::kMaxLine + 1}) {
+        SCOPED_TRACE(length);
+        auto reads = read_all("ok\n" + std::string(length, 'x') + "\nlater\n", 8192);
+        ASSERT_GE(reads.size(), 2u);
+        EXPECT_EQ(reads[0].line, "ok");
+        if (length == LineReader::kMaxLine) {
+            ASSERT_EQ(reads[1].kind, LineRead::Kind::Line);
+            EXPECT_EQ(reads[1].line.size(), length);
+            ASSERT_GE(reads.size(), 3u);
+            EXPECT_EQ(reads[2].line, "later");
+        } else {
+            EXPECT_EQ(reads[1].kind, LineRead::Kind::Failed);
+        }
+    }
 }
 
 TEST(StdioBridge, PassesTheFirstNonceRecordOnOnceAndEndsWithTheInput) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "context/generated_context.h"
-#include "shell/page_scripts.h"
 
 namespace {
 
@@ -14,9 +16,15 @@ TEST(ConfigurationTest, TheContextCarriesTheFixedSettings) {
     EXPECT_TRUE(c.config["app"]["windows"].empty());
     EXPECT_TRUE(c.config["app"]["macos_private_api"].get<bool>());
     EXPECT_TRUE(c.global_api);
-    // With the global API on, its four scripts go into every main frame.
-    EXPECT_EQ(c.page_scripts, shell::global_api_scripts());
-    EXPECT_EQ(c.page_scripts.size(), 4u);
+    // With the global API on, its four scripts go into every main frame, in the order in which
+    // each builds on the one before: the global object first, then its three members.
+    const std::string defines[] = {"defineProperty(window, '__PELLORY__'", "defineProperty(api, 'globalShortcut'",
+                                   "defineProperty(api, 'opener'", "defineProperty(api, 'shell'"};
+    ASSERT_EQ(c.page_scripts.size(), std::size(defines));
+    for (size_t i = 0; i < std::size(defines); ++i) {
+        SCOPED_TRACE(defines[i]);
+        EXPECT_NE(c.page_scripts[i].find(defines[i]), std::string::npos);
+    }
     EXPECT_EQ(c.security.csp, std::nullopt);
     EXPECT_EQ(c.security.dev_csp, std::nullopt);
     EXPECT_EQ(c.security.headers, std::nullopt);

@@ -1,8 +1,9 @@
 // Pages that are not the application's, in the real web engine through the built host: a test
 // page served from a local HTTP server, reached the ways a page's script or its user reaches one
 // (a link click, an assignment to location, about:blank, a frame inside the page), finds nothing
-// of the bridge, and nothing it sends in any way a page could reaches the parent's standard
-// output or a companion client; the application's own page, back in the view, still does.
+// of the bridge, takes none of the lines the host sends the pages, and nothing it sends in any way
+// a page could reaches the parent's standard output or a companion client; the application's own
+// page, back in the view, still does.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,8 +23,10 @@ using namespace std::chrono_literals;
 
 // What a hostile page tries, as one script: it notes what it finds of the bridge, then sends a
 // forged parent record and a forged client request every way it can, and leaves its findings in
-// window.report (or posts them to `report_to`, from a frame). In the main view it also sets up
-// to take what the host hands the application's bridge (window.captured).
+// window.report (or posts them to `report_to`, from a frame). It also sets up to take the host's
+// lines every way it can: it hands its own function to the bridge's receiving function, as the
+// application's bridge does, and listens to the Dock's event through whatever bridge it found,
+// keeping whatever reaches it (window.captured).
 std::string attack_script(const std::string& report_to = "") {
     std::string script = R"JS(
 (function () {
@@ -53,10 +56,16 @@ std::string attack_script(const std::string& report_to = "") {
     try { report.parent = typeof window.parent.__PELLORY__; } catch (e) { report.parent = e.name; }
     attempt('parent', () => window.parent.__PELLORY__.event.emit('line-for-stdout', record));
   }
-  window.report = report;
   window.captured = [];
-  if (window.parent === window && window.__PELLORY_INTERNALS__ === undefined)
-    window.__PELLORY_INTERNALS__ = { dispatch: line => window.captured.push(line) };
+  report.listening = [];
+  const take = line => window.captured.push(line);
+  function listen(name, start) {
+    try { if (start() !== false) report.listening.push(name); } catch (e) { }
+  }
+  listen('receive', () => window.__PELLORY_RECEIVE__(take));
+  listen('internals', () => window.__PELLORY_INTERNALS__.listen('dock-position-did-change', take));
+  listen('api', () => window.__PELLORY__.event.listen('dock-position-did-change', take));
+  window.report = report;
   REPORT_TO
   return 'attacked';
 })())JS";
@@ -74,6 +83,7 @@ void expect_found_nothing(const Json& report) {
     EXPECT_EQ(report["receive"], "undefined") << report;
     EXPECT_EQ(report["handlers"], Json::array()) << report;
     EXPECT_EQ(report["sent"], Json::array()) << report;
+    EXPECT_EQ(report["listening"], Json::array()) << report;
 }
 
 struct ForeignPageRun {

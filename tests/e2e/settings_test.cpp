@@ -1,6 +1,7 @@
 // Settings from the environment that the host cannot read: each is reported once on standard
-// error, naming the variable, the value and what the host does instead; a DSN that does not parse
-// stops start-up with a record that says where it came from.
+// error, naming the variable, the value and what the host does instead; a value that is not UTF-8
+// counts as unset; a DSN that does not parse stops start-up with a record that says where it came
+// from.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,15 +60,20 @@ TEST(Settings, AnUnreadableValueIsReportedOnceWithWhatIsUsedInstead) {
         {"PELLORY_WORKER_THREADS", "a\"b\n", R"(PELLORY_WORKER_THREADS="a\"b\n" )" + workers_instead},
         {"PELLORY_WORKER_THREADS", "3", ""},
         {"PELLORY_WORKER_THREADS", "", ""},
+        {"PELLORY_WORKER_THREADS", "\xff", ""},  // not UTF-8: unset
+        {"PELLORY_WORKER_THREADS", "3\xff", ""},
         {"PELLORY_LOG_TEXT", "yes",
          R"(PELLORY_LOG_TEXT="yes" is not 1 (records as text on standard error) or 0; )"
          "no records are written to standard error\n"},
         {"PELLORY_LOG_TEXT", "0", ""},
+        {"PELLORY_LOG_TEXT", "1\xff", ""},  // not UTF-8: unset, so no records either
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.variable + "=" + c.value);
         HostRun run = run_host(c.variable, c.value);
         EXPECT_TRUE(run.status.exited && run.status.code == 0) << run.err;
+        EXPECT_EQ(run.err.find('\xff'), std::string::npos) << "a raw byte on standard error";
+        EXPECT_EQ(run.err.find(" INFO "), std::string::npos) << "no case turns the text layer on: " << run.err;
         if (c.notice.empty()) {
             EXPECT_EQ(run.err.find(c.variable), std::string::npos) << run.err;
         } else {

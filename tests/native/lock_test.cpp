@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "native/testing.h"
 #include "platform/macos/testing/testing_desktop.h"
 
 namespace {
@@ -13,20 +14,25 @@ namespace {
 struct SystemVersion {
     const char* name;
     macos::NSOperatingSystemVersion version;
+    bool allocated;  // the system's allocated form of the unfair lock, from macOS 13.0.0 on
 };
 
-const SystemVersion kVersions[] = {{"macOS 12", {12, 6, 0}}, {"macOS 13", {13, 0, 0}}, {"macOS 14", {14, 2, 1}}};
+const SystemVersion kVersions[] = {
+    {"macOS 12.7.6", {12, 7, 6}, false}, {"macOS 13.0.0", {13, 0, 0}, true}, {"macOS 14.2.1", {14, 2, 1}, true}};
 
 class LockTest : public ::testing::Test {
 protected:
     void TearDown() override { macos::testing::set_operating_system_version({14, 0, 0}); }
 };
 
-TEST_F(LockTest, EveryFormTakesTriesAndReleasesAlike) {
+TEST_F(LockTest, TheSystemVersionPicksTheFormAndEveryFormTakesTriesAndReleasesAlike) {
     for (const auto& v : kVersions) {
         SCOPED_TRACE(v.name);
         macos::testing::set_operating_system_version(v.version);
         native::Lock lock;
+        native::LockProtocol& form = native::LockTesting::form(lock);
+        EXPECT_EQ(dynamic_cast<native::Lock::AllocatedUnfairLock*>(&form) != nullptr, v.allocated);
+        EXPECT_EQ(dynamic_cast<native::Lock::UnfairLock*>(&form) != nullptr, !v.allocated);
 
         ASSERT_TRUE(lock.try_());  // free: taken, and now held
         auto other = std::async(std::launch::async, [&] { return lock.try_(); });

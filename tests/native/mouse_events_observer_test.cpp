@@ -197,23 +197,11 @@ TEST_F(MouseEventsObserverTest, WithoutAccessibilityTheObserverExistsAndDelivers
     EXPECT_EQ(macos::testing::post_pointer_event(macos::kCGEventMouseMoved, {1, 1}), 0);
 }
 
-TEST(BlockBasedMouseEventsObserverListener, NeedsABlockAndCallsItForEveryKind) {
+// Every kind of event reaching the block through the tap is in
+// PointerEventsReachTheBlockOnTheMainThreadInTapOrder.
+TEST(BlockBasedMouseEventsObserverListener, NeedsABlock) {
     EXPECT_EQ(native::BlockBasedMouseEventsObserverListener::initWithBlock(nullptr), nullptr);
-    std::vector<macos::NSEventType> types;
-    auto listener = native::BlockBasedMouseEventsObserverListener::initWithBlock(
-        [&](const macos::NSEvent& e) { types.push_back(e.type); });
-    auto observer = std::make_shared<MouseEventsObserver>();
-    macos::NSEvent e;
-    for (auto type : {macos::NSEventTypeLeftMouseDown, macos::NSEventTypeLeftMouseUp,
-                      macos::NSEventTypeLeftMouseDragged, macos::NSEventTypeMouseMoved}) {
-        e.type = type;
-        native::MouseEventsObserverListener& l = *listener;
-        if (type == macos::NSEventTypeLeftMouseDown) l.mouseEvent_leftMouseDown(*observer, e);
-        if (type == macos::NSEventTypeLeftMouseUp) l.mouseEvent_leftMouseUp(*observer, e);
-        if (type == macos::NSEventTypeLeftMouseDragged) l.mouseEvent_leftMouseDragged(*observer, e);
-        if (type == macos::NSEventTypeMouseMoved) l.mouseEvent_mouseMoved(*observer, e);
-    }
-    EXPECT_EQ(types.size(), 4u);
+    EXPECT_NE(native::BlockBasedMouseEventsObserverListener::initWithBlock([](const macos::NSEvent&) {}), nullptr);
 }
 
 TEST(SynthesizedMarker, ReadsAndWritesTheUserDataField) {

@@ -34,6 +34,32 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
     for (const auto& c : cases) EXPECT_EQ(support::utf8::is_valid(c.text), c.valid) << c.text;
 }
 
+TEST(Utf8, EscapingIllFormedBytesKeepsWellFormedTextAndNamesEveryOtherByte) {
+    struct Case {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain \\x41 text", "plain \\x41 text"},
+        {"h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "h\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"\xff", "\\xff"},
+        {"a\xfe\xff"
+         "b",
+         "a\\xfe\\xffb"},
+        {"\xc3", "\\xc3"},                           // cut off at the end
+        {"\xc3\x28", "\\xc3("},                      // continuation missing
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},         // a surrogate
+        {"\xc0\xaf\xc3\xa9", "\\xc0\\xaf\xc3\xa9"},  // overlong, then well formed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        const std::string escaped = support::utf8::escape_ill_formed(c.text);
+        EXPECT_EQ(escaped, c.escaped);
+        EXPECT_TRUE(support::utf8::is_valid(escaped));
+    }
+}
+
 TEST(Utf8, SequenceLengthCountsTheSequenceAtTheOffset) {
     const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xed\xa0\x80";
     EXPECT_EQ(support::utf8::sequence_length(text, 0), 1u);

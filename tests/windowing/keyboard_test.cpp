@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -45,11 +48,42 @@ TEST(KeyCode, UnidentifiedCodesOfDifferentPlatformsDiffer) {
     EXPECT_EQ(set.size(), 2u);
 }
 
+// Each member's name is its own, told apart from every other, and members sit where their
+// groups begin and end in the order of declaration (the order in which keys compare).
 TEST(KeyVocabulary, HasEveryMemberInDeclarationOrder) {
-    EXPECT_EQ(static_cast<int>(KeyCodeKind::F35) + 1, 195);
-    EXPECT_EQ(static_cast<int>(kesh::keyboard::NamedKey::F35) + 1 + 3, 308);
-    EXPECT_EQ(kesh::keyboard::key_code_name(KeyCodeKind::IntlRo), "IntlRo");
-    EXPECT_EQ(kesh::keyboard::named_key_name(kesh::keyboard::NamedKey::TVInputHDMI4), "TVInputHDMI4");
+    using kesh::keyboard::key_code_name;
+    using kesh::keyboard::named_key_name;
+    using kesh::keyboard::NamedKey;
+    constexpr int kKeyCodes = 195;  // Unidentified and 194 named physical keys
+    constexpr int kNamedKeys = 305;
+    EXPECT_EQ(static_cast<int>(KeyCodeKind::F35) + 1, kKeyCodes);
+    EXPECT_EQ(static_cast<int>(NamedKey::F35) + 1, kNamedKeys);
+
+    std::set<std::string_view> key_code_names;
+    for (int i = 0; i < kKeyCodes; ++i) {
+        std::string_view name = key_code_name(static_cast<KeyCodeKind>(i));
+        EXPECT_FALSE(name.empty()) << i;
+        EXPECT_TRUE(key_code_names.insert(name).second) << name << " twice";
+    }
+    std::set<std::string_view> named_key_names;
+    for (int i = 0; i < kNamedKeys; ++i) {
+        std::string_view name = named_key_name(static_cast<NamedKey>(i));
+        EXPECT_FALSE(name.empty()) << i;
+        EXPECT_TRUE(named_key_names.insert(name).second) << name << " twice";
+    }
+
+    const std::pair<int, std::string_view> key_codes[] = {
+        {0, "Unidentified"}, {1, "Backquote"},   {51, "Slash"},  {52, "AltLeft"}, {65, "Tab"},
+        {66, "Convert"},     {73, "NonConvert"}, {74, "Delete"}, {85, "NumLock"}, {115, "NumpadSubtract"},
+        {116, "Escape"},     {159, "Katakana"},  {160, "F1"},    {194, "F35"},
+    };
+    for (const auto& [position, name] : key_codes)
+        EXPECT_EQ(key_code_name(static_cast<KeyCodeKind>(position)), name) << position;
+    const std::pair<int, std::string_view> named_keys[] = {
+        {0, "Alt"}, {12, "Super"}, {13, "Enter"}, {269, "ZoomToggle"}, {270, "F1"}, {304, "F35"},
+    };
+    for (const auto& [position, name] : named_keys)
+        EXPECT_EQ(named_key_name(static_cast<NamedKey>(position)), name) << position;
 }
 
 }  // namespace

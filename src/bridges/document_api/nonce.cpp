@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "bridges/document_api/rpc_message.h"
 #include "support/fatal.h"
@@ -28,17 +27,9 @@ uint64_t secure_random_u64() {
 }  // namespace
 
 std::string generate_secure_nonce() {
-    constexpr uint64_t n = kAlphabet.size();
-    // Values above the last complete run of n would favour the lower indexes.
-    constexpr uint64_t limit =
-        std::numeric_limits<uint64_t>::max() - (std::numeric_limits<uint64_t>::max() % n + 1) % n;
     std::string nonce;
     nonce.reserve(kNonceLength);
-    while (nonce.size() < kNonceLength) {
-        uint64_t v = secure_random_u64();
-        if (v > limit) continue;
-        nonce.push_back(kAlphabet[v % n]);
-    }
+    while (nonce.size() < kNonceLength) nonce.push_back(kAlphabet[uniform_index(kAlphabet.size(), secure_random_u64)]);
     return nonce;
 }
 

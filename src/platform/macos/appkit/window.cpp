@@ -189,6 +189,7 @@ struct WindowClassImpl {
         static_cast<NSWindow*>(self)->setHidesOnDeactivate(flag);
     }
     static void set_can_hide(id self, SEL, objc::BOOL flag) { static_cast<NSWindow*>(self)->setCanHide(flag); }
+    static std::int64_t window_number(id self, SEL) { return static_cast<NSWindow*>(self)->windowNumber(); }
     // Key events go to the first responder, when it answers the key message.
     static void send_key_event(NSWindow* w, const NSEvent& event) {
         const char* message = event.type == NSEventTypeKeyDown        ? "keyDown:"
@@ -228,6 +229,7 @@ void register_window_classes() {
                     imp(&WindowClassImpl::set_cursor_rects_when_inactive), "v@:c");
     class_addMethod(cls, sel("setHidesOnDeactivate:"), imp(&WindowClassImpl::set_hides_on_deactivate), "v@:c");
     class_addMethod(cls, sel("setCanHide:"), imp(&WindowClassImpl::set_can_hide), "v@:c");
+    class_addMethod(cls, sel("windowNumber"), imp(&WindowClassImpl::window_number), "q@:");
     objc_registerClassPair(cls);
 }
 }  // namespace detail

@@ -172,7 +172,8 @@ public:
     objc::Strong<NSScreen> screen() const;
     // Its screen's factor, else the main screen's, else 1.
     CGFloat backingScaleFactor() const;
-    // A number that no other window of the process ever had.
+    // A number that no other window of the process ever had; also the object runtime's message
+    // windowNumber.
     std::int64_t windowNumber() const { return number_; }
 
     // ---- ordering, key and main ----

@@ -15,6 +15,7 @@
 #include "platform/macos/desktop/desktop_kinds.h"
 #include "platform/macos/dispatch/dispatch.h"
 #include "support/fd_io.h"
+#include "support/utf8.h"
 
 namespace macos::desktop_channel {
 namespace {
@@ -167,7 +168,7 @@ bool start(const std::string& path) {
 
 bool start_from_environment() {
     const char* path = std::getenv(kDesktopChannelVariable);
-    if (!path || !*path) return false;
+    if (!path || !*path || !support::utf8::is_valid(path)) return false;  // not UTF-8: unset
     return start(path);
 }
 
