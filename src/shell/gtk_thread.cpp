@@ -21,12 +21,16 @@ std::atomic<bool> started{false};
 
 class GtkThread {
 public:
-    GtkThread() {
+    explicit GtkThread(GtkStart start) {
         started = true;
-        std::thread thread([] {
+        std::thread thread([start = std::move(start)] {
             ::pthread_setname_np(::pthread_self(), "gtk");
-            if (!gtk_init_check(nullptr, nullptr)) {
-                support::log::error(kTarget, "GTK cannot start; pages stay inert");
+            const bool up = gtk_init_check(nullptr, nullptr);
+            if (start.connected) start.connected();
+            if (!up) {
+                started = false;  // nothing will run on it
+                support::log::error(kTarget, "GTK cannot start: the web engine has no display");
+                if (start.failed) start.failed();
                 return;
             }
             GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -42,8 +46,8 @@ private:
     std::thread::id id_;
 };
 
-GtkThread& gtk_thread() {
-    static GtkThread thread;
+GtkThread& gtk_thread(GtkStart start = {}) {
+    static GtkThread thread(std::move(start));
     return thread;
 }
 
@@ -55,6 +59,8 @@ gboolean run_once(gpointer data) {
 void destroy_work(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 }  // namespace
+
+void start_gtk(GtkStart start) { gtk_thread(std::move(start)); }
 
 void post_to_gtk(std::function<void()> work) {
     gtk_thread();

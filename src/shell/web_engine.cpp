@@ -435,11 +435,11 @@ public:
 
 }  // namespace
 
-std::shared_ptr<PageHost> page_host() {
+std::shared_ptr<PageHost> page_host(GtkStart start) {
     register_devtools_console();
     // GTK starts on its thread now, while the rest of the application is set up: the first web
     // view need not wait for it.
-    post_to_gtk([] {});
+    start_gtk(std::move(start));
     return std::make_shared<EngineHost>();
 }
 
