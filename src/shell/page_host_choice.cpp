@@ -33,15 +33,15 @@ std::shared_ptr<PageHost> choose_page_host() {
         // client leaves would otherwise be resetting when GTK connects.
         if (Display* probe = ::XOpenDisplay(display.c_str())) {
             support::log::info(kTarget, "Pages run in the web engine", {{"display", display}});
-            return web_engine::page_host(
-                {[probe] { ::XCloseDisplay(probe); },
-                 // Every page would stay inert and no client would ever be answered: the host
-                 // ends at once instead, with a status that says it failed.
-                 [display] {
-                     support::log::error(kTarget, "The web engine cannot start on the display; the host exits",
-                                         {{"display", display}});
-                     ::_exit(kEngineFailedStatus);
-                 }});
+            return web_engine::page_host({[probe] { ::XCloseDisplay(probe); },
+                                          // Every page would stay inert and no client would ever be answered: the host
+                                          // ends at once instead, with a status that says it failed.
+                                          [display] {
+                                              support::log::error(
+                                                  kTarget, "The web engine cannot start on the display; the host exits",
+                                                  {{"display", display}});
+                                              ::_exit(kEngineFailedStatus);
+                                          }});
         }
         support::log::warn(kTarget, "The display cannot be reached; pages do not run in the web engine",
                            {{"display", display}});

@@ -38,7 +38,8 @@ TEST(EngineStart, AHostWhoseEngineCannotStartSaysSoAndEndsWithAFailure) {
     ASSERT_FALSE(vanishing.name().empty()) << "no free display number";
     HostOptions o;
     o.unset_env = host_cli_variables();
-    for (const char* v : {"PELLORY_LOG", "PELLORY_PAGE_CHANNEL", "PELLORY_DESKTOP_CHANNEL"}) o.unset_env.emplace_back(v);
+    for (const char* v : {"PELLORY_LOG", "PELLORY_PAGE_CHANNEL", "PELLORY_DESKTOP_CHANNEL"})
+        o.unset_env.emplace_back(v);
     o.env = {{"DISPLAY", vanishing.name()}, {"PELLORY_LOG_TEXT", "1"}};
     HostProcess host(o);
     EXPECT_TRUE(host.read_stderr_matching([](const std::string& line) {

@@ -46,8 +46,8 @@ private:
     std::atomic<int> passed_{0};
     std::atomic<int> refused_{0};
     std::mutex mutex_;
-    int open_ = 0;        // connections being passed through
-    bool closed_ = false;  // the rule takes no more connections
+    int open_ = 0;          // connections being passed through
+    bool closed_ = false;   // the rule takes no more connections
     std::vector<int> fds_;  // every descriptor of a passed connection still open
     std::vector<std::thread> pumps_;
     std::thread acceptor_;
