@@ -13,6 +13,7 @@
 #include "shell/app_core.h"
 #include "shell/devtools_console.h"
 #include "shell/gtk_thread.h"
+#include "shell/own_address.h"
 #include "shell/page_scripts.h"
 #include "shell/web_context.h"
 #include "shell/web_process/page_bridge_protocol.h"
@@ -317,6 +318,7 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     gtk_widget_show(GTK_WIDGET(view->webview));
     apply_geometry(*view, ViewGeometry{view->window.visible, view->window.inner_width, view->window.inner_height});
     console_view_opened(view->label, view->webview, view->window.devtools);
+    keep_own_address(view->webview, view->label, url);
     webkit_web_view_load_uri(view->webview, url.c_str());
 }
 
