@@ -15,27 +15,29 @@ namespace shell::web_engine {
 namespace {
 
 constexpr const char* kTarget = "shell::web_engine";
-// The path of the application's page, which every window loads.
-constexpr std::string_view kPagePath = "/index.html";
 
 struct OwnAddress {
     std::string label;
     std::string address;
 };
 
-std::string_view without_fragment(std::string_view address) { return address.substr(0, address.find('#')); }
-
-// Whether the address is the application's page: of one of its origins, at the page's path.
-bool is_application_page(std::string_view address) {
-    const std::string origin = origin_of_address(address);
-    if (origin.empty()) return false;
-    const std::vector<std::string> origins = local_origins();
-    if (std::find(origins.begin(), origins.end(), origin) == origins.end()) return false;
-    std::string_view path = address.substr(origin.size());
-    path = path.substr(0, path.find_first_of("?#"));
-    return path == kPagePath;
+// The query of an address: what lies between its "?" and its fragment; empty without one.
+std::string_view query_of(std::string_view address) {
+    address = address.substr(0, address.find('#'));
+    const size_t mark = address.find('?');
+    return mark == std::string_view::npos ? std::string_view() : address.substr(mark + 1);
 }
 
+bool is_local(std::string_view address) {
+    const std::string origin = origin_of_address(address);
+    const std::vector<std::string> origins = local_origins();
+    return !origin.empty() && std::find(origins.begin(), origins.end(), origin) != origins.end();
+}
+
+// Any frame of the view is about to go to an address (the engine does not say which frame).
+// One of the application's origins with a query other than the view's own is refused, and the
+// view loads its own address instead; the application's frames inside its page (its hidden
+// background page) carry the page's own query and load as they are.
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -43,9 +45,9 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (!uri || !is_application_page(uri) || without_fragment(uri) == without_fragment(own->address)) return FALSE;
+    if (!uri || !is_local(uri) || query_of(uri) == query_of(own->address)) return FALSE;
     webkit_policy_decision_ignore(decision);
-    support::log::warn(kTarget, "The application's page loads at its view's own address only",
+    support::log::warn(kTarget, "The application's page runs with its view's own start-up query only",
                        {{"label", own->label}, {"url", uri}});
     g_object_ref(view);
     post_to_gtk([view, address = own->address] {

@@ -1,9 +1,9 @@
 #pragma once
-// The application's page in a web view runs at the address the view was opened with: its query
-// carries the start-up choices of whoever opened the view (the command line's, for the main
-// window). A navigation of the view to that page at any other address (another query, another
-// path to it) loads the view's own address instead, whatever started it; its fragment may differ.
-// GTK thread.
+// The application's pages in a web view run with the start-up query of the address the view was
+// opened with: the choices of whoever opened the view (the command line's, for the main window).
+// A navigation to an address of the application's origins with any other query (whatever asks
+// for it, and whichever page the asset server answers it with) becomes a load of the view's own
+// address. GTK thread.
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The main window's page runs with the host's own start-up query, whatever a page navigates the
-// main view to: the application's page at another address (a query of a foreign page's choosing,
-// one rewritten in place and reloaded) loads at the host's own address, and serves the clients
-// with the command line's choices.
+// main view to: the application's page at another address (another query, another path, a query
+// rewritten in place and reloaded, one of a foreign page's choosing) loads at the host's own
+// address, and serves the clients with the command line's choices.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,6 +41,8 @@ TEST(OwnAddress, TheMainPageRunsWithTheHostsOwnQueryWhateverAPageNavigatesTo) {
     };
     const Case cases[] = {
         {"the page assigns another query", "location = " + chosen + "; true"},
+        {"another path, which the assets answer with the page too",
+         "location = " + Json(page.substr(0, page.rfind('/')) + "/elsewhere" + kChosenQuery).dump() + "; true"},
         {"the query is rewritten in place and the page reloads",
          "history.replaceState(null, '', " + Json(kChosenQuery).dump() + "); location.reload(); true"},
         {"a foreign page in the main view goes to the application's page with its own query",
