@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/gtk_thread.h"
 #include "shell/page_origin.h"
 #include "shell/web_context.h"
 #include "support/log.h"
@@ -34,34 +33,26 @@ bool is_local(std::string_view address) {
     return !origin.empty() && std::find(origins.begin(), origins.end(), origin) != origins.end();
 }
 
-// Any frame of the view is about to go to an address (the engine does not say which frame).
-// One of the application's origins with a query other than the view's own is refused, and the
-// view loads its own address instead; the application's frames inside its page (its hidden
-// background page) carry the page's own query and load as they are.
-gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+// The address of the view's main frame changed: a load of another address started there (or was
+// sent on to one), or the document changed its own address in place. Nothing of a load that
+// starts has been asked of the application's scheme yet (its request follows), and a load begun
+// now takes its place, so no document at another start-up query gets to run; a document that
+// rewrote its own query is loaded again at the view's own address. Frames inside a page do not
+// change the view's address, and load what they load.
+void on_address_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
     const auto* own = static_cast<const OwnAddress*>(data);
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (!uri || !is_local(uri) || query_of(uri) == query_of(own->address)) return FALSE;
-    webkit_policy_decision_ignore(decision);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !is_local(uri) || query_of(uri) == query_of(own->address)) return;
     support::log::warn(kTarget, "The application's page runs with its view's own start-up query only",
                        {{"label", own->label}, {"url", uri}});
-    g_object_ref(view);
-    post_to_gtk([view, address = own->address] {
-        webkit_web_view_load_uri(view, address.c_str());
-        g_object_unref(view);
-    });
-    return TRUE;
+    webkit_web_view_load_uri(view, own->address.c_str());
 }
 
 }  // namespace
 
 void keep_own_address(WebKitWebView* view, const std::string& label, const std::string& own_address) {
     g_signal_connect_data(
-        view, "decide-policy", G_CALLBACK(on_decide_policy), new OwnAddress{label, own_address},
+        view, "notify::uri", G_CALLBACK(on_address_changed), new OwnAddress{label, own_address},
         [](gpointer data, GClosure*) { delete static_cast<OwnAddress*>(data); }, GConnectFlags(0));
 }
 

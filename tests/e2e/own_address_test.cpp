@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
 #include "e2e/support/front_end_host.h"
@@ -69,6 +70,12 @@ TEST(OwnAddress, TheMainPageRunsWithTheHostsOwnQueryWhateverAPageNavigatesTo) {
         EXPECT_EQ(echoed["data"], Json({{"status", "success"}, {"data", {{"round", round}}}})) << echoed;
     }
     ASSERT_NO_FATAL_FAILURE(f.stop());
+    // No document ever loaded at a chosen query, however briefly.
+    std::istringstream log(f.host->read_stderr_all().value_or(""));
+    for (std::string line; std::getline(log, line);) {
+        EXPECT_FALSE(line.find("Page loaded") != std::string::npos && line.find("sorvel=true") != std::string::npos)
+            << line;
+    }
 }
 
 }  // namespace
