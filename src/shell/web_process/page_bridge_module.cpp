@@ -11,9 +11,9 @@
 //
 // A document's origin is fixed when it gets the bridge, from the address it was loaded from. The
 // frame's address is not read again: a navigation that never commits (an answer without content,
-// a download, a refused address) leaves it on the address that was tried while the document that
-// had the bridge stays, and keeps its bridge. Every document that does commit in the main frame
-// is a new one, which ends what the earlier one was given.
+// a refused address) leaves it on the address that was tried while the document that had the
+// bridge stays, and keeps its bridge. Every document that does commit in the main frame is a new
+// one, which ends what the earlier one was given.
 //
 // The host names its origins in the initialisation data (an array of texts). The functions are
 // configurable properties of the global object, kPostProperty and kReceiveProperty, which the
