@@ -14,11 +14,14 @@
 //   Cmd+Shift+F  sizes the window to the app's content (a 320 × 180 box), "fitting"
 //   Cmd+Shift+H  hides the window, "hidden", shows it again, "shown"
 //   Cmd+Shift+X  the app crashes (its host aborts)
+//   Cmd+Shift+D  asks the shell for a hidden window "acceptance-devtools" with developer tools,
+//                "devtools-window" (with the answer), whatever the host's dev-tools mode
 // and the global shortcut Cmd+Shift+K.
 
 import type { AdapterReport } from "../src/adapter/adapter";
 import type { AppHost } from "../src/plugins/apps";
 import type { Monitor } from "../src/host/commands";
+import { shell } from "../src/host/shell";
 
 export const GLOBAL_SHORTCUT = { text: "Cmd+Shift+K", event: "acceptance-global" };
 export const LOCAL_SHORTCUTS = [
@@ -26,7 +29,9 @@ export const LOCAL_SHORTCUTS = [
   { text: "Cmd+Shift+F", event: "acceptance-fit" },
   { text: "Cmd+Shift+H", event: "acceptance-hide-show" },
   { text: "Cmd+Shift+X", event: "acceptance-crash" },
+  { text: "Cmd+Shift+D", event: "acceptance-devtools-window" },
 ];
+export const DEVTOOLS_WINDOW = "acceptance-devtools";
 export const AREA_RECT = { x: 10, y: 10, width: 100, height: 50 };
 export const WINDOW_RECT = { x: 200, y: 300, width: 800, height: 600 };
 
@@ -67,6 +72,15 @@ export async function runAcceptanceApp(app: AppHost): Promise<void> {
       report("shown");
     },
     "acceptance-crash": async () => app.abort(new Error("the acceptance app crashed on request")),
+    "acceptance-devtools-window": async () => {
+      const made = await shell.createWebviewWindow({
+        label: DEVTOOLS_WINDOW,
+        url: "acceptance-devtools.html",
+        visible: false,
+        devtools: true,
+      });
+      report("devtools-window", { made });
+    },
   };
   const onReport = (r: AdapterReport) => {
     report(r.type, { report: r });

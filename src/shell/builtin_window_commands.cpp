@@ -2,6 +2,7 @@
 // showing, hiding, placing and sizing windows, reading their state, and a page closing its own
 // window.
 #include <cmath>
+#include <mutex>
 #include <type_traits>
 
 #include "shell/app_core.h"
@@ -190,6 +191,14 @@ void create_webview_window(Invoke invoke) {
     auto address = own_address(invoke.app.core(), url);
     if (!address) return invoke.responder.reject("Refusing to load an address outside the application: " + url);
     a->url = *address;
+    // A page's window has developer tools only where the asking page's own window has them: the
+    // application's windows carry the host's choice, and a page cannot give more than it has.
+    if (auto caller = invoke.app.core().window(invoke.webview_label)) {
+        std::lock_guard lock(caller->mutex);
+        a->devtools = a->devtools && caller->attributes.devtools;
+    } else {
+        a->devtools = false;
+    }
     auto made = invoke.app.create_webview_window(std::move(*a), WindowMaker::page);
     if (!made) return invoke.responder.reject(made.error().message);
     invoke.responder.resolve(nullptr);

@@ -22,12 +22,16 @@ std::atomic<bool> started{false};
 
 class GtkThread {
 public:
-    GtkThread() {
+    explicit GtkThread(GtkStart start) {
         started = true;
-        std::thread thread([] {
+        std::thread thread([start = std::move(start)] {
             support::name_this_thread("gtk");
-            if (!gtk_init_check(nullptr, nullptr)) {
-                support::log::error(kTarget, "GTK cannot start; pages stay inert");
+            const bool up = gtk_init_check(nullptr, nullptr);
+            if (start.connected) start.connected();
+            if (!up) {
+                started = false;  // nothing will run on it
+                support::log::error(kTarget, "GTK cannot start: the web engine has no display");
+                if (start.failed) start.failed();
                 return;
             }
             GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -43,8 +47,8 @@ private:
     std::thread::id id_;
 };
 
-GtkThread& gtk_thread() {
-    static GtkThread thread;
+GtkThread& gtk_thread(GtkStart start = {}) {
+    static GtkThread thread(std::move(start));
     return thread;
 }
 
@@ -56,6 +60,8 @@ gboolean run_once(gpointer data) {
 void destroy_work(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 }  // namespace
+
+void start_gtk(GtkStart start) { gtk_thread(std::move(start)); }
 
 void post_to_gtk(std::function<void()> work) {
     gtk_thread();

@@ -1,12 +1,23 @@
 #pragma once
-// GTK's own thread with its main loop. It starts, and initialises GTK, at the first post; work
-// posted to it runs there in order. If GTK cannot start, posted work never runs (one error
-// record says so) and the web views it would have made stay inert.
+// GTK's own thread with its main loop. It starts, and initialises GTK, at start_gtk or else at
+// the first post; work posted to it runs there in order. If GTK cannot start, posted work never
+// runs: one error record says so, and the start's `failed` runs.
 
 #include <functional>
 
 namespace shell::web_engine {
 
+struct GtkStart {
+    // Runs on GTK's thread once GTK holds its own connection to the display, or has failed to
+    // make one: a connection kept open until then (the display's server may reset when its last
+    // client leaves) can go.
+    std::function<void()> connected;
+    // Runs on GTK's thread when GTK cannot start.
+    std::function<void()> failed;
+};
+
+// Starts GTK's thread with these; only the first start or post starts it.
+void start_gtk(GtkStart start);
 void post_to_gtk(std::function<void()> work);
 bool on_gtk_thread();
 

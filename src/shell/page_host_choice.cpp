@@ -1,5 +1,6 @@
 // Where pages run: chosen once, when the application is built.
 #include <X11/Xlib.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 
@@ -21,22 +22,28 @@ std::string variable(const char* name) {
     return value && support::utf8::is_valid(value) ? value : "";
 }
 
-// Whether the X display can be opened now (server running, access granted).
-bool display_reachable(const std::string& name) {
-    Display* display = ::XOpenDisplay(name.c_str());
-    if (!display) return false;
-    ::XCloseDisplay(display);
-    return true;
-}
+// The exit status of a host whose web engine cannot start.
+constexpr int kEngineFailedStatus = 1;
 
 }  // namespace
 
 std::shared_ptr<PageHost> choose_page_host() {
     std::string display = variable("DISPLAY");
     if (!display.empty()) {
-        if (display_reachable(display)) {
+        // Whether the X display can be opened now (server running, access granted). The probe's
+        // connection stays open until GTK holds its own: a server that resets when its last
+        // client leaves would otherwise be resetting when GTK connects.
+        if (Display* probe = ::XOpenDisplay(display.c_str())) {
             support::log::info(kTarget, "Pages run in the web engine", {{"display", display}});
-            return web_engine::page_host();
+            return web_engine::page_host({[probe] { ::XCloseDisplay(probe); },
+                                          // Every page would stay inert and no client would ever be answered: the host
+                                          // ends at once instead, with a status that says it failed.
+                                          [display] {
+                                              support::log::error(
+                                                  kTarget, "The web engine cannot start on the display; the host exits",
+                                                  {{"display", display}});
+                                              ::_exit(kEngineFailedStatus);
+                                          }});
         }
         support::log::warn(kTarget, "The display cannot be reached; pages do not run in the web engine",
                            {{"display", display}});

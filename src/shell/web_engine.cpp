@@ -13,6 +13,7 @@
 #include "shell/app_core.h"
 #include "shell/devtools_console.h"
 #include "shell/gtk_thread.h"
+#include "shell/own_address.h"
 #include "shell/page_scripts.h"
 #include "shell/scaled_displays.h"
 #include "shell/web_context.h"
@@ -337,6 +338,7 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     // run-loop turn that made the window.
     apply_geometry(*view, ViewGeometry{view->window.visible, view->window.inner_width, view->window.inner_height});
     console_view_opened(view->label, view->webview, view->window.devtools);
+    keep_own_address(view->webview, view->label, url);
     webkit_web_view_load_uri(view->webview, url.c_str());
 }
 
@@ -458,11 +460,11 @@ public:
 
 }  // namespace
 
-std::shared_ptr<PageHost> page_host() {
+std::shared_ptr<PageHost> page_host(GtkStart start) {
     register_devtools_console();
     // GTK starts on its thread now, while the rest of the application is set up: the first web
     // view need not wait for it.
-    post_to_gtk([] {});
+    start_gtk(std::move(start));
     return std::make_shared<EngineHost>();
 }
 

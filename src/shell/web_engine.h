@@ -13,10 +13,12 @@
 
 #include <memory>
 
+#include "shell/gtk_thread.h"
 #include "shell/page_endpoint.h"
 
 namespace shell::web_engine {
 
-std::shared_ptr<PageHost> page_host();
+// GTK starts at once, with `start`.
+std::shared_ptr<PageHost> page_host(GtkStart start);
 
 }  // namespace shell::web_engine

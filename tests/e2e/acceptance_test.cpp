@@ -28,7 +28,7 @@ constexpr const char* kMarker = "acceptance {";
 // AppKit's modifier flags and the virtual key codes of the keys the test types.
 constexpr int kShift = 1 << 17;
 constexpr int kCommand = 1 << 20;
-constexpr int kKeyL = 0x25, kKeyF = 0x03, kKeyH = 0x04, kKeyX = 0x07, kKeyR = 0x0F;
+constexpr int kKeyL = 0x25, kKeyF = 0x03, kKeyH = 0x04, kKeyX = 0x07, kKeyR = 0x0F, kKeyD = 0x02;
 // The main display: 1440 × 900 points at scale 2.
 constexpr double kMainHeight = 900;
 
@@ -310,6 +310,24 @@ TEST(Acceptance, ShortcutsKeysMonitorsAndTheDockReachTheApp) {
     ASSERT_NO_FATAL_FAILURE(h.call_ok("dock_preferences", {{"orientation", "left"}}));
     EXPECT_TRUE(h.adapter_report("dockPositionChanged", [](const Json& r) { return r["position"] == "left"; }));
 
+    ASSERT_NO_FATAL_FAILURE(h.stop());
+}
+
+// A page asks the shell for a window with developer tools on a host whose dev-tools mode is
+// "disable" (the default): the window is made, without them.
+TEST(Acceptance, APageGetsNoDeveloperToolsForItsWindowsOnAHostThatDisablesThem) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    AcceptanceHost h;
+    ASSERT_NO_FATAL_FAILURE(h.open(display, "iframe"));
+    h.window_when([](const Json& w) { return w["isKeyWindow"] == true; });
+    ASSERT_NO_FATAL_FAILURE(h.key(kKeyD, kCommand | kShift));
+    auto made = h.report("devtools-window");
+    ASSERT_TRUE(made) << h.seen();
+    EXPECT_EQ((*made)["made"]["status"], "ok") << *made;
+    auto typed = h.user->call("devtools_console", {{"label", "acceptance-devtools"}, {"script", "1 + 1"}});
+    ASSERT_TRUE(typed);
+    EXPECT_EQ((*typed)["ok"], false) << "the window has developer tools: " << *typed;
+    EXPECT_NE(typed->dump().find("developer tools are not enabled"), std::string::npos) << *typed;
     ASSERT_NO_FATAL_FAILURE(h.stop());
 }
 

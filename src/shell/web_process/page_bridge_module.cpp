@@ -2,13 +2,18 @@
 // its web processes. It gives the main frame's document, when that document's address is of one
 // of the application's origins, the two functions of the bridge, and nothing to any other
 // document or to any frame inside a page:
-// - post: each call goes to the host with the origin of the main frame's document as the engine
-//   knows it at that moment; a function kept from an earlier document, or called after the frame
-//   went to another origin, sends nothing;
+// - post: each call goes to the host with the origin of the document that was given the bridge;
+//   a function kept from an earlier document sends nothing;
 // - receive: the bridge hands it the one function that takes the host's lines (their JSON text).
 //   Each line from the host is a call of that function, made only while the document that
-//   handed it is the main frame's and of the application's origins: no script is compiled per
-//   line, and no other document is handed anything.
+//   handed it is the main frame's current one: no script is compiled per line, and no other
+//   document is handed anything.
+//
+// A document's origin is fixed when it gets the bridge, from the address it was loaded from. The
+// frame's address is not read again: a navigation that never commits (an answer without content,
+// a refused address) leaves it on the address that was tried while the document that had the
+// bridge stays, and keeps its bridge. Every document that does commit in the main frame is a new
+// one, which ends what the earlier one was given.
 //
 // The host names its origins in the initialisation data (an array of texts). The functions are
 // configurable properties of the global object, kPostProperty and kReceiveProperty, which the
@@ -66,9 +71,10 @@ Module& module() {
     return m;
 }
 
-// Which frame and document a bridge function belongs to.
+// Which frame and document a bridge function belongs to, with the document's origin.
 struct Binding {
-    Binding(guint64 page_id, uint64_t document_number, WebKitFrame* frame) : page(page_id), document(document_number) {
+    Binding(guint64 page_id, uint64_t document_number, WebKitFrame* frame, std::string document_origin)
+        : page(page_id), document(document_number), origin(std::move(document_origin)) {
         g_weak_ref_init(&this->frame, frame);
     }
     ~Binding() { g_weak_ref_clear(&frame); }
@@ -77,6 +83,7 @@ struct Binding {
 
     guint64 page;
     uint64_t document;
+    std::string origin;
     GWeakRef frame;
 };
 
@@ -102,16 +109,15 @@ gboolean post_line(GPtrArray* args, gpointer data) {
     auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(const_cast<GWeakRef*>(&binding->frame)));
     if (!frame) return FALSE;
     const bool main = webkit_frame_is_main_frame(frame);
-    const std::string origin = origin_of_frame(frame);
     g_object_unref(frame);
-    if (!main || !is_local(origin)) return FALSE;
+    if (!main) return FALSE;
     char* line = jsc_value_to_string(text);
     // A message's texts are UTF-8; the bridge sends JSON text, which is.
     if (!line || !g_utf8_validate(line, -1, nullptr)) {
         g_free(line);
         return FALSE;
     }
-    GVariant* parameters = g_variant_new("(ss)", origin.c_str(), line);
+    GVariant* parameters = g_variant_new("(ss)", binding->origin.c_str(), line);
     g_free(line);
     webkit_web_page_send_message_to_view(page, webkit_user_message_new(kLineMessage, parameters), nullptr, nullptr,
                                          nullptr);
@@ -138,7 +144,7 @@ gboolean take_receiver(GPtrArray* args, gpointer data) {
 }
 
 // A line from the host for the page's bridge. It reaches the receiver of the main frame's current
-// document only while that document is of the application's origins.
+// document, which got the bridge for being of the application's origins.
 gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
     if (g_strcmp0(webkit_user_message_get_name(message), kDispatchMessage) != 0) return FALSE;
     Module& m = module();
@@ -149,9 +155,9 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     WebKitFrame* frame = nullptr;
     if (receiver != m.receivers.end() && current != m.documents.end() && receiver->second->document == current->second)
         frame = static_cast<WebKitFrame*>(g_weak_ref_get(&receiver->second->frame));
-    const bool local = frame && webkit_frame_is_main_frame(frame) && is_local(origin_of_frame(frame));
+    const bool current_main = frame && webkit_frame_is_main_frame(frame);
     if (frame) g_object_unref(frame);
-    if (local && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    if (current_main && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
         JSCValue* function = JSC_VALUE(g_object_ref(receiver->second->function));
         JSCValue* result =
             jsc_value_function_call(function, G_TYPE_STRING, g_variant_get_string(parameters, nullptr), G_TYPE_NONE);
@@ -172,7 +178,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     const uint64_t document = m.next_document++;
     m.documents[page_id] = document;
     drop_receiver(page_id);
-    if (!is_local(origin_of_frame(frame))) return;
+    const std::string origin = origin_of_frame(frame);
+    if (!is_local(origin)) return;
 
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* global = jsc_context_get_global_object(context);
@@ -180,7 +187,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                                                            {kReceiveProperty, G_CALLBACK(take_receiver)}};
     for (const auto& [property, callback] : functions) {
         JSCValue* function = jsc_value_new_function_variadic(
-            context, nullptr, callback, new Binding(page_id, document, frame),
+            context, nullptr, callback, new Binding(page_id, document, frame, origin),
             [](gpointer data) { delete static_cast<Binding*>(data); }, G_TYPE_BOOLEAN);
         jsc_value_object_define_property_data(global, property, JSC_VALUE_PROPERTY_CONFIGURABLE, function);
         g_object_unref(function);

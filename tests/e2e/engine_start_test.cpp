@@ -1,0 +1,56 @@
+// The web engine's start on a display whose X server goes away behind the host: a server that
+// resets when its last client leaves (as Xvfb does unless told not to) must not be resetting when
+// GTK connects, and a host whose engine cannot start says so and ends with a failure instead of
+// serving inert pages. The display is a proxy in front of the virtual display, whose rule makes
+// each situation happen every time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "e2e/support/front_end_host.h"
+#include "e2e/support/proxy_display.h"
+#include "e2e/support/virtual_display.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(EngineStart, GtkConnectsBeforeTheProbedDisplayCanResetAndEveryFirstHandshakeIsAnswered) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    for (const char* mode : {"iframe", "shared-worker"}) {
+        SCOPED_TRACE(mode);
+        ProxyDisplay resetting(display, ProxyDisplay::Rule::ResetsWhenEmpty);
+        ASSERT_FALSE(resetting.name().empty()) << "no free display number";
+        FrontEndHost f;
+        ASSERT_NO_FATAL_FAILURE(f.start(resetting.name(), mode));
+        EXPECT_EQ(f.handshake_answer["data"]["status"], "success") << f.handshake_answer;
+        EXPECT_EQ(resetting.refused(), 0);
+        ASSERT_NO_FATAL_FAILURE(f.stop());
+    }
+}
+
+TEST(EngineStart, AHostWhoseEngineCannotStartSaysSoAndEndsWithAFailure) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    // The display answers the host's probe, and is gone when GTK connects.
+    ProxyDisplay vanishing(display, ProxyDisplay::Rule::FirstOnly);
+    ASSERT_FALSE(vanishing.name().empty()) << "no free display number";
+    HostOptions o;
+    o.unset_env = host_cli_variables();
+    for (const char* v : {"PELLORY_LOG", "PELLORY_PAGE_CHANNEL", "PELLORY_DESKTOP_CHANNEL"})
+        o.unset_env.emplace_back(v);
+    o.env = {{"DISPLAY", vanishing.name()}, {"PELLORY_LOG_TEXT", "1"}};
+    HostProcess host(o);
+    EXPECT_TRUE(host.read_stderr_matching([](const std::string& line) {
+        return line.find("The web engine cannot start on the display; the host exits") != std::string::npos;
+    })) << "the host never said that its engine cannot start";
+    auto status = host.wait(10000ms);
+    ASSERT_TRUE(status) << "the host goes on with inert pages";
+    EXPECT_TRUE(status->exited) << "ended by signal " << status->signal;
+    EXPECT_NE(status->code, 0);
+    EXPECT_GE(vanishing.refused(), 1);
+}
+
+}  // namespace
+}  // namespace e2e
