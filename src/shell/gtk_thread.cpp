@@ -1,7 +1,6 @@
 #include "shell/gtk_thread.h"
 
 #include <gtk/gtk.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
