@@ -134,14 +134,17 @@ TEST(PeersThatStopReading, APageThatCallsAndNeverReadsIsDroppedWithinItsBoundAnd
     flood.join();
     EXPECT_TRUE(dropped);
     EXPECT_LE(host.peak_growth_mib(), e2e::growth_bound_mib(150));
-    // What was held for the page is given back.
-    size_t now = 0;
-    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
-        now = e2e::resident_mib(host.process->pid()).value_or(0);
-        if (now <= host.idle_mib + e2e::growth_bound_mib(48)) break;
-        std::this_thread::sleep_for(100ms);
+    // What was held for the page is given back (the address sanitizer's allocator keeps freed
+    // memory in its quarantine, so only the plain build can tell).
+    if (!e2e::kAddressSanitized) {
+        size_t now = 0;
+        for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+            now = e2e::resident_mib(host.process->pid()).value_or(0);
+            if (now <= host.idle_mib + 48) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_LE(now, host.idle_mib + 48) << "idle " << host.idle_mib;
     }
-    EXPECT_LE(now, host.idle_mib + e2e::growth_bound_mib(48)) << "idle " << host.idle_mib;
     host.ends_with_its_input();
 }
 

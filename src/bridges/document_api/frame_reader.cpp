@@ -6,7 +6,7 @@
 namespace pellory_host::document_api::frame_reader {
 
 asio::awaitable<std::error_code> read_body(byte_stream::ByteStream& stream, uint32_t length, std::string& body,
-                                           const Progress& progressed) {
+                                           Progress progressed) {
     body.clear();
     while (body.size() < length) {
         size_t at = body.size();

@@ -21,6 +21,6 @@ using Progress = std::function<bool()>;
 // Reads `length` bytes into body (replacing what it held); the stream's error when it ends first,
 // operation_aborted when `progressed` stopped it.
 asio::awaitable<std::error_code> read_body(byte_stream::ByteStream& stream, uint32_t length, std::string& body,
-                                           const Progress& progressed = {});
+                                           Progress progressed = {});
 
 }  // namespace pellory_host::document_api::frame_reader
