@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e/support/front_end_host.h"
+#include "e2e/support/page_console.h"
 #include "e2e/support/virtual_display.h"
 #include "testing/http_server.h"
 
@@ -116,29 +117,12 @@ struct ForeignPageRun {
 
     // Runs the script in the current document of the window's main frame, as typed into its console.
     Json console(const std::string& script, const std::string& label = "main") {
-        auto reply = f.user->call("devtools_console", {{"label", label}, {"script", script}}, 10000ms);
-        EXPECT_TRUE(reply);
-        if (!reply || (*reply)["ok"] != true) {
-            ADD_FAILURE() << (reply ? reply->dump() : "no reply") << " to " << script;
-            return nullptr;
-        }
-        return (*reply)["result"]["value"];
+        return e2e::console(*f.user, label, script);
     }
 
-    // The script's value once it is neither null nor false, trying again until a deadline (the
-    // view is on its way to another document).
+    // The script's value once it is neither null nor false (the view is on its way to another document).
     Json console_until(const std::string& label, const std::string& script) {
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < end) {
-            auto reply = f.user->call("devtools_console", {{"label", label}, {"script", script}}, 10000ms);
-            if (reply && (*reply)["ok"] == true) {
-                Json value = (*reply)["result"]["value"];
-                if (!value.is_null() && value != false) return value;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        ADD_FAILURE() << "never true in " << label << ": " << script;
-        return nullptr;
+        return e2e::console_until(*f.user, label, script);
     }
 
     // What the hostile page that the main view shows at the address found.
