@@ -76,6 +76,9 @@ HostProcess::HostProcess(HostOptions options) {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // A write to a host that has ended (its standard input) fails instead of ending the test's process;
+    // the host itself starts with the default action.
+    ::signal(SIGPIPE, SIG_IGN);
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
