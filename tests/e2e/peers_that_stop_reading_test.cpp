@@ -82,8 +82,11 @@ struct Host {
         return peak > idle_mib ? peak - idle_mib : 0;
     }
 
+    // A hang guard, not a deadline: under the address sanitizer on two busy cores a flooding page
+    // takes over 20 s to fill its bound.
     std::optional<std::string> stderr_line_with(const std::string& text) {
-        return process->read_stderr_matching([&](const std::string& l) { return l.find(text) != std::string::npos; });
+        return process->read_stderr_matching([&](const std::string& l) { return l.find(text) != std::string::npos; },
+                                             std::chrono::seconds(90));
     }
 
     void ends_with_its_input() {
