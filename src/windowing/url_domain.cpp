@@ -1,6 +1,6 @@
 #include "windowing/url_domain.h"
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
 #include <algorithm>
 #include <memory>
@@ -8,70 +8,113 @@
 namespace kesh::event {
 namespace {
 
-// The full stop and the three dots that UTS #46 maps to it; each ends a label.
-constexpr std::string_view kDots[] = {".", "\u3002", "\uff0e", "\uff61"};
-
-// The length of the label separator at the start of `s`, 0 when there is none.
-size_t separator_at(std::string_view s) {
-    for (std::string_view dot : kDots)
-        if (s.substr(0, dot.size()) == dot) return dot.size();
-    return 0;
-}
+// Errors that UTS #46 reports only with CheckHyphens or VerifyDnsLength on: the hyphen rules, the
+// DNS lengths and empty labels.
+constexpr uint32_t kIgnoredErrors = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4 |
+                                    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                    UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
 
 bool is_ascii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; });
 }
 
-bool starts_with_ace_prefix(std::string_view label) {
-    if (label.size() < 4) return false;
-    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-    return lower(label[0]) == 'x' && lower(label[1]) == 'n' && label[2] == '-' && label[3] == '-';
+std::string ascii_lowercase(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
-// One label: an ASCII label that is no Punycode only needs lowercasing (libidn2 would also hold
-// it to the hyphen and length rules that the URL Standard leaves off); any other goes through
-// libidn2's UTS #46 mapping, non-transitional, which also decodes and checks an "xn--" label.
-bool label_to_ascii(std::string_view label, std::string& out, std::string* error) {
-    if (is_ascii(label) && !starts_with_ace_prefix(label)) {
-        for (char c : label) out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        return true;
+struct IdnaClose {
+    void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
+
+// The UTS #46 processor, opened once; ICU's processors are immutable and may be shared by threads.
+const UIDNA* processor() {
+    static const std::unique_ptr<UIDNA, IdnaClose> idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UIDNA, IdnaClose> opened(uidna_openUTS46(
+            UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ,
+            &status));
+        if (U_FAILURE(status)) opened.reset();
+        return opened;
+    }();
+    return idna.get();
+}
+
+using Convert = int32_t (*)(const UIDNA*, const char*, int32_t, char*, int32_t, UIDNAInfo*, UErrorCode*);
+
+// One of ICU's whole-name conversions, with its errors in *errors; nullopt when ICU itself fails.
+std::optional<std::string> convert(Convert f, std::string_view name, uint32_t* errors) {
+    std::string out(name.size() * 2 + 16, '\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t n = f(processor(), name.data(), static_cast<int32_t>(name.size()), out.data(),
+                      static_cast<int32_t>(out.size()), &info, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(static_cast<size_t>(n));
+            continue;
+        }
+        if (U_FAILURE(status)) return std::nullopt;
+        out.resize(static_cast<size_t>(n));
+        *errors = info.errors;
+        return out;
     }
-    if (label.find('\0') != std::string_view::npos) {  // libidn2 would stop reading there
-        if (error) *error = "invalid domain character";
-        return false;
+    return std::nullopt;
+}
+
+// With CheckHyphens off, a label decoded from Punycode still must not begin with "xn--"; ICU
+// reports that only among the hyphen errors it ignores here, so the decoded labels are read.
+bool decodes_to_ace_prefix(std::string_view ascii) {
+    uint32_t errors = 0;
+    auto unicode = convert(&uidna_nameToUnicodeUTF8, ascii, &errors);
+    if (!unicode) return true;
+    std::string_view rest = *unicode;
+    while (true) {
+        if (rest.substr(0, 4) == "xn--") return true;
+        size_t dot = rest.find('.');
+        if (dot == std::string_view::npos) return false;
+        rest.remove_prefix(dot + 1);
     }
-    const std::string text(label);
-    uint8_t* mapped = nullptr;
-    int rc =
-        idn2_lookup_u8(reinterpret_cast<const uint8_t*>(text.c_str()), &mapped, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
-    std::unique_ptr<uint8_t, void (*)(void*)> owned(mapped, idn2_free);
-    if (rc != IDN2_OK) {
-        if (error) *error = std::string("invalid international domain name: ") + idn2_strerror(rc);
-        return false;
-    }
-    out += reinterpret_cast<const char*>(mapped);
-    return true;
+}
+
+// What is wrong with a name, from the first of ICU's errors that counts here.
+const char* reason(uint32_t errors) {
+    if (errors & (UIDNA_ERROR_PUNYCODE | UIDNA_ERROR_INVALID_ACE_LABEL | UIDNA_ERROR_LABEL_HAS_DOT))
+        return "invalid international domain name: an \"xn--\" label does not decode to a valid label";
+    if (errors & UIDNA_ERROR_BIDI)
+        return "invalid international domain name: a label breaks the right-to-left rules of its domain";
+    if (errors & UIDNA_ERROR_CONTEXTJ) return "invalid international domain name: a joiner out of context";
+    if (errors & UIDNA_ERROR_HYPHEN_3_4)
+        return "invalid international domain name: a label decodes to one that begins with \"xn--\"";
+    return "invalid international domain name: a code point that no domain may hold";
 }
 
 }  // namespace
 
 std::optional<std::string> domain_to_ascii(std::string_view domain, std::string* error) {
-    std::string out;
-    size_t start = 0;
-    for (size_t i = 0;; ++i) {
-        size_t dot = i < domain.size() ? separator_at(domain.substr(i)) : 0;
-        if (i < domain.size() && dot == 0) continue;
-        if (!label_to_ascii(domain.substr(start, i - start), out, error)) return std::nullopt;
-        if (i == domain.size()) break;
-        out += '.';
-        i += dot - 1;
-        start = i + 1;
-    }
-    if (out.empty()) {
-        if (error) *error = "empty host";
+    auto fail = [error](const char* why) -> std::optional<std::string> {
+        if (error) *error = why;
         return std::nullopt;
+    };
+    std::string ascii;
+    if (is_ascii(domain)) {
+        // A domain written in ASCII is taken as it is, lowercased, whatever UTS #46 would say of
+        // an "xn--" label in it: names in use on the web depend on that.
+        ascii = ascii_lowercase(domain);
+    } else {
+        if (!processor()) return fail("international domain names cannot be mapped: ICU has no UTS #46 data");
+        uint32_t errors = 0;
+        auto mapped = convert(&uidna_nameToASCII_UTF8, domain, &errors);
+        if (!mapped) return fail("invalid international domain name");
+        if ((errors & UIDNA_ERROR_HYPHEN_3_4) != 0 && !decodes_to_ace_prefix(*mapped))
+            errors &= ~static_cast<uint32_t>(UIDNA_ERROR_HYPHEN_3_4);
+        if ((errors & ~kIgnoredErrors) != 0 || (errors & UIDNA_ERROR_HYPHEN_3_4) != 0) return fail(reason(errors));
+        ascii = std::move(*mapped);
     }
-    return out;
+    if (ascii.empty()) return fail("empty host");
+    return ascii;
 }
 
 }  // namespace kesh::event

@@ -115,13 +115,28 @@ TEST(Url, DomainsAreMappedToAsciiAsTheUrlStandardSays) {
         {"https://Bücher..example./", "https://xn--bcher-kva..example./"},
         {"https://./", "https://./"},
         {"https://\u00AD/", ""},  // a soft hyphen alone maps to nothing
-        // "xn--" labels that do not decode to a valid label.
-        {"https://xn--a.example/", ""},
-        {"https://xn--zz-.example/", ""},
-        {"https://xn--.example/", ""},
-        // Joiners out of context, a label mixing right-to-left and left-to-right letters.
+        // Hyphens anywhere and labels of any length, also in labels that are not ASCII.
+        {"http://-é.com/", "http://xn----bga.com/"},
+        {"http://ab--é.com/", "http://xn--ab---epa.com/"},
+        {"https://é" + std::string(69, 'a') + ".com/", "https://xn--" + std::string(69, 'a') + "-98f.com/"},
+        // Symbols and emoji are mapped like letters.
+        {"http://☃.net/", "http://xn--n3h.net/"},
+        {"http://💩.la/", "http://xn--ls8h.la/"},
+        {"http://xn--ls8h.la/", "http://xn--ls8h.la/"},
+        // In a domain written in ASCII an "xn--" label is only lowercased, whatever it decodes to;
+        // in any other it must decode to a valid label that is not all ASCII.
+        {"https://xn--a.example/", "https://xn--a.example/"},
+        {"https://XN--ZZ-.example/", "https://xn--zz-.example/"},
+        {"https://xn--.example/", "https://xn--.example/"},
+        {"https://xn--a.ß/", ""},
+        {"https://ü.xn--zz-.example/", ""},
+        {"https://ü.xn--.example/", ""},
+        {"https://ü.xn--xn---3ra.example/", ""},  // decodes to "xn--ü"
+        // Joiners out of context, a label mixing right-to-left and left-to-right letters, and a
+        // label that starts with a digit in a domain that holds a right-to-left label.
         {"https://a\u200Db.com/", ""},
         {"https://אa.com/", ""},
+        {"https://0à.א/", ""},
         // Forbidden code points, before or after the mapping.
         {"https://ü%00.com/", ""},
         {"https://ü b.com/", ""},
@@ -135,8 +150,10 @@ TEST(Url, DomainsAreMappedToAsciiAsTheUrlStandardSays) {
             EXPECT_FALSE(error.empty());
             continue;
         }
-        ASSERT_TRUE(url.has_value()) << error;
-        EXPECT_EQ(url->as_str(), row.serialized);
+        EXPECT_TRUE(url.has_value()) << error;
+        if (url) {
+            EXPECT_EQ(url->as_str(), row.serialized);
+        }
     }
 }
 
