@@ -378,6 +378,39 @@ TEST_F(FullscreenTest, RequestsOfOneTurnEndAsTheLastOneAsksWhateverWasPostedBefo
         {"windowed, exclusive, none", std::nullopt, {exclusive(1024, 768), std::nullopt}, "none", false, 0, 0, 0, 0},
         {"windowed, borderless, none", std::nullopt, {borderless(), std::nullopt}, "none", false, 0, 0, 0, 0},
         {"borderless, none, borderless", borderless(), {std::nullopt, borderless()}, "borderless", true, 0, 0, 1029, 0},
+        {"borderless, none, exclusive",
+         borderless(),
+         {std::nullopt, exclusive(1024, 768)},
+         "exclusive 1024",
+         true,
+         1024,
+         0,
+         1034,
+         0},
+        {"exclusive, none, borderless",
+         exclusive(1280, 800),
+         {std::nullopt, borderless()},
+         "borderless",
+         true,
+         0,
+         0,
+         1029,
+         0},
+        {"exclusive, none, exclusive, none",
+         exclusive(1280, 800),
+         {std::nullopt, exclusive(1024, 768), std::nullopt},
+         "none",
+         false,
+         0,
+         0,
+         0,
+         0},
+    };
+    auto capture = testing_support::LogCapture::install();
+    auto release_failures = [&capture] {
+        std::size_t n = 0;
+        for (const auto& record : capture->records()) n += record.message.starts_with("failed to release the display");
+        return n;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,6 +418,7 @@ TEST_F(FullscreenTest, RequestsOfOneTurnEndAsTheLastOneAsksWhateverWasPostedBefo
         macos::testing::drain_main_queue();
         macos::testing::reset_display_capture();
         app()->setPresentationOptions(0);
+        const std::size_t failures_before = release_failures();
         UnownedWindow& w = open();
         if (c.start) w.set_fullscreen(c.start);
         macos::testing::drain_main_queue();
@@ -400,6 +434,7 @@ TEST_F(FullscreenTest, RequestsOfOneTurnEndAsTheLastOneAsksWhateverWasPostedBefo
         EXPECT_EQ(switched_width(2), c.width_2);
         EXPECT_EQ(app()->presentationOptions(), c.options);
         EXPECT_EQ(w.ns_window->level(), c.level);
+        EXPECT_EQ(release_failures(), failures_before) << "a display given back twice";
     }
 }
 

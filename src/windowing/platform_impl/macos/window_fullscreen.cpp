@@ -1,6 +1,8 @@
 // Fullscreen of the window object: the system's fullscreen space (borderless, or exclusive with
 // the display captured and switched to a video mode) and simple fullscreen.
 
+#include <set>
+
 #include "platform/macos/appkit/application.h"
 #include "platform/macos/core_graphics/display_capture.h"
 #include "support/log.h"
@@ -45,13 +47,17 @@ macos::NSApplication* app() { return macos::NSApplication::sharedApplication(); 
 // Whether a toggle posted earlier has been overtaken by a later request of the same turn: the
 // window, settled in or out of its fullscreen space, already is where the window's state now
 // wants it (Exclusive, none, Exclusive again leaves it in its space; a toggle would take it out
-// and lose the last request). During a transition the toggle is left to AppKit as before.
+// and lose the last request). A window that stays in its space takes the presentation options
+// that its fullscreen now enters with, as leaving and entering again would give it. During a
+// transition the toggle is left to AppKit.
 bool toggle_superseded(const macos::NSWindow& window, const std::weak_ptr<SharedStateCell>& shared) {
     auto cell = shared.lock();
     if (!cell) return false;
     SharedStateLock state(*cell, "toggle_full_screen_callback", kAsyncTarget);
     const bool in_space = (window.styleMask() & macos::NSWindowStyleMaskFullScreen) != 0;
-    return !state->in_fullscreen_transition && state->fullscreen.has_value() == in_space;
+    if (state->in_fullscreen_transition || state->fullscreen.has_value() != in_space) return false;
+    if (in_space) app()->setPresentationOptions(exclusive(state->fullscreen) ? kExclusiveOptions : kBorderlessOptions);
+    return true;
 }
 
 // Posts the toggle of the system's fullscreen space. Entering from a window without a title bar
@@ -76,15 +82,30 @@ void toggle_full_screen_async(objc::Strong<macos::NSWindow> window, objc::Strong
     });
 }
 
+// The displays that this process holds captured. A capture belongs to the process, not to a
+// window, and capturing a held display again holds it once, so several restores posted in one
+// turn give a display back once: the first that runs. Used on the main thread only.
+std::set<macos::CGDirectDisplayID>& held_displays() {
+    static std::set<macos::CGDirectDisplayID> held;
+    return held;
+}
+
+macos::CGError capture_display(macos::CGDirectDisplayID display) {
+    macos::CGError e = macos::CGDisplayCapture(display);
+    if (e == macos::kCGErrorSuccess) held_displays().insert(display);
+    return e;
+}
+
 void release_display(macos::CGDirectDisplayID display) {
+    held_displays().erase(display);
     if (macos::CGError e = macos::CGDisplayRelease(display); e != macos::kCGErrorSuccess)
         support::log::error(kTarget, "failed to release the display: error " + std::to_string(e));
 }
 
 // Gives a captured display back its mode and releases it, unless a later exclusive request of the
-// same turn has taken that display again: then the display stays as that request left it.
-// Restoring gives every display the user's mode, so an exclusive mode the window holds on
-// another display is switched again.
+// same turn has taken that display again (then the display stays as that request left it) or an
+// earlier restore has given it back already. Restoring gives every display the user's mode, so
+// an exclusive mode the window holds on another display is switched again.
 void restore_display_mode_async(macos::CGDirectDisplayID display, std::weak_ptr<SharedStateCell> shared) {
     util::run_on_main_async([display, shared] {
         std::optional<platform::VideoMode> held;
@@ -93,6 +114,7 @@ void restore_display_mode_async(macos::CGDirectDisplayID display, std::weak_ptr<
             if (auto* ex = exclusive(state->fullscreen)) held = ex->video_mode;
         }
         if (held && held->monitor().display_id() == display) return;
+        if (!held_displays().contains(display)) return;
         macos::CGRestorePermanentDisplayConfiguration();
         release_display(display);
         if (held) macos::CGDisplaySetDisplayMode(held->monitor().display_id(), held->native_mode(), nullptr);
@@ -117,7 +139,7 @@ bool switch_display_mode(const platform::VideoMode& mode, std::optional<macos::C
                              false);
         macos::CGReleaseDisplayFadeReservation(token);
     };
-    if (macos::CGError e = macos::CGDisplayCapture(display); e != macos::kCGErrorSuccess) {
+    if (macos::CGError e = capture_display(display); e != macos::kCGErrorSuccess) {
         support::log::error(kTarget, "failed to capture the display: error " + std::to_string(e));
         fade_back();
         return false;
@@ -129,7 +151,7 @@ bool switch_display_mode(const platform::VideoMode& mode, std::optional<macos::C
     };
     if (!set_mode()) {
         // A display the window already held stays captured for the fullscreen it is still in.
-        if (held != display) macos::CGDisplayRelease(display);
+        if (held != display) release_display(display);
         fade_back();
         return false;
     }
