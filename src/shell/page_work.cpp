@@ -52,6 +52,9 @@ void PageWork::wait_for_room(const std::atomic<bool>& give_up) const {
 }
 
 void PageWork::wake() const {
+    // The caller set give_up without the lock. Taking the lock once orders this notify after a
+    // waiter that already looked at give_up has gone to sleep, so the notify cannot fall between
+    // its look and its sleep and be lost.
     { std::lock_guard lock(state_->mutex); }
     state_->room.notify_all();
 }
