@@ -4,7 +4,7 @@ namespace shell {
 
 namespace {
 
-// A waiting reader goes on once the pending work has come down to this: it then reads a batch of
+// A waiting reader goes on once the pending work has come down below this: it then reads a batch of
 // lines before it waits again, rather than one line per piece of work done.
 constexpr size_t kResumeBelow = PageWork::kMaxPendingCost / 2;
 

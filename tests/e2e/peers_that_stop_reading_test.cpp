@@ -393,7 +393,7 @@ TEST(PeersThatStopReading, AClientFloodingOneByteFramesIsReadOnlyUpToItsBound) {
     // Far more than the bound holds, even with the socket buffers full: counted by their bytes
     // alone they would all be read, at about 60 bytes of the host's memory each.
     constexpr size_t kFrames = 8'000'000;
-    client->set_timeout(5000);  // a write that waits this long: the host has stopped reading
+    client->set_timeout(3000);  // a write that waits this long: the host has stopped reading
     size_t sent = 0;
     while (sent < kFrames && client->send_raw(burst)) sent += kPerWrite;
     EXPECT_LT(sent, kFrames) << "the host never stopped reading";

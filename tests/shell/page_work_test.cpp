@@ -31,7 +31,7 @@ struct Reader {
     std::future<void> done;
 };
 
-TEST(PageWork, AReaderWaitsOnlyAtTheBoundAndGoesOnOnceHalfOfItIsLeft) {
+TEST(PageWork, AReaderWaitsOnlyAtTheBoundAndGoesOnOnceLessThanHalfOfItIsLeft) {
     PageWork work;
     std::atomic<bool> give_up{false};
     // Below the bound nobody waits; one piece of any cost is taken when nothing is pending.
@@ -42,16 +42,16 @@ TEST(PageWork, AReaderWaitsOnlyAtTheBoundAndGoesOnOnceHalfOfItIsLeft) {
     held.clear();
     EXPECT_TRUE(Reader(work, give_up).returned());
 
-    // At the bound a reader waits; work done down to just above half does not let it go on
-    // (whatever wakes it), work done below half does.
-    held.push_back(work.hold(kBound / 2));
-    held.push_back(work.hold(1));
+    // At the bound a reader waits; work done down to half does not let it go on (whatever wakes
+    // it), work done below half does.
     held.push_back(work.hold(kBound / 2 - 1));
+    held.push_back(work.hold(1));
+    held.push_back(work.hold(kBound / 2));
     Reader reader(work, give_up);
     EXPECT_TRUE(reader.still_waits());
     held.pop_back();
     work.wake();
-    EXPECT_TRUE(reader.still_waits()) << "went on with more than half pending";
+    EXPECT_TRUE(reader.still_waits()) << "went on with half pending";
     held.pop_back();
     EXPECT_TRUE(reader.returned());
     EXPECT_FALSE(held.front()->skipped());

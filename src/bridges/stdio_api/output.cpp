@@ -98,7 +98,7 @@ bool LineWriter::write_page_line(std::string text) {
     wake_.notify_one();
     if (first_drop)
         support::log::warn(kTarget, "The parent does not read standard output; page lines are dropped until it does",
-                           {{"bound_bytes", max_waiting_}});
+                           {{"bound_cost", max_waiting_}});
     if (reported > 0) log_drops_reported(reported);
     return true;
 }
