@@ -1,9 +1,9 @@
 // Peers of the host that stop reading what it sends them (a page, the parent's standard output
 // and standard error, a companion client) or that send more than it may hold (clients that
 // announce large frames together or flood tiny ones, an over-long desktop line, a page's flood of
-// calls). Each
-// costs the host bounded memory, nothing is lost without a record of it (a page slow to read
-// still gets a client's largest message), and the host still ends when its standard input does.
+// calls). Each costs the host bounded memory, nothing is lost without a record of it (a page slow
+// to read still gets a client's largest message), and the host still ends when its standard
+// input does.
 
 #include <gtest/gtest.h>
 
@@ -391,7 +391,7 @@ TEST(PeersThatStopReading, AClientFloodingOneByteFramesIsReadOnlyUpToItsBound) {
     std::string burst;
     for (size_t i = 0; i < kPerWrite; ++i) burst += FrameClient::prefix(1) + "7";
     // Far more than the bound holds, even with the socket buffers full: counted by their bytes
-    // alone they would all be read, at about 60 bytes of the host's memory each.
+    // alone they would all be read, at about 65 bytes of the host's memory each.
     constexpr size_t kFrames = 8'000'000;
     client->set_timeout(3000);  // a write that waits this long: the host has stopped reading
     size_t sent = 0;
