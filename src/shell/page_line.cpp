@@ -103,8 +103,12 @@ bool is_string(std::string_view text) { return text.front() == '"'; }
 // counts, as in the parsed arguments. Names are looked up in sets: a page's line may hold
 // millions of them.
 RepeatedMembers repeated_members_of(std::string_view args) {
-    RepeatedMembers found;  // one entry for each occurrence of an argument that repeats a name
-    std::vector<size_t> occurrence_of_found;
+    // An occurrence of an argument that repeats a name: which occurrence it is, and what it repeats.
+    struct Found {
+        size_t occurrence;
+        std::pair<std::string, std::vector<std::string>> members;
+    };
+    std::vector<Found> found;
     std::unordered_map<std::string, size_t> last_occurrence;
     size_t occurrence = 0;
     Reader reader(args);
@@ -120,15 +124,12 @@ RepeatedMembers repeated_members_of(std::string_view args) {
             reader.skip_whitespace();
             return reader.skip_value(2);
         });
-        if (!repeated.empty()) {
-            found.emplace_back(std::move(argument), std::move(repeated));
-            occurrence_of_found.push_back(this_one);
-        }
+        if (!repeated.empty()) found.push_back(Found{this_one, {std::move(argument), std::move(repeated)}});
         return ok;
     });
     RepeatedMembers out;
-    for (size_t i = 0; i < found.size(); ++i)
-        if (last_occurrence.at(found[i].first) == occurrence_of_found[i]) out.push_back(std::move(found[i]));
+    for (auto& f : found)
+        if (last_occurrence.at(f.members.first) == f.occurrence) out.push_back(std::move(f.members));
     return out;
 }
 

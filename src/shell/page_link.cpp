@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "support/fd_io.h"
+#include "support/give_back_memory.h"
 #include "support/grow_buffer.h"
 #include "support/log.h"
 #include "support/queued_cost.h"
@@ -119,7 +120,7 @@ bool PageLink::send(const nlohmann::json& line) {
 bool PageLink::send_text(std::string line) {
     line.reserve(line.size() + 1);  // exactly: a full buffer would double for the line feed
     line.push_back('\n');           // in place: a large answer is not copied once more
-    size_t dropped_bytes = 0;
+    size_t dropped_cost = 0;
     {
         std::lock_guard lock(write_mutex_);
         if (broken_) return false;
@@ -151,23 +152,23 @@ bool PageLink::send_text(std::string line) {
         }
         // A line of any size joins the lines behind the one under way while they cost less than
         // the bound: a page that reads gets every line, the largest answers among them.
-        if (waiting_bytes_ < kMaxWaitingBytes) {
-            waiting_bytes_ += support::queued_cost(line);
+        if (waiting_cost_ < kMaxWaitingCost) {
+            waiting_cost_ += support::queued_cost(line);
             waiting_.push_back(std::move(line));
             return true;  // the writer is busy with the front line and comes to this one
         }
         // The page does not read: it is dropped. The line the writer is busy with goes once its
         // write has failed; the others go now, and so does the memory they held.
         broken_ = true;
-        dropped_bytes = waiting_bytes_;
+        dropped_cost = waiting_cost_;
         waiting_.resize(1);
-        waiting_bytes_ = 0;
+        waiting_cost_ = 0;
         ::shutdown(fd_, SHUT_RDWR);
     }
     line = std::string();
     support::give_back_memory();
     support::log::error(kTarget, "The page does not read what the host sends; closing the page's connection",
-                        {{"waiting_bytes", dropped_bytes}});
+                        {{"waiting_cost", dropped_cost}});
     return false;
 }
 
@@ -187,11 +188,11 @@ void PageLink::write_loop() {
         }
         waiting_.pop_front();
         front_sent_ = 0;
-        if (!waiting_.empty()) waiting_bytes_ -= support::queued_cost(waiting_.front());  // the next one is under way
+        if (!waiting_.empty()) waiting_cost_ -= support::queued_cost(waiting_.front());  // the next one is under way
     }
     const bool held = !waiting_.empty();
     std::deque<std::string>().swap(waiting_);
-    waiting_bytes_ = 0;
+    waiting_cost_ = 0;
     if (held) {
         lock.unlock();
         support::give_back_memory();

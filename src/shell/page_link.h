@@ -7,7 +7,7 @@
 // Sending never waits on the page: a line goes out at once as far as the socket takes it, and
 // the rest waits for a writer thread of the link's own. The lines waiting behind the one under
 // way are counted by what they cost in memory (support/queued_cost.h); a line of any size joins
-// them while that is below kMaxWaitingBytes. A page that stops reading is dropped once it is not:
+// them while that is below kMaxWaitingCost. A page that stops reading is dropped once it is not:
 // its connection closes (the page sees its end, the host stops reading its lines) and what
 // waited is let go, its memory given back.
 
@@ -31,7 +31,7 @@ class PageLink {
 public:
     using OnLine = std::function<void(std::string_view line)>;
 
-    static constexpr size_t kMaxWaitingBytes = 64 * 1024 * 1024;
+    static constexpr size_t kMaxWaitingCost = 64 * 1024 * 1024;
 
     // Connects to the socket path; nullptr when it cannot.
     static std::unique_ptr<PageLink> connect(const std::string& path);
@@ -64,8 +64,8 @@ private:
     // front one, whose first `front_sent_` bytes went out already.
     std::deque<std::string> waiting_;
     size_t front_sent_ = 0;
-    size_t waiting_bytes_ = 0;  // what the lines behind the front one cost
-    bool broken_ = false;       // the page is gone or dropped: nothing more goes out
+    size_t waiting_cost_ = 0;  // what the lines behind the front one cost
+    bool broken_ = false;      // the page is gone or dropped: nothing more goes out
     bool stopping_ = false;
     std::thread writer_;
 };

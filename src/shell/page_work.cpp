@@ -4,7 +4,7 @@ namespace shell {
 
 namespace {
 
-// A waiting reader goes on once the pending work has come down to this: it then reads a batch of
+// A waiting reader goes on once the pending work has come down below this: it then reads a batch of
 // lines before it waits again, rather than one line per piece of work done.
 constexpr size_t kResumeBelow = PageWork::kMaxPendingCost / 2;
 
@@ -52,6 +52,9 @@ void PageWork::wait_for_room(const std::atomic<bool>& give_up) const {
 }
 
 void PageWork::wake() const {
+    // The caller set give_up without the lock. Taking the lock once orders this notify after a
+    // waiter that already looked at give_up has gone to sleep, so the notify cannot fall between
+    // its look and its sleep and be lost.
     { std::lock_guard lock(state_->mutex); }
     state_->room.notify_all();
 }

@@ -42,8 +42,8 @@ public:
 
     PageWork();
     std::shared_ptr<const Pending> hold(size_t cost);
-    // When the pending work costs kMaxPendingCost or more, waits until it has come down to half of
-    // that, the application exits or `give_up` is set (set it, then call wake()).
+    // When the pending work costs kMaxPendingCost or more, waits until it has come down below half
+    // of that, the application exits or `give_up` is set (set it, then call wake()).
     void wait_for_room(const std::atomic<bool>& give_up) const;
     void wake() const;
     // The application exits: nobody waits any more, and pending work is skipped.

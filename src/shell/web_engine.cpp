@@ -32,13 +32,13 @@ constexpr const char* kTarget = "shell::web_engine";
 // accord are refused. A page that does not take what the host sends (busy in a script of its own,
 // or its web process hung) holds at most this much of them. Answers to the page's own calls are
 // counted but never refused: the page waits for each.
-constexpr size_t kMaxUntakenBytes = 64 * 1024 * 1024;
+constexpr size_t kMaxUntakenCost = 64 * 1024 * 1024;
 
 // The host asks to hear that the page has taken a line only now and then: once this much, or this
 // many lines, went without asking. The page's web process takes lines in the order they were
 // sent, so hearing of one means all before it were taken; a line of any size past this much is
 // asked about at once.
-constexpr size_t kAskEveryBytes = 1024 * 1024;
+constexpr size_t kAskEveryCost = 1024 * 1024;
 constexpr size_t kAskEveryLines = 64;
 
 // The lines handed to the engine for one page that it has not been heard to take yet, oldest
@@ -50,17 +50,17 @@ public:
         bool ask;  // whether to hear when the page has taken it
     };
     // Counts a line in; nullopt, counting nothing, when it would pass the bound and may be refused.
-    std::optional<Ticket> add(size_t bytes, bool refusable) {
+    std::optional<Ticket> add(size_t cost, bool refusable) {
         std::lock_guard lock(mutex_);
         const size_t behind_oldest = lines_.empty() ? 0 : total_ - lines_.front().second;
-        if (refusable && !lines_.empty() && bytes > kMaxUntakenBytes - std::min(kMaxUntakenBytes, behind_oldest))
+        if (refusable && !lines_.empty() && cost > kMaxUntakenCost - std::min(kMaxUntakenCost, behind_oldest))
             return std::nullopt;
         const uint64_t number = next_++;
-        lines_.emplace_back(number, bytes);
-        total_ += bytes;
-        unasked_bytes_ += bytes;
-        const bool ask = unasked_bytes_ >= kAskEveryBytes || ++unasked_lines_ >= kAskEveryLines;
-        if (ask) unasked_bytes_ = unasked_lines_ = 0;
+        lines_.emplace_back(number, cost);
+        total_ += cost;
+        unasked_cost_ += cost;
+        const bool ask = unasked_cost_ >= kAskEveryCost || ++unasked_lines_ >= kAskEveryLines;
+        if (ask) unasked_cost_ = unasked_lines_ = 0;
         return Ticket{number, ask};
     }
     // The page has taken the line with this number (or will not), and every line before it.
@@ -71,17 +71,17 @@ public:
             lines_.pop_front();
         }
     }
-    size_t bytes() const {
+    size_t cost() const {
         std::lock_guard lock(mutex_);
         return total_;
     }
 
 private:
     mutable std::mutex mutex_;
-    std::deque<std::pair<uint64_t, size_t>> lines_;  // number and size
+    std::deque<std::pair<uint64_t, size_t>> lines_;  // number and cost
     size_t total_ = 0;
     uint64_t next_ = 1;
-    size_t unasked_bytes_ = 0;
+    size_t unasked_cost_ = 0;
     size_t unasked_lines_ = 0;
 };
 
@@ -413,7 +413,7 @@ private:
         if (!ticket) {
             if (view_->refused++ == 0)
                 support::log::error(kTarget, "The page does not take what the host sends; lines for it are refused",
-                                    {{"label", view_->label}, {"waiting_bytes", view_->untaken.bytes()}});
+                                    {{"label", view_->label}, {"waiting_cost", view_->untaken.cost()}});
             return false;
         }
         if (uint64_t refused = view_->refused.exchange(0); refused > 0)

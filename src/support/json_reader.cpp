@@ -133,6 +133,25 @@ bool Reader::read_number(Value& out) {
     return true;
 }
 
+bool Reader::low_surrogate_escape_next() const {
+    if (text_.size() - pos_ < 6 || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') return false;
+    unsigned unit = 0;
+    for (size_t i = pos_ + 2; i < pos_ + 6; ++i) {
+        const char c = text_[i];
+        unsigned v;
+        if (c >= '0' && c <= '9')
+            v = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            v = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            v = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
+        unit = unit * 16 + v;
+    }
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
 bool Reader::read_hex4(unsigned& out) {
     out = 0;
     for (int i = 0; i < 4; ++i) {
@@ -205,6 +224,12 @@ bool Reader::scan_string(std::string* out) {
                 case 'u': {
                     unsigned cp;
                     if (!read_hex4(cp)) return false;
+                    if (lone_surrogates_allowed_ && cp >= 0xD800 && cp <= 0xDFFF &&
+                        !(cp <= 0xDBFF && low_surrogate_escape_next())) {
+                        lone_surrogate_seen_ = true;
+                        if (out) utf8::append(*out, 0xFFFD);
+                        break;
+                    }
                     if (cp >= 0xDC00 && cp <= 0xDFFF)
                         return fail_consumed("lone leading surrogate in hex escape", pos_);
                     if (cp >= 0xD800 && cp <= 0xDBFF) {

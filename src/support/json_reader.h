@@ -27,6 +27,12 @@ class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text) {}
 
+    // From here on an escape of an unpaired UTF-16 surrogate (what JavaScript writes for one) is
+    // read as U+FFFD and noted instead of being an error. Only for looking at a text that the
+    // strict reading refused.
+    void allow_lone_surrogates() { lone_surrogates_allowed_ = true; }
+    bool lone_surrogate_seen() const { return lone_surrogate_seen_; }
+
     void skip_whitespace();
     bool at_end() const { return pos_ >= text_.size(); }
     char peek() const { return text_[pos_]; }
@@ -63,6 +69,8 @@ private:
     template <class ReadElement>
     bool read_elements(int depth, ReadElement&& read_element);
     bool read_hex4(unsigned& out);
+    // Whether the escape of a low surrogate comes next.
+    bool low_surrogate_escape_next() const;
     // Reads a string whose opening quote is next, appending its decoded text to *out when out
     // is given and only checking it otherwise.
     bool scan_string(std::string* out);
@@ -70,6 +78,8 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     std::optional<ParseError> error_;
+    bool lone_surrogates_allowed_ = false;
+    bool lone_surrogate_seen_ = false;
 };
 
 template <class ReadMember>

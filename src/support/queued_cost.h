@@ -16,8 +16,4 @@ inline constexpr size_t kQueuedItemOverhead = 96;
 inline size_t queued_cost(size_t capacity) { return capacity + kQueuedItemOverhead; }
 inline size_t queued_cost(const std::string& text) { return queued_cost(text.capacity()); }
 
-// Hands the allocator's free pages back to the system: after a large queue was let go, the
-// allocator would otherwise keep them for the process.
-void give_back_memory();
-
 }  // namespace support

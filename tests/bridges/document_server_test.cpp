@@ -467,7 +467,7 @@ TEST(DocumentServerBacklog, FramesAnnouncedTogetherAreReadOnlyAsFarAsTheTotalCap
     for (int i = 0; i < kClients; ++i) ASSERT_TRUE(clients[size_t(i)]->send_frame(frame(i)));
     std::set<std::string> received;
     for (int i = 0; i < kClients; ++i) {
-        EXPECT_LE(backlog->total(), frame(i).size());
+        EXPECT_LE(backlog->total(), backlog::Backlog::cost_of(frame(i).size()));
         auto text = server.page_receives();
         ASSERT_TRUE(text) << i;
         received.insert(*text);

@@ -294,14 +294,14 @@ TEST(RouterUnsentTest, AClientThatLeavesTooMuchUnreadIsCutAndItsQueueLetGo) {
         EXPECT_FALSE(router.connection_map().documents.count("DA"));
         EXPECT_TRUE(logs->wait_for("Closing a connection whose client does not read what is sent to it."));
         // What A's client left unread no longer counts, and A gets nothing more.
-        EXPECT_EQ(router.unsent_total(), b->outbox()->bytes());
-        EXPECT_LE(router.unsent_total(), c.total);
+        EXPECT_EQ(router.unsent_cost(), b->outbox()->cost());
+        EXPECT_LE(router.unsent_cost(), c.total);
         router.send_to_client(for_document("DB", 99));
         a.reset();
         router.cleanup();
-        EXPECT_EQ(router.unsent_total(), b->outbox()->bytes());
+        EXPECT_EQ(router.unsent_cost(), b->outbox()->cost());
         b.reset();
-        EXPECT_EQ(router.unsent_total(), 0u);
+        EXPECT_EQ(router.unsent_cost(), 0u);
         support::log::reset();
     }
 }

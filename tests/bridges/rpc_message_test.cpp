@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace pellory_host::document_api::rpc_message {
 namespace {
 
@@ -145,6 +149,34 @@ TEST(RpcMessageReader, NestingIsLimitedTo128Levels) {
     auto huge = read_message(nested(100000));
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error().rfind("recursion limit exceeded", 0), 0u);
+}
+
+// Unpaired surrogate escapes are errors to the reader; a request that holds them is found, with
+// its id and action as written, so that it can be answered. Anything else is not such a request.
+TEST(RpcMessageReader, FindsTheRequestsThatOnlyUnpairedSurrogatesKeepFromBeingRead) {
+    struct Case {
+        const char* text;
+        std::optional<std::pair<std::string, std::string>> head;  // id and action as written
+    };
+    const Case cases[] = {
+        {R"({"id":"1","action":"a","type":"request","data":"\ud800"})", {{R"("1")", R"("a")"}}},
+        {R"({ "action" : "\udfff" , "id" : "\uD83D\u0041", "type":"request"})", {{R"("\uD83D\u0041")", R"("\udfff")"}}},
+        {R"({"id":"1","action":"a","type":"request","data":{"documentID":"\ud800\ud800"}})", {{R"("1")", R"("a")"}}},
+        {R"({"id":"1","action":"a","type":"request","data":"\ud83d\ude00"})", std::nullopt},  // a pair: readable
+        {R"({"id":"1","action":"a","type":"response","data":{"status":"success","t":"\ud800"}})", std::nullopt},
+        {R"({"id":"1","action":"a","type":"request","data":"\ud800",})", std::nullopt},  // another fault as well
+        {R"({"id":"1","action":"a","type":"request","data":"\ud800)", std::nullopt},     // cut off
+        {R"({"id":"\ud800","type":"request"})", std::nullopt},                           // no action
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto head = request_with_lone_surrogates(c.text);
+        ASSERT_EQ(head.has_value(), c.head.has_value());
+        if (head) {
+            EXPECT_EQ(head->id, c.head->first);
+            EXPECT_EQ(head->action, c.head->second);
+        }
+    }
 }
 
 TEST(RpcMessageReader, NumbersKeepTheirKinds) {

@@ -230,6 +230,54 @@ TEST(DocumentServerE2E, RepliesReachTheirRequesterAndDocumentsTheirAnnouncer) {
     }
 }
 
+// JavaScript writes an unpaired surrogate as its escape, which the page reads but the host cannot
+// read back in the page's answer: such a request is answered at once with a failure that says
+// why, under its id as the client wrote it, and never reaches the page. A surrogate pair passes,
+// and so does a response holding a lone one (no answer is due to it).
+TEST(DocumentServerE2E, ARequestHoldingAnUnpairedSurrogateIsRefusedWithTheReason) {
+    Host host(Kind::Tcp);
+    ASSERT_TRUE(host.announce());
+    auto client = host.client("hs");
+    ASSERT_TRUE(client);
+    struct Case {
+        const char* where;
+        std::string id;  // as written, quotes included
+        std::string data;
+    };
+    const Case refused[] = {
+        {"a leading surrogate in the data", R"("1")", R"({"text":"cut \ud800"})"},
+        {"a trailing surrogate in the data", R"("2")", R"(["\uDC00x"])"},
+        {"a leading surrogate before another escape", R"("3")", R"("\ud83d\u0041")"},
+        {"a surrogate in the id", R"("\ud800")", R"(null)"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(
+            client->send_frame(R"({"id":)" + c.id + R"(,"action":"get","type":"request","data":)" + c.data + "}"));
+        auto answer = client->read_frame();
+        ASSERT_TRUE(answer) << "no answer";
+        const std::string head =
+            R"({"id":)" + c.id + R"(,"action":"get","type":"response","data":{"status":"failure","data":")";
+        EXPECT_EQ(answer->substr(0, head.size()), head) << *answer;
+        EXPECT_NE(answer->find("unpaired UTF-16 surrogate"), std::string::npos) << *answer;
+        EXPECT_NE(answer->find(" at line 1 column "), std::string::npos) << *answer;
+    }
+    // None of them reached the page: its next text is the pair, whose answer comes back.
+    const std::string pair = R"({"id":"4","action":"get","type":"request","data":"\ud83d\ude00"})";
+    const std::string lone_response =
+        R"({"id":"p1","action":"ask","type":"response","data":{"status":"success","t":"\ud800"}})";
+    auto call = host.poll();
+    ASSERT_TRUE(client->send_frame(pair));
+    EXPECT_EQ(host.polled(call), pair);
+    const std::string tell =
+        R"({"id":"4","action":"get","type":"response","data":{"status":"success","t":"\ud83d\ude00"}})";
+    host.page_sends(tell);
+    EXPECT_EQ(client->read_frame(), tell);
+    call = host.poll();
+    ASSERT_TRUE(client->send_frame(lone_response));
+    EXPECT_EQ(host.polled(call), lone_response);
+}
+
 // Over every transport, the clients that a new worker drops see their connection end at once
 // (each read gives up after 5 s, so a close that does not reach the client fails the test).
 TEST_P(DocumentServerE2E, ANewWorkerClosesEveryConnection) {

@@ -1,8 +1,9 @@
 // Peers of the host that stop reading what it sends them (a page, the parent's standard output
 // and standard error, a companion client) or that send more than it may hold (clients that
-// announce large frames together, an over-long desktop line, a page's flood of calls). Each
-// costs the host bounded memory, nothing is lost without a record of it (a page slow to read
-// still gets a client's largest message), and the host still ends when its standard input does.
+// announce large frames together or flood tiny ones, an over-long desktop line, a page's flood of
+// calls). Each costs the host bounded memory, nothing is lost without a record of it (a page slow
+// to read still gets a client's largest message), and the host still ends when its standard
+// input does.
 
 #include <gtest/gtest.h>
 
@@ -374,6 +375,35 @@ TEST(PeersThatStopReading, ClientsAnnouncingLargeFramesTogetherAreReadOnlyWithin
     host.ends_with_its_input();  // the senders still waiting fail as the host's sockets close
     for (auto& t : senders) t.join();
     EXPECT_LT(sent, kClients);
+}
+
+// A client that sends the smallest frames, as fast as it can, while the page takes none: each
+// waiting text counts at what it costs the host, not at its one byte, so the host stops reading
+// from the client at its bound (128 MiB of cost, about 1.4 million such texts) and holds what it
+// read, in order, for the page.
+TEST(PeersThatStopReading, AClientFloodingOneByteFramesIsReadOnlyUpToItsBound) {
+    Host host({"--transport", "tcp"}, false);
+    ASSERT_TRUE(host.main);
+    ASSERT_TRUE(host.announce());
+    auto client = host.client("tiny", 30000);
+    ASSERT_TRUE(client);
+    constexpr size_t kPerWrite = 16 * 1024;
+    std::string burst;
+    for (size_t i = 0; i < kPerWrite; ++i) burst += FrameClient::prefix(1) + "7";
+    // Far more than the bound holds, even with the socket buffers full: counted by their bytes
+    // alone they would all be read, at about 65 bytes of the host's memory each.
+    constexpr size_t kFrames = 8'000'000;
+    client->set_timeout(3000);  // a write that waits this long: the host has stopped reading
+    size_t sent = 0;
+    while (sent < kFrames && client->send_raw(burst)) sent += kPerWrite;
+    EXPECT_LT(sent, kFrames) << "the host never stopped reading";
+    EXPECT_LE(host.peak_growth_mib(), e2e::growth_bound_mib(128 + 64));
+    // What was read waits for the page, first frame first.
+    const int64_t poll = host.main->invoke("get_message_for_webview", {{"workerId", "w1"}});
+    auto answer = host.main->await_answer(poll, 10000ms);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["data"], "7");
+    host.ends_with_its_input();
 }
 
 TEST(PeersThatStopReading, AnOverLongDesktopLineIsSkippedWithAnError) {

@@ -27,8 +27,8 @@ asio::awaitable<bool> Backlog::reserve(const std::string& route_id, size_t bytes
             auto it = accounts_.find(route_id);
             if (it != accounts_.end() && it->second.stopped) co_return false;
             if (it == accounts_.end() || has_room(it->second, bytes)) {
-                total_ += bytes;
-                if (it != accounts_.end()) it->second.bytes += bytes;
+                total_ += cost_of(bytes);
+                if (it != accounts_.end()) it->second.cost += cost_of(bytes);
                 co_return true;
             }
             wake = std::make_shared<asio::steady_timer>(it->second.executor, asio::steady_timer::time_point::max());
@@ -54,31 +54,30 @@ void Backlog::stop(const std::string& route_id) {
 
 void Backlog::unreserve(const std::string& route_id, size_t bytes) {
     std::lock_guard lock(mutex_);
-    release(route_id, bytes);
+    release(route_id, cost_of(bytes));
 }
 
 void Backlog::forwarded(const std::string& route_id, size_t bytes) {
     std::lock_guard lock(mutex_);
-    queued_.emplace_back(route_id, bytes);
+    queued_.emplace_back(route_id, cost_of(bytes));
 }
 
 void Backlog::dropped(const std::string& route_id, size_t bytes) {
     std::lock_guard lock(mutex_);
-    release(route_id, bytes);
+    release(route_id, cost_of(bytes));
 }
 
 void Backlog::taken() {
     std::lock_guard lock(mutex_);
     if (queued_.empty()) return;
-    auto [route_id, bytes] = std::move(queued_.front());
+    auto [route_id, cost] = std::move(queued_.front());
     queued_.pop_front();
-    release(route_id, bytes);
+    release(route_id, cost);
 }
 
-void Backlog::release(const std::string& route_id, size_t bytes) {
-    total_ -= std::min(total_, bytes);
-    if (auto it = accounts_.find(route_id); it != accounts_.end())
-        it->second.bytes -= std::min(it->second.bytes, bytes);
+void Backlog::release(const std::string& route_id, size_t cost) {
+    total_ -= std::min(total_, cost);
+    if (auto it = accounts_.find(route_id); it != accounts_.end()) it->second.cost -= std::min(it->second.cost, cost);
     // Every waiter may have room now (the total is shared); each checks again. Without waiters
     // (the usual case) nothing is looked at.
     if (waiters_ == 0) return;
@@ -101,7 +100,7 @@ size_t Backlog::total() const {
 size_t Backlog::waiting(const std::string& route_id) const {
     std::lock_guard lock(mutex_);
     auto it = accounts_.find(route_id);
-    return it == accounts_.end() ? 0 : it->second.bytes;
+    return it == accounts_.end() ? 0 : it->second.cost;
 }
 
 }  // namespace pellory_host::document_api::backlog

@@ -1,15 +1,17 @@
 #pragma once
-// The bytes that clients have sent and the page has not taken yet, per connection and in
-// total. A frame's announced size is reserved before its body is read, and a connection whose
-// frame would take either count past its cap stops reading from its client until the page has
-// taken enough: nothing is dropped, the client is only slowed down, and what is held never
+// What the texts that clients have sent and the page has not taken yet cost in memory, per
+// connection and in total: not only their bytes but what each costs while it waits
+// (support/queued_cost.h), so that a flood of tiny frames is held to the caps as large ones are.
+// A frame's cost, from its announced size, is reserved before its body is read, and a connection
+// whose frame would take either count past its cap stops reading from its client until the page
+// has taken enough: nothing is dropped, the client is only slowed down, and what is held never
 // passes the caps (but for one frame when nothing else is held).
 //
 // Small frames (a handshake, most messages) never wait on large ones: the last part of the
 // total is theirs alone, so clients holding large frames, even stalled mid-body, cannot keep a
 // handshake or a small message from being read.
 //
-// A connection reserves a frame's bytes before reading its body and passes the frame on, or
+// A connection reserves a frame's cost before reading its body and passes the frame on, or
 // gives the reservation back when it does not; the listener then either forwards the text to
 // the page's queue (noted in order) or drops it; the page's side reports each text it takes from
 // that queue, which releases the oldest forwarded one. A connection closed while it waits for
@@ -26,6 +28,8 @@
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "support/queued_cost.h"
 
 namespace pellory_host::document_api::backlog {
 
@@ -44,8 +48,9 @@ public:
     // Connection side, on the connection's executor.
     void open(const std::string& route_id, const asio::any_io_executor& executor);
     void close(const std::string& route_id);
-    // Completes once `bytes` more fit under the connection's cap and the total's, and counts them.
-    // False, counting nothing, when the wait was cancelled or the account stopped.
+    // Completes once a frame of `bytes` fits, by its cost, under the connection's cap and the
+    // total's, and counts it. False, counting nothing, when the wait was cancelled or the account
+    // stopped. Every call below takes a frame's size in bytes and counts the frame's cost.
     asio::awaitable<bool> reserve(const std::string& route_id, size_t bytes);
     // The connection is closing: its wait for room ends, and so does any later one.
     void stop(const std::string& route_id);
@@ -58,27 +63,32 @@ public:
     // Page side: one text taken from the queue.
     void taken();
 
+    // What the frames held cost, in total and for one connection.
     size_t total() const;
     size_t waiting(const std::string& route_id) const;
 
+    // What a frame of `bytes` costs while it waits for the page.
+    static size_t cost_of(size_t bytes) { return support::queued_cost(bytes); }
+
 private:
     struct Account {
-        size_t bytes = 0;
+        size_t cost = 0;
         asio::any_io_executor executor;
         std::shared_ptr<asio::steady_timer> wake;  // set while the connection waits
-        size_t wanted = 0;                         // what it waits to reserve
+        size_t wanted = 0;                         // the size of the frame it waits to reserve
         bool stopped = false;
     };
-    // Whether `bytes` more fit; a frame always fits where nothing is held.
+    // Whether a frame of `bytes` fits; a frame always fits where nothing is held.
     bool has_room(const Account& account, size_t bytes) const {
         const size_t cap = bytes <= kSmallFrame ? total_cap_ : large_cap_;
-        return (account.bytes == 0 || bytes <= per_connection_ - std::min(per_connection_, account.bytes)) &&
-               (total_ == 0 || bytes <= cap - std::min(cap, total_));
+        const size_t cost = cost_of(bytes);
+        return (account.cost == 0 || cost <= per_connection_ - std::min(per_connection_, account.cost)) &&
+               (total_ == 0 || cost <= cap - std::min(cap, total_));
     }
     // Under the lock: ends the account's wait, if it waits.
     void end_wait(Account& account);
     // Under the lock; wakes every waiter that may have room now.
-    void release(const std::string& route_id, size_t bytes);
+    void release(const std::string& route_id, size_t cost);
 
     const size_t per_connection_;
     const size_t total_cap_;
@@ -87,7 +97,7 @@ private:
     size_t total_ = 0;
     size_t waiters_ = 0;  // accounts whose connection waits for room
     std::map<std::string, Account> accounts_;
-    std::deque<std::pair<std::string, size_t>> queued_;
+    std::deque<std::pair<std::string, size_t>> queued_;  // route id and cost, in the page's order
 };
 
 }  // namespace pellory_host::document_api::backlog

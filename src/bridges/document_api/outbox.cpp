@@ -4,21 +4,21 @@
 
 namespace pellory_host::document_api::outbox {
 
-bool Outbox::add(size_t bytes, size_t bound) {
+bool Outbox::add(size_t cost, size_t bound) {
     std::lock_guard lock(mutex_);
     if (closed_) return false;
-    if (bytes_ > 0 && bytes > bound - std::min(bound, bytes_)) return false;
-    bytes_ += bytes;
-    *total_ += bytes;
+    if (cost_ > 0 && cost > bound - std::min(bound, cost_)) return false;
+    cost_ += cost;
+    *total_ += cost;
     return true;
 }
 
-void Outbox::taken(size_t bytes) {
+void Outbox::taken(size_t cost) {
     std::lock_guard lock(mutex_);
     if (closed_) return;
-    bytes = std::min(bytes, bytes_);
-    bytes_ -= bytes;
-    *total_ -= bytes;
+    cost = std::min(cost, cost_);
+    cost_ -= cost;
+    *total_ -= cost;
 }
 
 void Outbox::on_cut(std::function<void()> action) {
@@ -28,8 +28,8 @@ void Outbox::on_cut(std::function<void()> action) {
 
 void Outbox::release_all() {
     closed_ = true;
-    *total_ -= bytes_;
-    bytes_ = 0;
+    *total_ -= cost_;
+    cost_ = 0;
 }
 
 void Outbox::cut() {
@@ -50,9 +50,9 @@ void Outbox::close() {
     action.swap(on_cut_);  // released after the lock: it may hold the connection's state
 }
 
-size_t Outbox::bytes() const {
+size_t Outbox::cost() const {
     std::lock_guard lock(mutex_);
-    return bytes_;
+    return cost_;
 }
 
 }  // namespace pellory_host::document_api::outbox

@@ -34,6 +34,16 @@ std::string duplicate_id_failure(const rpc_message::RPCMessage& message) {
     return out;
 }
 
+// The failure response to a request that cannot be passed on, with the reason in its data; its
+// id and action as the client wrote them, so that a client finds its own id whatever it holds.
+std::string refusal(const rpc_message::WrittenHead& head, const std::string& reason) {
+    std::string out = "{\"id\":" + head.id + ",\"action\":" + head.action;
+    out += ",\"type\":\"response\",\"data\":{\"status\":\"failure\",\"data\":";
+    json_text::write_string(out, reason);
+    out += "}}";
+    return out;
+}
+
 void log_send_failure(std::string err) { support::log::error(kServerTarget, "Failed to send message", {{"err", err}}); }
 
 }  // namespace
@@ -64,8 +74,10 @@ void ConnectionMap::remove_connection(std::string_view route_id) {
 }
 
 ConnectionRouter::ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring, size_t unsent_per_connection,
-                                   size_t unsent_total)
-    : monitoring_(std::move(monitoring)), unsent_per_connection_(unsent_per_connection), unsent_cap_(unsent_total) {
+                                   size_t unsent_cost_total)
+    : monitoring_(std::move(monitoring)),
+      unsent_per_connection_(unsent_per_connection),
+      unsent_cost_cap_(unsent_cost_total) {
     auto [children_tx, children_rx] = channel::unbounded<ChildMessage>();
     children_sender_ = std::move(children_tx);
     children_receiver_ = std::move(children_rx);
@@ -82,7 +94,7 @@ std::unique_ptr<ChildRoute> ConnectionRouter::create_route() {
         ++route_counter_;
         id = "conn" + std::to_string(route_counter_);
     } while (routes_.count(id) != 0);
-    auto unsent = std::make_shared<outbox::Outbox>(unsent_total_);
+    auto unsent = std::make_shared<outbox::Outbox>(unsent_cost_);
     routes_.emplace(id, Route{std::move(tx), unsent});
     return std::make_unique<ChildRoute>(id, std::move(rx), children_sender_, closed_sender_, std::move(unsent));
 }
@@ -97,7 +109,22 @@ void ConnectionRouter::cleanup() {
 support::Expected<ConnectionRouter::Noted, std::string> ConnectionRouter::note_message(const std::string& text,
                                                                                        const std::string& route_id) {
     auto message = rpc_message::read_message(text, rpc_message::Keep::routing);
-    if (!message) return support::unexpected(std::move(message).error());
+    if (!message) {
+        // A request holding an unpaired surrogate escape is valid JSON to its client and to the
+        // page, but the page's answer would hold it too and could not be read, so no answer would
+        // ever come: it is refused here, with the reason.
+        if (auto head = rpc_message::request_with_lone_surrogates(text)) {
+            const std::string reason =
+                "the request holds an unpaired UTF-16 surrogate escape, which no answer to it could carry "
+                "back; it was not passed on: " +
+                message.error();
+            if (auto route = routes_.find(route_id); route != routes_.end())
+                (void)deliver(route, refusal(*head, reason));
+            support::log::error(kRouterTarget, "Refused a client's request", {{"err", reason}});
+            return Noted::refused;
+        }
+        return support::unexpected(std::move(message).error());
+    }
     auto route = routes_.find(route_id);
     if (route == routes_.end()) return Noted::forward;
     connection_map_.connections.insert(route_id);
@@ -166,13 +193,13 @@ bool ConnectionRouter::deliver(Routes::iterator route, std::string text) {
         log_send_failure("channel closed: the connection " + id + " has ended");
         return false;
     }
-    const size_t bytes = support::queued_cost(text);  // what it costs while it waits, not only its bytes
+    const size_t cost = support::queued_cost(text);  // what it costs while it waits, not only its bytes
     // Over the total, the connections whose clients have left the most unread make room.
-    while (bytes > unsent_cap_ - std::min(unsent_cap_, unsent_total_->load()) && unsent_total_->load() > 0) {
+    while (cost > unsent_cost_cap_ - std::min(unsent_cost_cap_, unsent_cost_->load()) && unsent_cost_->load() > 0) {
         auto heaviest = std::max_element(routes_.begin(), routes_.end(), [](const auto& a, const auto& b) {
-            return a.second.outbox->bytes() < b.second.outbox->bytes();
+            return a.second.outbox->cost() < b.second.outbox->cost();
         });
-        if (heaviest->second.outbox->bytes() == 0) break;
+        if (heaviest->second.outbox->cost() == 0) break;
         const bool own = heaviest == route;
         cut(heaviest);
         if (own) {
@@ -180,13 +207,13 @@ bool ConnectionRouter::deliver(Routes::iterator route, std::string text) {
             return false;
         }
     }
-    if (!unsent.add(bytes, unsent_per_connection_)) {
+    if (!unsent.add(cost, unsent_per_connection_)) {
         cut(route);
         log_send_failure("the client of " + id + " did not read what was sent to it; its connection is closed");
         return false;
     }
     if (route->second.sender.send(SendAction{std::move(text)}).failed()) {
-        unsent.taken(bytes);
+        unsent.taken(cost);
         log_send_failure("channel closed: the connection " + id + " has ended");
         return false;
     }
@@ -195,7 +222,7 @@ bool ConnectionRouter::deliver(Routes::iterator route, std::string text) {
 
 void ConnectionRouter::cut(Routes::iterator route) {
     support::log::error(kServerTarget, "Closing a connection whose client does not read what is sent to it.",
-                        {{"conn_id", route->first}, {"unread_bytes", route->second.outbox->bytes()}});
+                        {{"conn_id", route->first}, {"unread_cost", route->second.outbox->cost()}});
     route->second.outbox->cut();
     connection_map_.remove_connection(route->first);
     routes_.erase(route);
@@ -210,6 +237,9 @@ void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Send
     } else if (*noted == Noted::duplicate) {
         support::log::error(kRouterTarget, "Failed to note a webview message",
                             {{"err", "Request id already in use by another connection"}});
+        if (backlog_) backlog_->dropped(route_id, text.size());
+        return;
+    } else if (*noted == Noted::refused) {
         if (backlog_) backlog_->dropped(route_id, text.size());
         return;
     }

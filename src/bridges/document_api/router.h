@@ -77,7 +77,7 @@ public:
     // whose client does not read is cut.
     explicit ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring,
                               size_t unsent_per_connection = outbox::kMaxPerConnection,
-                              size_t unsent_total = outbox::kMaxTotal);
+                              size_t unsent_cost_total = outbox::kMaxTotal);
 
     std::unique_ptr<ChildRoute> create_route();
     // Forgets every route whose closing has been reported so far.
@@ -95,16 +95,17 @@ public:
     channel::Receiver<ChildMessage>& children_receiver() { return children_receiver_; }
     const ConnectionMap& connection_map() const { return connection_map_; }
     size_t route_count() const { return routes_.size(); }
-    // Bytes handed to connections that their clients have not taken yet.
-    size_t unsent_total() const { return *unsent_total_; }
+    // What the texts handed to connections that their clients have not taken yet cost.
+    size_t unsent_cost() const { return *unsent_cost_; }
 
     // Tests start the counter near its end to see it wrap.
     void set_route_counter_for_testing(uint32_t value) { route_counter_ = value; }
 
 private:
-    enum class Noted { forward, duplicate };
+    enum class Noted { forward, duplicate, refused };
     // Notes who sent a client's text. A request whose id another live connection still awaits
-    // an answer for is answered here with a failure and must not reach the page.
+    // an answer for, or that no answer could be read back for, is answered here with a failure
+    // and must not reach the page.
     support::Expected<Noted, std::string> note_message(const std::string& text, const std::string& route_id);
     std::optional<std::string> route_for_message(const rpc_message::RPCMessage& message);
 
@@ -130,8 +131,8 @@ private:
     uint32_t route_counter_ = 0;
     std::shared_ptr<backlog::Backlog> backlog_;
     size_t unsent_per_connection_;
-    size_t unsent_cap_;
-    std::shared_ptr<std::atomic<size_t>> unsent_total_ = std::make_shared<std::atomic<size_t>>(0);
+    size_t unsent_cost_cap_;
+    std::shared_ptr<std::atomic<size_t>> unsent_cost_ = std::make_shared<std::atomic<size_t>>(0);
 };
 
 inline constexpr std::string_view kUnableToRoute = "host_connection_unable_to_route";

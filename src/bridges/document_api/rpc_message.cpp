@@ -117,10 +117,14 @@ support::Expected<DataVariant, std::string> read_kind(std::vector<SetAside>& ite
                                ", expected internally tagged enum ResponseData");
 }
 
-}  // namespace
+// The texts of the id and the action as written, when asked for.
+struct Written {
+    std::string_view id;
+    std::string_view action;
+};
 
-support::Expected<RPCMessage, std::string> read_message(std::string_view text, Keep keep) {
-    Reader reader(text);
+support::Expected<RPCMessage, std::string> read_with(Reader& reader, std::string_view text, Keep keep,
+                                                     Written* written) {
     auto failed = [&]() { return support::unexpected(json_text::describe_error(text, reader.error())); };
     auto fail_now = [&](std::string message) {
         reader.fail_consumed(std::move(message), reader.position());
@@ -147,10 +151,13 @@ support::Expected<RPCMessage, std::string> read_message(std::string_view text, K
             auto& slot = name == "id" ? id : action;
             if (slot) return fail(duplicate_field(name));
             Value value;
+            reader.skip_whitespace();
+            const size_t start = reader.position();
             if (!reader.read_value(value, 1)) return false;
             if (!value.is_string())
                 return fail("invalid type: " + json_text::describe_found(value) + ", expected a string");
             slot = value.get<std::string>();
+            if (written) (name == "id" ? written->id : written->action) = text.substr(start, reader.position() - start);
         } else if (name == "data") {
             reader.skip_whitespace();
             SetAside item{false, Value(), std::nullopt};
@@ -193,6 +200,22 @@ support::Expected<RPCMessage, std::string> read_message(std::string_view text, K
         return failed();
     }
     return RPCMessage{std::move(*id), std::move(*action), std::move(*kind)};
+}
+
+}  // namespace
+
+support::Expected<RPCMessage, std::string> read_message(std::string_view text, Keep keep) {
+    Reader reader(text);
+    return read_with(reader, text, keep, nullptr);
+}
+
+std::optional<WrittenHead> request_with_lone_surrogates(std::string_view text) {
+    Reader reader(text);
+    reader.allow_lone_surrogates();
+    Written written;
+    auto message = read_with(reader, text, Keep::routing, &written);
+    if (!message || !message->is_request() || !reader.lone_surrogate_seen()) return std::nullopt;
+    return WrittenHead{std::string(written.id), std::string(written.action)};
 }
 
 support::Expected<std::string, std::string> write_message(const RPCMessage& message) {

@@ -47,6 +47,16 @@ enum class Keep { all, routing };
 // Reads one message; the error text ends with " at line L column C".
 support::Expected<RPCMessage, std::string> read_message(std::string_view text, Keep keep = Keep::all);
 
+// The id and the action of a message as written: each the JSON text of a string, escapes kept.
+struct WrittenHead {
+    std::string id;
+    std::string action;
+};
+// For a text that read_message refuses: the head of the request it is once unpaired surrogate
+// escapes (which JavaScript writes for a lone surrogate) are let through; nullopt when it holds
+// none or is no request even so.
+std::optional<WrittenHead> request_with_lone_surrogates(std::string_view text);
+
 // Writes a success response as compact JSON: "id", "action", "type", "data" in that order,
 // "status" first inside "data", every other object's members sorted by name. Fails for
 // requests, failure responses and array bodies, which have no written form here.

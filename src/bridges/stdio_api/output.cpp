@@ -42,8 +42,8 @@ void log_drops_reported(uint64_t count) {
 
 }  // namespace
 
-LineWriter::LineWriter(int fd, size_t max_waiting_page_bytes)
-    : fd_(fd), max_waiting_(max_waiting_page_bytes), thread_([this] { run(); }) {}
+LineWriter::LineWriter(int fd, size_t max_waiting_page_cost)
+    : fd_(fd), max_waiting_(max_waiting_page_cost), thread_([this] { run(); }) {}
 
 LineWriter::~LineWriter() {
     {
@@ -84,21 +84,21 @@ bool LineWriter::write_page_line(std::string text) {
         text.push_back('\n');
         // What the line costs while it waits (its memory, not only its bytes); the line under way
         // does not count: a line of any length goes when nothing else waits.
-        const size_t size = support::queued_cost(text);
-        if (!lines_.empty() && size > max_waiting_ - std::min(max_waiting_, waiting_page_bytes_)) {
+        const size_t cost = support::queued_cost(text);
+        if (!lines_.empty() && cost > max_waiting_ - std::min(max_waiting_, waiting_page_cost_)) {
             first_drop = unreported_drops_ == 0;
             ++unreported_drops_;
             ++dropped_;
         } else {
             if (unreported_drops_ > 0) reported = take_drop_report();
-            if (!lines_.empty()) waiting_page_bytes_ += size;
+            if (!lines_.empty()) waiting_page_cost_ += cost;
             lines_.push_back(Line{std::move(text), true});
         }
     }
     wake_.notify_one();
     if (first_drop)
         support::log::warn(kTarget, "The parent does not read standard output; page lines are dropped until it does",
-                           {{"bound_bytes", max_waiting_}});
+                           {{"bound_cost", max_waiting_}});
     if (reported > 0) log_drops_reported(reported);
     return true;
 }
@@ -135,7 +135,7 @@ void LineWriter::run() {
         const bool page = line.page;
         lines_.pop_front();
         if (!lines_.empty() && lines_.front().page)
-            waiting_page_bytes_ -= support::queued_cost(lines_.front().text);  // under way
+            waiting_page_cost_ -= support::queued_cost(lines_.front().text);  // under way
         std::function<void()> failed;
         if (!written && page && !page_line_failed_) {
             page_line_failed_ = true;

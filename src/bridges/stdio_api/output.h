@@ -5,7 +5,7 @@
 //
 // A parent that stops reading costs page lines, never the host's own records and never memory
 // without bound: page lines that would make those waiting behind the line under way cost more
-// than kMaxWaitingPageBytes (what they hold in memory, support/queued_cost.h) are dropped and
+// than kMaxWaitingPageCost (what they hold in memory, support/queued_cost.h) are dropped and
 // counted. The host's log says when dropping starts and,
 // once the parent has read up, how many lines went missing.
 
@@ -29,9 +29,9 @@ inline constexpr std::chrono::milliseconds kExitFlushLimit{500};
 
 class LineWriter {
 public:
-    static constexpr size_t kMaxWaitingPageBytes = 64 * 1024 * 1024;
+    static constexpr size_t kMaxWaitingPageCost = 64 * 1024 * 1024;
 
-    explicit LineWriter(int fd, size_t max_waiting_page_bytes = kMaxWaitingPageBytes);
+    explicit LineWriter(int fd, size_t max_waiting_page_cost = kMaxWaitingPageCost);
     // Stops the writer thread once a write in progress has ended; lines still waiting are dropped.
     ~LineWriter();
     LineWriter(const LineWriter&) = delete;
@@ -69,8 +69,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<Line> lines_;         // the front one is the one under way
-    size_t waiting_page_bytes_ = 0;  // what the page lines behind the front one cost
+    std::deque<Line> lines_;        // the front one is the one under way
+    size_t waiting_page_cost_ = 0;  // what the page lines behind the front one cost
     bool page_line_failed_ = false;
     bool stop_ = false;
     uint64_t unreported_drops_ = 0;

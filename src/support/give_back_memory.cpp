@@ -1,4 +1,4 @@
-#include "support/queued_cost.h"
+#include "support/give_back_memory.h"
 
 #include <malloc.h>
 
