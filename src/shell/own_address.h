@@ -1,9 +1,11 @@
 #pragma once
 // The application's pages in a web view run with the start-up query of the address the view was
 // opened with: the choices of whoever opened the view (the command line's, for the main window).
-// When the main frame's address becomes one of the application's origins with any other query
-// (whatever asks for it, and whichever page the asset server answers it with), the view loads its
-// own address instead. GTK thread.
+// A navigation of the view to one of the application's origins with any other query (whatever
+// asks for it: a page's script, a link, a reload, a step through the history, a redirect) is
+// refused before it loads anything, and the view loads its own address instead; a document that
+// rewrites its own query in place is loaded again at that address. Queries are compared as the
+// engine writes addresses. GTK thread.
 
 #include <string>
 
@@ -12,5 +14,9 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace shell::web_engine {
 
 void keep_own_address(WebKitWebView* view, const std::string& label, const std::string& own_address);
+
+// The address as the engine writes it (what a page reads back as its location), e.g. with a
+// space in its query written as "%20".
+std::string engine_address(const std::string& address);
 
 }  // namespace shell::web_engine
