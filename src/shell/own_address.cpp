@@ -34,9 +34,8 @@ void warn(const OwnAddress& own, const char* uri) {
                        {{"label", own.label}, {"url", uri}});
 }
 
-// The view loads its own address once the engine is done deciding (a load started while it asks
-// would be part of the decision it is making), unless by then it is on its way there already,
-// still loading the document there, or closed (out of its window).
+// The view loads its own address once the engine is done telling of the change, unless by then it
+// is on its way there already, still loading the document there, or closed (out of its window).
 void load_own_address(WebKitWebView* view, const OwnAddress& own) {
     struct Load {
         WebKitWebView* view;
@@ -61,9 +60,12 @@ void load_own_address(WebKitWebView* view, const OwnAddress& own) {
 }
 
 // The engine asks before each navigation of a frame of the view, before anything is requested
-// for it (and again before a redirect is followed): one to another start-up query is refused,
-// so no document at that query gets a byte, and the view loads its own address in its place.
-gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+// for it (and again before a redirect is followed): one to the application's origins at another
+// start-up query is refused, so no document at that query gets a byte, and the view stays on the
+// document it shows. The engine does not say which frame is to navigate, so a frame of the
+// application's origins in a page runs with the view's own query too, as the application's own
+// frames do; a refused frame stays empty.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
     const auto* own = static_cast<const OwnAddress*>(data);
@@ -73,13 +75,13 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     if (!uri || !other_query(*own, uri)) return FALSE;
     warn(*own, uri);
     webkit_policy_decision_ignore(decision);
-    load_own_address(view, *own);
     return TRUE;
 }
 
 // The address of the view's main frame changed. Every load was decided on above; what is left
 // is a document that changed its own address in place (the history's push and replace), which
 // is loaded again at the view's own address, since its scripts may read the query again.
+// (A document refused above stays at the address it had.)
 void on_address_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
     const auto* own = static_cast<const OwnAddress*>(data);
     const char* uri = webkit_web_view_get_uri(view);

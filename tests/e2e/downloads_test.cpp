@@ -43,8 +43,8 @@ struct TemporaryFolder {
 // The click on a link with the download attribute, by the page's script; the script's value is
 // the link's address.
 std::string download_click(const std::string& href, const std::string& name) {
-    return "(() => { const a = document.createElement('a'); a.href = " + href + "; a.download = " +
-           Json(name).dump() + "; document.body.appendChild(a); a.click(); return a.href; })()";
+    return "(() => { const a = document.createElement('a'); a.href = " + href + "; a.download = " + Json(name).dump() +
+           "; document.body.appendChild(a); a.click(); return a.href; })()";
 }
 
 // A navigation of the page to the address; the script's value is the address.
@@ -95,7 +95,8 @@ TEST(Downloads, NoPageWritesAFileInAnyView) {
     };
     const Case cases[] = {
         {"a navigation to an attachment", "w-pages", navigation(web.base_url() + "/pellory-dl-attachment.txt")},
-        {"a navigation to a type the engine cannot show", "w-pages", navigation(web.base_url() + "/pellory-dl-type.bin")},
+        {"a navigation to a type the engine cannot show", "w-pages",
+         navigation(web.base_url() + "/pellory-dl-type.bin")},
         {"a script's click on a download link in a window's page", "w-pages",
          download_click(blob, "pellory-dl-window.txt")},
         {"a script's click on a download link in the main page", "main", download_click(blob, "pellory-dl-main.txt")},
@@ -120,7 +121,8 @@ TEST(Downloads, NoPageWritesAFileInAnyView) {
                     line.find("The main view stays on the application's page") != std::string::npos) &&
                    line.find(std::string("label=") + c.label + " ") != std::string::npos &&
                    line.find(address.get<std::string>()) != std::string::npos;
-        })) << "the host never refused the download from " << address;
+        })) << "the host never refused the download from "
+            << address;
     }
     // The host still answers its clients.
     Json echoed = f.ask("echo", "echo", {{"after", "downloads"}});

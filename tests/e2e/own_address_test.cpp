@@ -2,11 +2,11 @@
 // view to: a navigation of the main view to the application's page at another query (an
 // assignment, another path that the assets answer with the page too, a reload after the query
 // was rewritten in place, a step back through the history) is refused before anything of it
-// loads, and the view loads its own address, where the page serves the clients with the command
-// line's choices. The refusal comes before the navigation's request, so no document at a chosen
-// query ever gets a byte, however busy the machine: the application's scheme is never asked for a
-// chosen address, and no load of one starts. A window whose address the engine writes otherwise
-// (a space as "%20") loads once.
+// loads, and the page stays; a page that rewrote its address in place is loaded again at the
+// view's own address. Either way the page serves the clients with the command line's choices. The refusal comes before
+// the navigation's request, so no document at a chosen query ever gets a byte, however busy the machine: the
+// application's scheme is never asked for a chosen address, and no load of one starts. A window whose address the
+// engine writes otherwise (a space as "%20") loads once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,15 +59,16 @@ TEST(OwnAddress, TheMainPageRunsWithTheHostsOwnQueryWhateverAPageNavigatesTo) {
     struct Case {
         const char* what;
         std::string script;  // run in the application's page, with CHOSEN for the round's address
+        bool reloaded;       // whether the view loads its own address again, or keeps its document
     };
     const Case cases[] = {
         {"the page assigns another query at its own path",
-         "location = " + Json(origin + "/index.html" + kChosenQuery).dump()},
-        {"the page assigns another path and query", "location = CHOSEN"},
+         "location = " + Json(origin + "/index.html" + kChosenQuery).dump(), false},
+        {"the page assigns another path and query", "location = CHOSEN", false},
         {"the address is rewritten in place and the page reloads",
-         "history.replaceState(null, '', CHOSEN); location.reload()"},
-        {"the address is rewritten in place as a new history entry", "history.pushState(null, '', CHOSEN)"},
-        {"a step back through the history to that entry", "history.back()"},
+         "history.replaceState(null, '', CHOSEN); location.reload()", true},
+        {"the address is rewritten in place as a new history entry", "history.pushState(null, '', CHOSEN)", true},
+        {"a step back through the history to that entry", "history.back()", false},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -82,12 +83,17 @@ TEST(OwnAddress, TheMainPageRunsWithTheHostsOwnQueryWhateverAPageNavigatesTo) {
             expect_no_chosen_load(line);
             return line.find(kOwnQueryOnly) != std::string::npos && line.find("sorvel=true") != std::string::npos;
         })) << "the host never refused the chosen query";
-        // A new document of the application's page, at the host's own address.
+        // The application's page, at the host's own address: a new document, or the one there was.
         EXPECT_EQ(console_until(*f.user, "main",
-                                "window.earlier === undefined && location.protocol === 'vellorane:' && "
-                                "document.readyState === 'complete' && location.href"),
+                                std::string(c.reloaded ? "window.earlier === undefined" : "window.earlier === true") +
+                                    " && location.protocol === 'vellorane:' && document.readyState === 'complete' && "
+                                    "location.href"),
                   own);
         // It serves the clients (a new document drops the earlier ones).
+        if (!c.reloaded) {
+            Json echoed = f.ask("kept-" + std::to_string(round), "echo", {{"kept", round}});
+            EXPECT_EQ(echoed["data"], Json({{"status", "success"}, {"data", {{"kept", round}}}})) << echoed;
+        }
         ASSERT_NO_FATAL_FAILURE(f.connect_client());
         ASSERT_EQ(f.handshake_answer["data"]["status"], "success") << f.handshake_answer;
         Json echoed = f.ask("echo-" + std::to_string(round), "echo", {{"round", round}});
