@@ -17,6 +17,16 @@ struct OwnAddress {
     std::string address;  // as the engine writes it
 };
 
+// The address as the engine writes it (what a page reads back as its location), e.g. with a
+// space in its query written as "%20".
+std::string engine_address(const std::string& address) {
+    WebKitURIRequest* request = webkit_uri_request_new(address.c_str());
+    const char* written = webkit_uri_request_get_uri(request);
+    std::string out = written ? written : address;
+    g_object_unref(request);
+    return out;
+}
+
 // The query of an address: what lies between its "?" and its fragment; empty without one.
 std::string_view query_of(std::string_view address) {
     address = address.substr(0, address.find('#'));
@@ -91,14 +101,6 @@ void on_address_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
 }
 
 }  // namespace
-
-std::string engine_address(const std::string& address) {
-    WebKitURIRequest* request = webkit_uri_request_new(address.c_str());
-    const char* written = webkit_uri_request_get_uri(request);
-    std::string out = written ? written : address;
-    g_object_unref(request);
-    return out;
-}
 
 void keep_own_address(WebKitWebView* view, const std::string& label, const std::string& own_address) {
     auto destroy = [](gpointer data, GClosure*) { delete static_cast<OwnAddress*>(data); };

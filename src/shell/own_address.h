@@ -15,8 +15,4 @@ namespace shell::web_engine {
 
 void keep_own_address(WebKitWebView* view, const std::string& label, const std::string& own_address);
 
-// The address as the engine writes it (what a page reads back as its location), e.g. with a
-// space in its query written as "%20".
-std::string engine_address(const std::string& address);
-
 }  // namespace shell::web_engine
