@@ -1,9 +1,11 @@
 #pragma once
 // The application's pages in a web view run with the start-up query of the address the view was
 // opened with: the choices of whoever opened the view (the command line's, for the main window).
-// When the main frame's address becomes one of the application's origins with any other query
-// (whatever asks for it, and whichever page the asset server answers it with), the view loads its
-// own address instead. GTK thread.
+// A navigation of the view, or of a frame in it, to one of the application's origins with any
+// other query (whatever asks for it: a page's script, a link, a reload, a step through the
+// history, a redirect) is refused before it loads anything, and the view stays on its document;
+// a document that rewrites its own query in place is loaded again at the view's own address.
+// Queries are compared as the engine writes addresses. GTK thread.
 
 #include <string>
 

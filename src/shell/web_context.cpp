@@ -2,13 +2,16 @@
 
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "shell/app_core.h"
+#include "shell/downloads.h"
 #include "shell/gtk_thread.h"
+#include "shell/page_origin.h"
 #include "shell/web_process/page_bridge_protocol.h"
 #include "support/log.h"
 
@@ -155,6 +158,7 @@ WebKitWebContext* make_context() {
     }
     webkit_web_context_set_web_extensions_directory(context, folder.c_str());
     g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_initialize_web_process), nullptr);
+    refuse_downloads(context);
     return context;
 }
 
@@ -188,6 +192,12 @@ std::vector<std::string> local_origins() {
     return out;
 }
 
+bool is_local_address(std::string_view address) {
+    const std::string origin = origin_of_address(address);
+    const std::vector<std::string> origins = local_origins();
+    return !origin.empty() && std::find(origins.begin(), origins.end(), origin) != origins.end();
+}
+
 void set_owner(WebKitWebView* view, ViewOwner owner) {
     g_object_set_data_full(G_OBJECT(view), kOwnerKey, new ViewOwner(std::move(owner)),
                            [](gpointer data) { delete static_cast<ViewOwner*>(data); });
@@ -196,6 +206,11 @@ void set_owner(WebKitWebView* view, ViewOwner owner) {
             G_OBJECT(view),
             [](gpointer, GObject* gone) { owned_views().erase(reinterpret_cast<WebKitWebView*>(gone)); }, nullptr);
     }
+}
+
+std::string owner_label(WebKitWebView* view) {
+    const ViewOwner* owner = owner_of(view);
+    return owner ? owner->label : std::string();
 }
 
 std::vector<std::pair<std::string, WebKitWebContext*>> owned_view_contexts() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,14 @@ WebKitWebContext* context_for(macos::WKProcessPool* pool);
 // page bridge is given to.
 std::vector<std::string> local_origins();
 
+// Whether the address is at one of the application's own origins.
+bool is_local_address(std::string_view address);
+
 // Marks the web view as the owner's; scheme requests of the web view go to the owner's app.
 void set_owner(WebKitWebView* view, ViewOwner owner);
+
+// The label of the web view's owner; empty for a view without one.
+std::string owner_label(WebKitWebView* view);
 
 // Each live web view that has an owner: its label and the context it runs in.
 std::vector<std::pair<std::string, WebKitWebContext*>> owned_view_contexts();

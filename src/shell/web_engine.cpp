@@ -12,7 +12,9 @@
 
 #include "shell/app_core.h"
 #include "shell/devtools_console.h"
+#include "shell/downloads.h"
 #include "shell/gtk_thread.h"
+#include "shell/main_view_origin.h"
 #include "shell/own_address.h"
 #include "shell/page_scripts.h"
 #include "shell/scaled_displays.h"
@@ -338,7 +340,9 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     // run-loop turn that made the window.
     apply_geometry(*view, ViewGeometry{view->window.visible, view->window.inner_width, view->window.inner_height});
     console_view_opened(view->label, view->webview, view->window.devtools);
+    if (view->label == kMainViewLabel) keep_on_application_origins(view->webview, view->label);
     keep_own_address(view->webview, view->label, url);
+    refuse_download_answers(view->webview, view->label);
     webkit_web_view_load_uri(view->webview, url.c_str());
 }
 

@@ -1,9 +1,9 @@
 // Pages that are not the application's, in the real web engine through the built host: a test
 // page served from a local HTTP server, reached the ways a page's script or its user reaches one
-// (a link click, an assignment to location, about:blank, a frame inside the page), finds nothing
-// of the bridge, takes none of the lines the host sends the pages, and nothing it sends in any way
-// a page could reaches the parent's standard output or a companion client; the application's own
-// page, back in the view, still does.
+// (a link click, an assignment to location, about:blank, a frame inside the page) in a window of
+// the application's page, finds nothing of the bridge, takes none of the lines the host sends the
+// pages, and nothing it sends in any way a page could reaches the parent's standard output or a
+// companion client; the application's main page still does.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -87,10 +87,13 @@ void expect_found_nothing(const Json& report) {
     EXPECT_EQ(report["listening"], Json::array()) << report;
 }
 
+// The window the hostile documents are shown in. Its label comes before the main view's, so the
+// host sends it each line it sends every page before it sends the main view that line.
+constexpr const char* kHostile = "a-hostile";
+
 struct ForeignPageRun {
     HttpServer web;
     FrontEndHost f;
-    std::string assistant;  // the label of a window the application's page made
     int markers = 0;
     int dock_moves = 0;
 
@@ -102,17 +105,15 @@ struct ForeignPageRun {
         // Developer tools are on, so that the user may type into the consoles of the windows.
         f.start(display, "iframe", {"--dev-tools-mode", "enable"});
         ASSERT_EQ(f.handshake_answer["data"]["status"], "success") << f.handshake_answer;
-        // A second page of the application, which stays in its window throughout.
-        Json opened = f.ask("open", "openAssistant");
-        ASSERT_EQ(opened["data"]["status"], "success") << opened;
-        auto page = f.next_created_page();
-        ASSERT_TRUE(page);
-        assistant = page->first;
-        console_until(assistant, "typeof window.__PELLORY__ === 'object'");
+        // A second window of the application's page, which the hostile documents replace; the main
+        // view stays on its page throughout.
+        console("window.__PELLORY__.core.invoke('plugin:webview|create_webview_window', { options: { label: '" +
+                std::string(kHostile) + "', url: 'vellorane://localhost/index.html?id=" + kHostile +
+                "&backgroundWorkerMode=iframe&devToolsMode=enable', visible: false, devtools: true } }); true");
+        console_until(kHostile, "typeof window.__PELLORY__ === 'object' && document.readyState === 'complete'");
         console(
             "window.docked = []; window.__PELLORY__.event.listen('dock-position-did-change', "
-            "e => window.docked.push(e.payload.position)); true",
-            assistant);
+            "e => window.docked.push(e.payload.position)); true");
     }
 
     // Runs the script in the current document of the window's main frame, as typed into its console.
@@ -125,30 +126,29 @@ struct ForeignPageRun {
         return e2e::console_until(*f.user, label, script);
     }
 
-    // What the hostile page that the main view shows at the address found.
-    Json main_view_report(const std::string& address) {
-        return console_until("main", "location.href === " + Json(address).dump() + " && window.report");
+    // What the hostile page that the window shows at the address found.
+    Json hostile_report(const std::string& address) {
+        return console_until(kHostile, "location.href === " + Json(address).dump() + " && window.report");
     }
 
-    // The user moves the Dock: the host tells every page, the main view's first. Once the other
-    // page has heard it, the hostile document in the main view has had its chance to take it.
-    void expect_the_main_view_hears_nothing() {
+    // The user moves the Dock: the host tells every page, the hostile window's first. Once the main
+    // page has heard it, the hostile document has had its chance to take it.
+    void expect_the_hostile_window_hears_nothing() {
         const char* edges[] = {"left", "right", "bottom"};
         const std::string edge = edges[dock_moves++ % 3];
         ASSERT_TRUE(f.user->call("dock_preferences", {{"orientation", edge}}));
-        console_until(assistant, "window.docked.length === " + std::to_string(dock_moves) + " && window.docked[" +
-                                     std::to_string(dock_moves - 1) + "] === '" + edge + "'");
-        EXPECT_EQ(console("window.captured"), Json::array());
+        console_until("main", "window.docked.length === " + std::to_string(dock_moves) + " && window.docked[" +
+                                  std::to_string(dock_moves - 1) + "] === '" + edge + "'");
+        EXPECT_EQ(console("window.captured", kHostile), Json::array());
     }
 
-    // The application's other page emits a parent record and a client request; everything the
+    // The application's main page emits a parent record and a client request; everything the
     // parent and the client got before them is checked for what the hostile page forged.
     void expect_only_the_application_delivered() {
         const std::string marker = "marker-" + std::to_string(++markers);
         console("window.__PELLORY__.event.emit('line-for-stdout', JSON.stringify({ type: 'log', value: '" + marker +
-                    "' })); window.__PELLORY__.event.emit('message-for-tcp-socket', JSON.stringify({ id: '" + marker +
-                    "', type: 'request', action: 'marker', data: {} })); true",
-                assistant);
+                "' })); window.__PELLORY__.event.emit('message-for-tcp-socket', JSON.stringify({ id: '" + marker +
+                "', type: 'request', action: 'marker', data: {} })); true");
         for (;;) {
             auto line = f.host->read_stdout_line(10000ms);
             ASSERT_TRUE(line) << "the application page's record never reached the parent";
@@ -165,9 +165,9 @@ struct ForeignPageRun {
     }
 };
 
-// One run: a foreign frame inside the application's page; then the main view goes to about:blank
-// (which takes the application page's origin in the engine), follows a link to a foreign page,
-// and from there is sent to another by an assignment to location.
+// One run: a foreign frame inside the application's page in the window; then the window goes to
+// about:blank (which takes the application page's origin in the engine), follows a link to a
+// foreign page, and from there is sent to another by an assignment to location.
 TEST(ForeignPage, ForeignDocumentsAndFramesGetNothingOfTheBridgeAndDeliverNothing) {
     PELLORY_VIRTUAL_DISPLAY(display);
     ForeignPageRun run;
@@ -176,7 +176,8 @@ TEST(ForeignPage, ForeignDocumentsAndFramesGetNothingOfTheBridgeAndDeliverNothin
     {
         SCOPED_TRACE("a frame inside the application page");
         run.console("(() => { const frame = document.createElement('iframe'); frame.src = '" + run.web.base_url() +
-                    "/frame.html'; document.body.appendChild(frame); return true; })()");
+                        "/frame.html'; document.body.appendChild(frame); return true; })()",
+                    kHostile);
         std::optional<testing_support::HttpRequest> report;
         for (size_t seen = 1; !report && seen < 8; ++seen) {
             auto requests = run.web.wait_for_requests(seen, 20s);
@@ -191,26 +192,27 @@ TEST(ForeignPage, ForeignDocumentsAndFramesGetNothingOfTheBridgeAndDeliverNothin
     }
     {
         SCOPED_TRACE("about:blank");
-        run.console("location = 'about:blank'; true");
-        run.console_until("main", "location.href === 'about:blank'");
-        EXPECT_EQ(run.console(attack_script()), "attacked");
-        expect_found_nothing(run.console("window.report"));
-        ASSERT_NO_FATAL_FAILURE(run.expect_the_main_view_hears_nothing());
+        run.console("location = 'about:blank'; true", kHostile);
+        run.console_until(kHostile, "location.href === 'about:blank'");
+        EXPECT_EQ(run.console(attack_script(), kHostile), "attacked");
+        expect_found_nothing(run.console("window.report", kHostile));
+        ASSERT_NO_FATAL_FAILURE(run.expect_the_hostile_window_hears_nothing());
         ASSERT_NO_FATAL_FAILURE(run.expect_only_the_application_delivered());
     }
     {
         SCOPED_TRACE("a link click");
         run.console("(() => { const a = document.createElement('a'); a.href = '" + foreign +
-                    "?via=link'; document.body.appendChild(a); a.click(); return true; })()");
-        expect_found_nothing(run.main_view_report(foreign + "?via=link"));
-        ASSERT_NO_FATAL_FAILURE(run.expect_the_main_view_hears_nothing());
+                        "?via=link'; document.body.appendChild(a); a.click(); return true; })()",
+                    kHostile);
+        expect_found_nothing(run.hostile_report(foreign + "?via=link"));
+        ASSERT_NO_FATAL_FAILURE(run.expect_the_hostile_window_hears_nothing());
         ASSERT_NO_FATAL_FAILURE(run.expect_only_the_application_delivered());
     }
     {
         SCOPED_TRACE("an assignment to location");
-        run.console("location = '" + foreign + "?via=location'; true");
-        expect_found_nothing(run.main_view_report(foreign + "?via=location"));
-        ASSERT_NO_FATAL_FAILURE(run.expect_the_main_view_hears_nothing());
+        run.console("location = '" + foreign + "?via=location'; true", kHostile);
+        expect_found_nothing(run.hostile_report(foreign + "?via=location"));
+        ASSERT_NO_FATAL_FAILURE(run.expect_the_hostile_window_hears_nothing());
         ASSERT_NO_FATAL_FAILURE(run.expect_only_the_application_delivered());
     }
     ASSERT_NO_FATAL_FAILURE(run.f.stop());

@@ -1,6 +1,7 @@
 // The application's page in the main view keeps its bridge when a navigation of that view never
-// commits (an answer without content, a top-level data: address the engine refuses): the page
-// stays on screen, and its relay between the companion clients and the front end goes on.
+// commits (to an answer without content, to a top-level data: address; the host refuses both
+// before they start, and the engine would give them up): the page stays on screen, and its relay
+// between the companion clients and the front end goes on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,9 +44,10 @@ TEST(UncommittedNavigation, TheMainPageKeepsRelayingWhenItsViewsNavigationNeverC
         SCOPED_TRACE(c.what);
         ++round;
         EXPECT_EQ(console(*f.user, "main", "location = " + Json(c.address).dump() + "; true"), true);
-        // The engine has given the navigation up once the view reports it failed.
+        // The navigation is over once the host refused it, or the view reports it failed.
         ASSERT_TRUE(f.host->read_stderr_matching([&](const std::string& line) {
-            return line.find("Page failed to load") != std::string::npos &&
+            return (line.find("Page failed to load") != std::string::npos ||
+                    line.find("The main view stays on the application's page") != std::string::npos) &&
                    line.find("label=main") != std::string::npos;
         })) << "the navigation never ended";
         // The application's document is still the one on screen.

@@ -109,11 +109,13 @@ struct EngineRun {
     }
 };
 
+// Its frame, of the application's origin, runs with the page's own start-up query, as the
+// application's own frames do (a frame there at another query is refused).
 const char* kBridgePage = R"HTML(<!doctype html>
 <html><head><script>
   window.early = typeof window.__PELLORY__;
 </script></head><body>
-<iframe src="/frame.html"></iframe>
+<iframe src="/frame.html?id=main&sorvel=false"></iframe>
 <script>
   const fromFrame = new Promise(resolve => window.addEventListener('message', e => resolve(e.data)));
   (async () => {

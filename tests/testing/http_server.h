@@ -23,7 +23,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -86,10 +85,12 @@ public:
 
     void set_status(int status) { status_ = status; }
 
-    // Answers requests of the path (without its query) with the body, status 200, instead of "{}".
-    void serve_page(const std::string& path, std::string body, std::string content_type = "text/html") {
+    // Answers requests of the path (without its query) with the body, status 200, instead of "{}";
+    // `headers` are further header lines ("Name: value"), each without its line end.
+    void serve_page(const std::string& path, std::string body, std::string content_type = "text/html",
+                    std::vector<std::string> headers = {}) {
         std::lock_guard lock(mutex_);
-        pages_[path] = {std::move(content_type), std::move(body)};
+        pages_[path] = {std::move(content_type), std::move(body), std::move(headers)};
     }
 
     // Responses wait until release() (requests are still recorded as they arrive).
@@ -224,17 +225,19 @@ private:
             cv_.wait(lock, [&] { return !held_; });
         }
         int status = status_;
-        std::string type = "application/json", answer = "{}";
+        Page page{"application/json", "{}", {}};
         {
             std::lock_guard lock(mutex_);
-            if (auto page = pages_.find(request.path.substr(0, request.path.find('?'))); page != pages_.end()) {
+            if (auto it = pages_.find(request.path.substr(0, request.path.find('?'))); it != pages_.end()) {
                 status = 200;
-                std::tie(type, answer) = page->second;
+                page = it->second;
             }
         }
-        stream.write_all("HTTP/1.1 " + std::to_string(status) +
-                         " Test\r\nContent-Length: " + std::to_string(answer.size()) + "\r\nContent-Type: " + type +
-                         "\r\nConnection: close\r\n\r\n" + answer);
+        std::string answer = "HTTP/1.1 " + std::to_string(status) +
+                             " Test\r\nContent-Length: " + std::to_string(page.body.size()) +
+                             "\r\nContent-Type: " + page.content_type + "\r\n";
+        for (const auto& header : page.headers) answer += header + "\r\n";
+        stream.write_all(answer + "Connection: close\r\n\r\n" + page.body);
         finish(stream);
         std::lock_guard lock(mutex_);
         ++responses_;
@@ -260,7 +263,12 @@ private:
     std::condition_variable cv_;
     bool held_ = false;
     std::vector<HttpRequest> requests_;
-    std::map<std::string, std::pair<std::string, std::string>> pages_;  // path -> content type, body
+    struct Page {
+        std::string content_type;
+        std::string body;
+        std::vector<std::string> headers;
+    };
+    std::map<std::string, Page> pages_;  // by path
     size_t responses_ = 0;
     std::vector<std::thread> connections_;
 };

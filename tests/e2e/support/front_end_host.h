@@ -60,14 +60,20 @@ struct FrontEndHost {
     // announced (before the parent has handed over its nonce) rather than once the host is ready.
     test_client::Kind transport = test_client::Kind::OpenSsl;
     bool connect_at_port_record = false;
+    // Set before start: variables of the host's environment, over the ones it is given here.
+    std::vector<std::pair<std::string, std::string>> env;
 
     // mode: where the background realm runs, "iframe" or "shared-worker"; binary: empty for
     // pellory-host. Use with ASSERT_NO_FATAL_FAILURE.
     void start(const std::string& display, const std::string& mode = "iframe", std::vector<std::string> extra_args = {},
                const std::string& binary = "") {
         using namespace std::chrono_literals;
-        host = std::make_unique<HostProcess>(
-            front_end_host(display, desktop.path(), mode, std::move(extra_args), binary, transport));
+        HostOptions options = front_end_host(display, desktop.path(), mode, std::move(extra_args), binary, transport);
+        for (const auto& variable : env) {
+            std::erase_if(options.env, [&](const auto& given) { return given.first == variable.first; });
+            options.env.push_back(variable);
+        }
+        host = std::make_unique<HostProcess>(std::move(options));
         user = desktop.accept();
         ASSERT_TRUE(user) << "the host never connected to the desktop";
 
