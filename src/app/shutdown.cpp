@@ -1,13 +1,12 @@
 #include "app/shutdown.h"
 
 #include <unistd.h>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 
 #include "app/logging_setup.h"
 #include "bridges/stdio_api/output.h"
 #include "shell/runtime.h"
 #include "support/log.h"
+#include "support/spawn_task.h"
 
 namespace pellory_host {
 namespace {
@@ -32,8 +31,8 @@ asio::awaitable<void> async_main_shutdown_task(shell::AppHandle app, ShutdownRec
 std::pair<ShutdownSender, ShutdownReceiver> shutdown_channel() { return support::channel::broadcast<ShutdownSignal>(); }
 
 void start_shutdown_task(shell::AppHandle app, ShutdownReceiver receiver) {
-    asio::co_spawn(shell::async_runtime::handle(), async_main_shutdown_task(std::move(app), std::move(receiver)),
-                   asio::detached);
+    support::spawn_task(shell::async_runtime::handle(), "shutdown",
+                        async_main_shutdown_task(std::move(app), std::move(receiver)));
 }
 
 }  // namespace pellory_host

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "support/setting_notice.h"
 #include "support/utf8.h"
@@ -45,10 +47,18 @@ Runtime::Runtime(unsigned worker_threads) : guard_(asio::make_work_guard(context
     unsigned n = worker_threads == 0 ? default_worker_count() : worker_threads;
     workers_.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
-        workers_.emplace_back([this] {
-            name_this_thread("pellory-worker");
-            context_.run();
-        });
+        try {
+            workers_.emplace_back([this] {
+                name_this_thread("pellory-worker");
+                context_.run();
+            });
+        } catch (const std::system_error& e) {
+            // The workers started so far stop before the error leaves: a running thread
+            // left to its destructor would end the process without the error.
+            shutdown();
+            throw std::runtime_error("cannot start worker thread " + std::to_string(i + 1) + " of " +
+                                     std::to_string(n) + ": " + e.what());
+        }
     }
 }
 

@@ -20,6 +20,8 @@ class Runtime {
 public:
     // worker_threads 0: PELLORY_WORKER_THREADS if set to a whole number from 1 to 1024, else the
     // processor count (a value that is set but not such a number is reported on standard error).
+    // Throws std::runtime_error naming the worker that could not be started and the system's
+    // reason; the workers started before it have stopped by then.
     explicit Runtime(unsigned worker_threads = 0);
     ~Runtime();
     Runtime(const Runtime&) = delete;

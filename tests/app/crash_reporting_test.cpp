@@ -20,12 +20,15 @@
 #include "app/settings/environment.h"
 #include "support/fatal.h"
 #include "support/thread_name.h"
+#include "testing/crash_envelope.h"
 #include "testing/environment.h"
 #include "testing/http_server.h"
 
 namespace pellory_host::sentry {
 namespace {
 
+using testing_support::crumb_messages;
+using testing_support::event_of;
 using testing_support::HttpServer;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
@@ -122,19 +125,6 @@ protected:
         return options;
     }
 
-    static Json event_of(const testing_support::HttpRequest& request) {
-        std::istringstream lines(request.body);
-        std::string header, item, payload;
-        std::getline(lines, header);
-        std::getline(lines, item);
-        std::getline(lines, payload);
-        EXPECT_EQ(Json::parse(item)["type"], "event");
-        EXPECT_EQ(Json::parse(item)["length"], payload.size());
-        auto event = Json::parse(payload);
-        EXPECT_EQ(Json::parse(header)["event_id"], event["event_id"]);
-        return event;
-    }
-
     HttpServer server{HttpServer::Mode::Tls};
 };
 
@@ -194,12 +184,6 @@ public:
 private:
     asio::thread_pool pool_{1};
 };
-
-std::vector<std::string> crumb_messages(const Json& event) {
-    std::vector<std::string> out;
-    for (const auto& crumb : event["breadcrumbs"]["values"]) out.push_back(crumb["message"]);
-    return out;
-}
 
 TEST_F(CrashReporting, EachThreadReportsThroughItsOwnHubMadeFromTheProcessScopeAtItsFirstReport) {
     auto client = setup_sentry(options_for(server));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -103,6 +104,36 @@ TEST(HostStart, WithoutLogVariablesNothingIsWrittenToStandardError) {
     ASSERT_TRUE(status && err);
     EXPECT_EQ(status->code, 0);
     EXPECT_EQ(*err, "");
+}
+
+// The sanitizers reserve far more address space than a limit that stops thread creation leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(HostStart, ARuntimeWhoseWorkersCannotStartStopsStartUpWithItsOwnError) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+    auto options = clean({"--transport", "tcp"}, {{"PELLORY_WORKER_THREADS", "1024"}});
+    // Room for the host to start, not for the stacks of 1024 worker threads.
+    options.address_space_limit = 1ul << 30;
+    HostProcess host(options);
+    auto err = host.read_stderr_all(std::chrono::seconds(20));
+    auto status = host.wait(std::chrono::seconds(20));
+    ASSERT_TRUE(status && err);
+    EXPECT_FALSE(status->exited);
+    EXPECT_EQ(status->signal, SIGABRT);
+    EXPECT_TRUE(
+        std::regex_match(*err, std::regex("thread 'main' panicked at src/app/entry\\.cpp:[0-9]+: failed to build "
+                                          "the runtime: cannot start worker thread [0-9]+ of 1024: [^\\n]+\\n")))
+        << *err;
 }
 
 TEST(HostStart, AllThreeStandardDescriptorsClosedStillStartsAndEnds) {

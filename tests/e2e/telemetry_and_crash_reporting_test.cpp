@@ -12,13 +12,17 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "e2e/support/host_process.h"
+#include "testing/crash_envelope.h"
 #include "testing/http_server.h"
 
 namespace {
 
+using testing_support::crumb_messages;
+using testing_support::event_of;
 using testing_support::HttpServer;
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
@@ -75,22 +79,6 @@ std::optional<std::string> stderr_of_abort(e2e::HostProcess& host, std::chrono::
     auto status = host.wait(timeout);
     if (!status || status->exited || status->signal != SIGABRT) return std::nullopt;
     return host.read_stderr_all(5s);
-}
-
-// The event of an envelope that holds one.
-Json event_of(const testing_support::HttpRequest& request) {
-    std::istringstream lines(request.body);
-    std::string header, item, payload;
-    std::getline(lines, header);
-    std::getline(lines, item);
-    std::getline(lines, payload);
-    return Json::parse(payload);
-}
-
-std::vector<std::string> crumb_messages(const Json& event) {
-    std::vector<std::string> out;
-    for (const auto& crumb : event["breadcrumbs"]["values"]) out.push_back(crumb["message"]);
-    return out;
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
@@ -167,6 +155,38 @@ TEST(HostReports, AFatalErrorOnANamedWorkerIsReportedInOneLineAndDeliveredBefore
     EXPECT_EQ(event["release"], "pellory-host@2.9.1");
     // The start-up records came before it as breadcrumbs.
     EXPECT_TRUE(contains(crumb_messages(event), "Started."));
+}
+
+TEST(HostReports, TwoFatalErrorsAFewMillisecondsApartAreBothReportedAndDelivered) {
+    HttpServer crash_reports(HttpServer::Mode::Tls);
+    ProbeHost probe("fatal-twice", &crash_reports);
+    ASSERT_TRUE(probe.up);
+    // The endpoint holds its answers, so the first report's flush takes its full 2 s: the other
+    // fatal error, a few milliseconds later, comes while that report is being made.
+    crash_reports.hold_responses();
+    probe.host->kill(SIGUSR1);
+
+    auto first = probe.host->read_stderr_matching(
+        [](const std::string& line) { return line.find(" panicked at ") != std::string::npos; }, 20s);
+    ASSERT_TRUE(first.has_value()) << "a report line";
+    crash_reports.release();
+    auto rest = stderr_of_abort(*probe.host, 20s);
+    ASSERT_TRUE(rest.has_value()) << "ended by SIGABRT";
+    const std::string err = *first + "\n" + *rest;
+    for (const char* line : {"thread 'probe-worker' panicked at tests/probes/fatal_probe\\.cpp:[0-9]+: "
+                             "probe: fatal error on request\n",
+                             "thread 'probe-second' panicked at tests/probes/fatal_probe\\.cpp:[0-9]+: "
+                             "probe: second fatal error on request\n"})
+        EXPECT_TRUE(std::regex_search(err, std::regex(std::string("(^|\n)") + line))) << line << "\nin:\n" << err;
+
+    std::multiset<std::string> reported;
+    for (const auto& request : crash_reports.requests()) {
+        auto event = event_of(request);
+        EXPECT_EQ(event["level"], "fatal");
+        reported.insert(event["exception"]["values"][0]["value"].get<std::string>());
+    }
+    EXPECT_EQ(reported,
+              (std::multiset<std::string>{"probe: fatal error on request", "probe: second fatal error on request"}));
 }
 
 TEST(HostReports, AnErrorRecordOnAWorkerCarriesWhereItWasWrittenAndTheWorkersOwnBreadcrumbs) {

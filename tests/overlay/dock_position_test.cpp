@@ -4,6 +4,7 @@
 
 #include <asio/io_context.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,21 @@ TEST_F(DockPositionFollowing, ANewApplicationStartsUnknownAndHearsTheNextChange)
     io.poll();
     EXPECT_EQ(answer(), "right");
     EXPECT_EQ(told, std::vector<std::string>{"right"});
+}
+
+TEST_F(DockPositionFollowing, AnExceptionEscapingTheDockTaskIsAFatalErrorNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            (void)dock_position_plugin_setup(app, [](const shell::AppHandle&, DockPosition) {
+                throw std::runtime_error("the pages cannot be told");
+            });
+            io.poll();
+            macos::testing::set_dock_orientation("left");
+            io.poll();
+        },
+        "panicked at src/overlay/dock_position/observer.cpp:[0-9]+: task 'dock position' failed: the pages cannot "
+        "be told");
 }
 
 }  // namespace

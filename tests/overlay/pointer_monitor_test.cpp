@@ -10,10 +10,10 @@
 
 #include "overlay/mouse_tracking/pipeline.h"
 #include "overlay/mouse_tracking/pointer_monitor.h"
-#include "overlay/mouse_tracking/pointer_task.h"
 #include "platform/macos/core_graphics/pointer.h"
 #include "platform/macos/testing/testing_pointer.h"
 #include "platform/macos/testing/testing_windows.h"
+#include "support/spawn_task.h"
 
 namespace {
 
@@ -201,8 +201,8 @@ void run_producer_whose_poll_throws() {
     auto [tx, rx] = support::channel::bounded<MonitorChangeEvent>(kMonitorChannelCapacity);
     VirtualClock clock;
     auto poll = []() -> std::optional<MonitorChangeEvent> { throw std::runtime_error("the displays cannot be read"); };
-    start_pointer_task(io.get_executor(), "monitor producer",
-                       produce_monitor_change_events(std::move(tx), poll, clock.clock()));
+    support::spawn_task(io.get_executor(), "monitor producer",
+                        produce_monitor_change_events(std::move(tx), poll, clock.clock()));
     io.run();
 }
 

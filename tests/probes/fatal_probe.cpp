@@ -3,6 +3,8 @@
 // the signal lands on, including threads that libraries start before main), and that thread does
 // what PELLORY_PROBE_ACTION names:
 //   fatal (or unset)  reports a fatal error, as a broken invariant on any thread would;
+//   fatal-twice       reports a fatal error, and a thread of its own, "probe-second", reports
+//                     another a few milliseconds later;
 //   records           writes an INFO record, has the main thread write a WARN record, then
 //                     writes an ERROR record;
 //   overflow          has the main thread recurse without end, overflowing its stack.
@@ -11,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -65,6 +68,13 @@ void act(std::string_view action) {
         support::log::error(kTarget, "probe: error record on request");
     } else if (action == "overflow") {
         macos::dispatch_async(macos::dispatch_get_main_queue(), [] { recurse(nullptr); });
+    } else if (action == "fatal-twice") {
+        std::thread([] {
+            support::name_this_thread("probe-second");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            support::fatal("probe: second fatal error on request");
+        }).detach();
+        support::fatal("probe: fatal error on request");
     } else {
         support::fatal("probe: fatal error on request");
     }

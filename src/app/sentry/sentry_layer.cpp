@@ -2,7 +2,6 @@
 
 #include "app/sentry/event.h"
 #include "app/sentry/hub.h"
-#include "support/source_path.h"
 
 namespace pellory_host::sentry {
 namespace {
@@ -13,11 +12,10 @@ nlohmann::json fields_object(const support::log::Fields& fields) {
     return out;
 }
 
-// Where the record was written: the module path (its target), the file and the line.
+// Where the record was written: the module path (its target), the file (from the top of the
+// source tree, as the build names it) and the line.
 nlohmann::json location_object(const support::log::Record& record) {
-    return {{"module_path", record.target},
-            {"file", std::string(support::source_path(record.location.file_name()))},
-            {"line", record.location.line()}};
+    return {{"module_path", record.target}, {"file", record.location.file_name()}, {"line", record.location.line()}};
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "bridges/document_api/connection.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
@@ -16,6 +14,7 @@
 #include "support/log.h"
 #include "support/queued_cost.h"
 #include "support/runtime.h"
+#include "support/spawn_task.h"
 #include "support/utf8.h"
 
 namespace pellory_host::document_api::connection {
@@ -296,7 +295,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
 }
 
 void start_connection(const asio::any_io_executor& executor, Connection connection) {
-    asio::co_spawn(asio::make_strand(executor), handle_new_stream(std::move(connection)), asio::detached);
+    support::spawn_task(asio::make_strand(executor), "client connection", handle_new_stream(std::move(connection)));
 }
 
 }  // namespace pellory_host::document_api::connection

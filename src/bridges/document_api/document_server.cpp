@@ -1,7 +1,5 @@
 #include "bridges/document_api/document_server.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/ip/tcp.hpp>
@@ -21,6 +19,7 @@
 #include "bridges/document_api/system_tls.h"
 #include "support/log.h"
 #include "support/runtime.h"
+#include "support/spawn_task.h"
 
 namespace pellory_host::document_api::document_server {
 namespace {
@@ -160,19 +159,17 @@ void handle_new_connection(Listener& l, tcp::socket accepted) {
                 auto accept = [acceptor, s = std::make_shared<tcp::socket>(std::move(socket))]() {
                     return system_tls::accept(acceptor, std::move(*s));
                 };
-                asio::co_spawn(strand,
-                               handshake_task(std::move(accept), "Failed to accept " + l.label + " connection",
-                                              l.handshake_sender, deadline, std::move(slot), std::move(seat)),
-                               asio::detached);
+                support::spawn_task(strand, "TLS handshake",
+                                    handshake_task(std::move(accept), "Failed to accept " + l.label + " connection",
+                                                   l.handshake_sender, deadline, std::move(slot), std::move(seat)));
             } else {
                 auto accept = [config = acceptor.config, s = std::make_shared<tcp::socket>(std::move(socket))]() {
                     return portable_tls::accept(config, std::move(*s));
                 };
-                asio::co_spawn(strand,
-                               handshake_task(std::move(accept),
-                                              "Failed to accept " + l.label + " connection (TLS handshake failed)",
-                                              l.handshake_sender, deadline, std::move(slot), std::move(seat)),
-                               asio::detached);
+                support::spawn_task(strand, "TLS handshake",
+                                    handshake_task(std::move(accept),
+                                                   "Failed to accept " + l.label + " connection (TLS handshake failed)",
+                                                   l.handshake_sender, deadline, std::move(slot), std::move(seat)));
             }
         },
         l.acceptor);
@@ -314,8 +311,8 @@ AcceptErrorKind classify_accept_error(const std::error_code& ec) {
 
 void start(const asio::any_io_executor& executor, DocumentServer config, Links links, Services services) {
     if (!services.write_record) services.write_record = [](const stdio_api::StdioMessage&) {};
-    asio::co_spawn(asio::make_strand(executor), run_listener(config, std::move(links), std::move(services), executor),
-                   asio::detached);
+    support::spawn_task(asio::make_strand(executor), "document server listener",
+                        run_listener(config, std::move(links), std::move(services), executor));
 }
 
 }  // namespace pellory_host::document_api::document_server

@@ -1,9 +1,7 @@
 #include "bridges/document_api/document_server_service.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-
 #include "support/log.h"
+#include "support/spawn_task.h"
 
 namespace pellory_host::document_api {
 namespace {
@@ -53,27 +51,27 @@ void DocumentServerService::get_message_for_webview(std::string worker_id, Answe
         }
     }
     ++starting_;
-    asio::co_spawn(
-        calls_,
-        [self = shared_from_this(), worker_id = std::move(worker_id),
-         answer = std::move(answer)]() mutable -> asio::awaitable<void> {
-            // Shown without waiting for the lock, so that calls keep their order on it.
-            std::string connection_text = "<locked>";
-            if (self->connection_.mutex.try_lock()) {
-                connection_text = self->connection_.value.debug_text();
-                self->connection_.mutex.unlock();
-            }
-            // The span moves with the call across threads: keep its data, enter it where it logs.
-            std::shared_ptr<const support::log::SpanData> span;
-            {
-                support::log::Span opened(kLongPollTarget, "get_message_for_webview",
-                                          {{"doc_server_connection_state", connection_text}, {"worker_id", worker_id}});
-                span = opened.data();
-            }
-            answer(co_await get_message_for_webview::get_message_for_webview(
-                self->connection_, self->server_, std::move(worker_id), self->monitoring_, span, &self->starting_));
-        },
-        asio::detached);
+    support::spawn_task(calls_, "get_message_for_webview",
+                        answer_later(shared_from_this(), std::move(worker_id), std::move(answer)));
+}
+
+asio::awaitable<void> DocumentServerService::answer_later(std::shared_ptr<DocumentServerService> self,
+                                                          std::string worker_id, Answer answer) {
+    // Shown without waiting for the lock, so that calls keep their order on it.
+    std::string connection_text = "<locked>";
+    if (self->connection_.mutex.try_lock()) {
+        connection_text = self->connection_.value.debug_text();
+        self->connection_.mutex.unlock();
+    }
+    // The span moves with the call across threads: keep its data, enter it where it logs.
+    std::shared_ptr<const support::log::SpanData> span;
+    {
+        support::log::Span opened(kLongPollTarget, "get_message_for_webview",
+                                  {{"doc_server_connection_state", connection_text}, {"worker_id", worker_id}});
+        span = opened.data();
+    }
+    answer(co_await get_message_for_webview::get_message_for_webview(
+        self->connection_, self->server_, std::move(worker_id), self->monitoring_, span, &self->starting_));
 }
 
 }  // namespace pellory_host::document_api

@@ -4,6 +4,7 @@
 // poll for client texts. The set-up hook starts it; the command table hands it the calls.
 
 #include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
 #include <asio/strand.hpp>
 #include <atomic>
 #include <functional>
@@ -44,6 +45,10 @@ public:
     explicit DocumentServerService(telemetry::Monitoring monitoring);
 
 private:
+    // A call that waits: run on the calls' strand, one after the other.
+    static asio::awaitable<void> answer_later(std::shared_ptr<DocumentServerService> self, std::string worker_id,
+                                              Answer answer);
+
     // First, so that it stops (and its tasks end) after everything below is gone.
     server_thread::ServerThread thread_;
     asio::strand<asio::any_io_executor> calls_;

@@ -1,7 +1,5 @@
 #include "bridges/stdio_api/bridge_task.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -10,6 +8,7 @@
 #include "bridges/stdio_api/line_reader.h"
 #include "bridges/stdio_api/stdio_message.h"
 #include "support/log.h"
+#include "support/spawn_task.h"
 #include "support/thread_name.h"
 
 namespace pellory_host::stdio_api {
@@ -70,7 +69,8 @@ void start_bridge(asio::any_io_executor executor, BridgeStreams streams, ParentN
         support::name_this_thread("stdin-reader");
         read_input(fd, std::move(nonce), std::move(end));
     }).detach();
-    asio::co_spawn(executor, write_page_lines(streams.output, std::move(page_lines), std::move(end)), asio::detached);
+    support::spawn_task(executor, "standard output writer",
+                        write_page_lines(streams.output, std::move(page_lines), std::move(end)));
 }
 
 }  // namespace pellory_host::stdio_api

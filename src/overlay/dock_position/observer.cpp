@@ -1,7 +1,5 @@
 #include "overlay/dock_position/observer.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <mutex>
 #include <optional>
 
@@ -14,6 +12,7 @@
 #include "support/channels.h"
 #include "support/fatal.h"
 #include "support/log.h"
+#include "support/spawn_task.h"
 
 namespace pellory_host::dock_position {
 namespace {
@@ -85,7 +84,8 @@ DockPosition compute_dock_position() {
 shell::Result<void> dock_position_plugin_setup(shell::AppHandle& app, Announce announce) {
     app.manage_shared(std::make_shared<DockPositionState>());  // an existing one stays
     auto [tx, rx] = support::channel::unbounded<DockPosition>();
-    asio::co_spawn(shell::async_runtime::handle(), dock_task(app, std::move(rx), std::move(announce)), asio::detached);
+    support::spawn_task(shell::async_runtime::handle(), "dock position",
+                        dock_task(app, std::move(rx), std::move(announce)));
     OBSERVER_TX() = std::move(tx);
     if (app.on_main_thread()) {
         dock_position_observer_registration();

@@ -5,13 +5,13 @@
 
 #include "native/mouse_events_observer.h"
 #include "overlay/mouse_tracking/pointer_monitor.h"
-#include "overlay/mouse_tracking/pointer_task.h"
 #include "overlay/mouse_tracking/shell_windows.h"
 #include "platform/macos/appkit/window.h"
 #include "platform/macos/core_graphics/display.h"
 #include "platform/macos/foundation/thread.h"
 #include "shell/runtime.h"
 #include "support/channels.h"
+#include "support/spawn_task.h"
 
 namespace pellory_host::mouse_tracking {
 namespace {
@@ -105,10 +105,10 @@ shell::Result<void> mouse_tracking_plugin_setup(shell::AppHandle& app) {
 
     // One consumer: both channels are served on one strand, one event at a time.
     auto strand = asio::make_strand(shell::async_runtime::handle());
-    start_pointer_task(
+    support::spawn_task(
         strand, "pointer events",
         consume_pointer_events(app, state, std::make_shared<channel::Receiver<MouseEvent>>(std::move(pointer_rx))));
-    start_pointer_task(
+    support::spawn_task(
         strand, "monitor changes",
         consume_monitor_changes(app, std::make_shared<channel::Receiver<MonitorChangeEvent>>(std::move(monitor_rx))));
 

@@ -4,10 +4,10 @@
 #include <asio/use_awaitable.hpp>
 #include <chrono>
 
-#include "overlay/mouse_tracking/pointer_task.h"
 #include "platform/macos/core_graphics/pointer.h"
 #include "shell/monitors.h"
 #include "shell/runtime.h"
+#include "support/spawn_task.h"
 
 namespace pellory_host::mouse_tracking {
 namespace {
@@ -80,9 +80,9 @@ asio::awaitable<void> produce_monitor_change_events(support::channel::Sender<Mon
 void start_producing_monitor_change_events(shell::AppHandle, support::channel::Sender<MonitorChangeEvent> sender) {
     auto detector = std::make_shared<MonitorChangeDetector>();
     ProducerClock clock{[] { return std::chrono::steady_clock::now(); }, &steady_sleep_until};
-    start_pointer_task(shell::async_runtime::handle(), "monitor producer",
-                       produce_monitor_change_events(
-                           std::move(sender), [detector] { return detector->poll(); }, std::move(clock)));
+    support::spawn_task(shell::async_runtime::handle(), "monitor producer",
+                        produce_monitor_change_events(
+                            std::move(sender), [detector] { return detector->poll(); }, std::move(clock)));
 }
 
 }  // namespace pellory_host::mouse_tracking

@@ -22,6 +22,7 @@ struct HostOptions {
     bool close_stdout = false;                             // ... descriptor 1 closed
     bool close_stderr = false;                             // ... descriptor 2 closed
     std::string binary;                                    // empty: PELLORY_HOST_BINARY
+    std::optional<unsigned long> address_space_limit;      // RLIMIT_AS of the child, in bytes
 };
 
 // The command-line variables the host reads; unset them for a run that must see none.
