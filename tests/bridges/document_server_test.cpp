@@ -430,7 +430,7 @@ TEST(DocumentServerBacklog, ABodyThatStopsComingClosesItsConnectionAndFreesItsRo
     auto closed = logs->wait_for("TCP connection error.");
     ASSERT_TRUE(closed);
     EXPECT_EQ(LogCapture::field(*closed, "err"),
-              "the frame's body stopped coming: none of it arrived within the time limit");
+              "the frame's body stopped coming: 1 of its 1048576 bytes arrived, then none within the time limit");
     EXPECT_EQ(backlog->total(), 0u);
 
     const std::string body =
