@@ -87,7 +87,7 @@ TEST_P(RoomForClients, AWaveWithoutTheNonceHoldsOnlyWhatItSentAndKeepsNoClientWa
     if (!allow_descriptors(wave + 1024))
         GTEST_SKIP() << "the system allows fewer than " << wave + 1024 << " open descriptors";
     CompanionHost host(GetParam(), kNonce);
-    ASSERT_TRUE(host.announce());
+    ASSERT_EQ(host.announce(), "");
     const size_t idle_mib = e2e::resident_mib(host.process().pid()).value_or(0);
     const size_t idle_sockets = open_sockets(host.process().pid());
 
@@ -129,7 +129,7 @@ TEST_P(RoomForClients, AWaveWithoutTheNonceHoldsOnlyWhatItSentAndKeepsNoClientWa
 // tricklers is crowded out, and every client is answered.
 TEST_P(RoomForClients, ClientsTricklingTheirFirstFrameAreNeverCrowdedOut) {
     CompanionHost host(GetParam(), kNonce);
-    ASSERT_TRUE(host.announce());
+    ASSERT_EQ(host.announce(), "");
     constexpr int kTricklers = 64;  // as many as may wait in the handshake
     constexpr size_t kTrickled = 70;
     constexpr auto kEvery = 100ms;  // the trickle lasts 7 s, past the 5 s grace time
@@ -178,7 +178,7 @@ TEST_P(RoomForClients, ClientsTricklingTheirFirstFrameAreNeverCrowdedOut) {
 // says how much arrived.
 TEST_P(RoomForClients, ASlowSteadyBodyIsReadWholeAndAStoppedOneIsRecordedWithWhatArrived) {
     CompanionHost host = logging_host(GetParam());
-    ASSERT_TRUE(host.announce());
+    ASSERT_EQ(host.announce(), "");
     auto slow = host.handshaken("slow");
     auto stopped = host.handshaken("stopped");
     ASSERT_TRUE(slow && stopped);
@@ -212,7 +212,7 @@ TEST_P(RoomForClients, ASlowSteadyBodyIsReadWholeAndAStoppedOneIsRecordedWithWha
 // forgotten: the page's next request finds no connection.
 TEST_P(RoomForClients, AClientThatLeavesWhileItsFrameWaitsForRoomIsForgotten) {
     CompanionHost host = logging_host(GetParam());
-    ASSERT_TRUE(host.announce());
+    ASSERT_EQ(host.announce(), "");
     auto client = host.handshaken("leaving");
     ASSERT_TRUE(client);
     const std::string large =

@@ -3,8 +3,6 @@
 // page on the page channel and its companion clients over TCP or TLS: the parent's records and
 // nonce, the page's long poll and answers, and clients through the nonce handshake.
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -38,43 +36,44 @@ public:
         if (main_) main_->read_load();
     }
 
+    // Each step below returns what went wrong, or an empty text.
+
     // Reads the three announcements ("port", "log", "nonce"), each compact JSON.
-    ::testing::AssertionResult read_announcements() {
-        if (!main_) return ::testing::AssertionFailure() << "the main page never connected";
+    std::string read_announcements() {
+        if (!main_) return "the main page never connected";
         std::vector<Json> records;
         for (int i = 0; i < 3; ++i) {
             auto line = process_->read_stdout_line(std::chrono::milliseconds(10000));
-            if (!line) return ::testing::AssertionFailure() << "record " << i << " missing";
+            if (!line) return "record " + std::to_string(i) + " missing";
             records.push_back(Json::parse(*line, nullptr, false));
-            if (*line != records.back().dump()) return ::testing::AssertionFailure() << "not compact: " << *line;
+            if (*line != records.back().dump()) return "not compact: " + *line;
         }
-        if (records[0]["type"] != "port") return ::testing::AssertionFailure() << records[0];
+        if (records[0]["type"] != "port") return records[0].dump();
         port_ = static_cast<uint16_t>(std::stoi(records[0]["value"].get<std::string>()));
         if (records[1] != Json{{"type", "log"}, {"value", "Listening on 127.0.0.1:" + std::to_string(port_)}})
-            return ::testing::AssertionFailure() << records[1];
+            return records[1].dump();
         if (records[2]["type"] != "nonce" || records[2]["value"].get<std::string>().size() != 32)
-            return ::testing::AssertionFailure() << records[2];
+            return records[2].dump();
         server_nonce_ = records[2]["value"];
-        return ::testing::AssertionSuccess();
+        return "";
     }
 
     // Hands over the parent's nonce and, for TLS, reads the thumbprint.
-    ::testing::AssertionResult give_nonce() {
+    std::string give_nonce() {
         if (!process_->write_stdin(R"({"type":"nonce","value":")" + parent_nonce_ + "\"}\n"))
-            return ::testing::AssertionFailure() << "the host's input is closed";
-        if (transport_ == test_client::Kind::Tcp) return ::testing::AssertionSuccess();
+            return "the host's input is closed";
+        if (transport_ == test_client::Kind::Tcp) return "";
         auto line = process_->read_stdout_line(std::chrono::milliseconds(10000));
-        if (!line) return ::testing::AssertionFailure() << "no thumbprint";
+        if (!line) return "no thumbprint";
         auto record = Json::parse(*line, nullptr, false);
-        if (!record.is_object() || record["type"] != "cert_thumbprint")
-            return ::testing::AssertionFailure() << *line;
+        if (!record.is_object() || record["type"] != "cert_thumbprint") return *line;
         thumbprint_ = record["value"];
-        return ::testing::AssertionSuccess();
+        return "";
     }
 
-    ::testing::AssertionResult announce() {
+    std::string announce() {
         auto read = read_announcements();
-        return read ? give_nonce() : read;
+        return read.empty() ? give_nonce() : read;
     }
 
     // Starts the page's long poll; the answer is the next client text.
@@ -100,28 +99,6 @@ public:
     }
     static std::string success_for(const std::string& id) {
         return R"({"id":")" + id + R"(","action":"connect","type":"response","data":{"status":"success","data":{}}})";
-    }
-
-    // A client that has passed the handshake, checked at each step: the page got its first
-    // request unchanged and its answer reached the client with the server's nonce in it.
-    std::unique_ptr<test_client::FrameClient> client(const std::string& handshake_id, const std::string& document = "") {
-        auto call = poll();
-        auto c = test_client::FrameClient::connect(transport_, port_);
-        if (!c) return nullptr;
-        const std::string hello = test_client::handshake_request(handshake_id, parent_nonce_, document);
-        EXPECT_TRUE(c->send_frame(hello));
-        EXPECT_EQ(polled(call), hello);
-        page_sends(R"({"id":")" + handshake_id +
-                   R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d"}}})");
-        auto reply = c->read_frame();
-        EXPECT_TRUE(reply);
-        if (!reply) return nullptr;
-        EXPECT_EQ(
-            *reply,
-            R"({"id":")" + handshake_id +
-                R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d","options":{"nonce":")" +
-                server_nonce_ + R"("}}}})");
-        return c;
     }
 
     // A client whose handshake the page has answered; null when any step failed or took longer
@@ -160,6 +137,7 @@ public:
     const std::string& thumbprint() const { return thumbprint_; }
     test_client::Kind transport() const { return transport_; }
     const std::string& parent_nonce() const { return parent_nonce_; }
+    const std::string& server_nonce() const { return server_nonce_; }
 
 private:
     test_client::Kind transport_;
