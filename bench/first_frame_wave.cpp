@@ -1,8 +1,8 @@
 // Connections that announce the largest first frame and send 16 bytes of it, thousands at once,
 // against the built host over plain TCP. The figures: an honest client's handshake (connect,
 // first frame, the page's answer back), the longest of 15 in a row, with no wave (the baseline)
-// and right after the wave has opened its connections, and their ratio; the host's resident memory idle, during the wave and after its
-// connections have gone (in MiB).
+// and right after the wave has opened its connections, and their ratio; the host's resident memory idle, during the
+// wave and after its connections have gone (in MiB).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/resource.h>

@@ -17,7 +17,8 @@ namespace {
 // A client whose bytes arrive in the given pieces, one piece per wait, and whose stream then ends.
 class PiecesStream : public byte_stream::ByteStream {
 public:
-    PiecesStream(asio::io_context& io, std::vector<size_t> pieces) : socket_(io), pieces_(pieces.begin(), pieces.end()) {}
+    PiecesStream(asio::io_context& io, std::vector<size_t> pieces)
+        : socket_(io), pieces_(pieces.begin(), pieces.end()) {}
     asio::awaitable<std::error_code> read_exact(asio::mutable_buffer) override { co_return asio::error::eof; }
     asio::awaitable<std::error_code> wait_readable() override {
         if (arrived_ == 0 && !pieces_.empty()) {
@@ -55,19 +56,18 @@ Reading read(std::vector<size_t> pieces, uint32_t length) {
     asio::io_context io;
     PiecesStream stream(io, std::move(pieces));
     Reading r;
-    auto done = asio::co_spawn(
-        io,
-        read_body(
-            stream, length, r.body,
-            [&](size_t n) {
-                r.progress.push_back(n);
-                return true;
-            },
-            [&](size_t size) -> asio::awaitable<bool> {
-                r.room.push_back(size);
-                co_return true;
-            }),
-        asio::use_future);
+    auto done = asio::co_spawn(io,
+                               read_body(
+                                   stream, length, r.body,
+                                   [&](size_t n) {
+                                       r.progress.push_back(n);
+                                       return true;
+                                   },
+                                   [&](size_t size) -> asio::awaitable<bool> {
+                                       r.room.push_back(size);
+                                       co_return true;
+                                   }),
+                               asio::use_future);
     io.run();
     r.ec = done.get();
     return r;

@@ -4,16 +4,16 @@
 // leaves while its frame waits for room.
 
 #include <dirent.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -156,7 +156,8 @@ TEST_P(RoomForClients, ClientsTricklingTheirFirstFrameAreNeverCrowdedOut) {
             for (int i = 0; i < 8; ++i) {
                 newcomers.push_back(FrameClient::connect(GetParam(), host.port(), 30000));
                 ASSERT_TRUE(newcomers.back());
-                ASSERT_TRUE(newcomers.back()->send_frame(test_client::handshake_request("new" + std::to_string(i), kNonce)));
+                ASSERT_TRUE(
+                    newcomers.back()->send_frame(test_client::handshake_request("new" + std::to_string(i), kNonce)));
             }
         }
     }

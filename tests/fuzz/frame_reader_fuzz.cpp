@@ -1,8 +1,8 @@
 // A client's byte stream cut into frames: length prefixes and bodies as the connection reads them.
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -221,7 +221,8 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
         // (Each awaited call is made in a statement of its own: the compiler destroys arguments
         // that are made in the awaiting statement itself twice.)
         auto reading_prefix = frame_reader::read_prefix(stream, prefix, [s](size_t) {
-            if (s->handshake == Handshake::AwaitingNonce && s->conn.handshake_slot) s->conn.handshake_slot->progressed();
+            if (s->handshake == Handshake::AwaitingNonce && s->conn.handshake_slot)
+                s->conn.handshake_slot->progressed();
             return !closed_from_outside(*s);
         });
         auto ec = co_await std::move(reading_prefix);
@@ -274,8 +275,8 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
         s->body_arrived = 0;
         s->body_progress = std::chrono::steady_clock::now();
         watch_body(s);
-        auto reading_body =
-            frame_reader::read_body(stream, length, body, [s](size_t n) { return body_arrived(*s, n); }, std::move(room));
+        auto reading_body = frame_reader::read_body(
+            stream, length, body, [s](size_t n) { return body_arrived(*s, n); }, std::move(room));
         ec = co_await std::move(reading_body);
         s->reading_body = false;
         s->body_timer.cancel();

@@ -108,7 +108,8 @@ public:
         while (true) {
             ssize_t rc = gnutls_record_recv(session_, buffer.data(), buffer.size());
             if (rc > 0) co_return std::pair{std::error_code{}, static_cast<size_t>(rc)};
-            if (rc == 0 || rc == GNUTLS_E_PREMATURE_TERMINATION) co_return std::pair{std::error_code(asio::error::eof), size_t{0}};
+            if (rc == 0 || rc == GNUTLS_E_PREMATURE_TERMINATION)
+                co_return std::pair{std::error_code(asio::error::eof), size_t{0}};
             if (rc == GNUTLS_E_AGAIN || rc == GNUTLS_E_INTERRUPTED) {
                 if (auto ec = co_await wait(asio::ip::tcp::socket::wait_read); ec) co_return std::pair{ec, size_t{0}};
                 continue;

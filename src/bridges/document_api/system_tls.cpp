@@ -67,8 +67,7 @@ public:
     }
 
     size_t readable() override {
-        return static_cast<size_t>(std::max(SSL_pending(ssl_), 0)) +
-               descriptors::unread_bytes(socket_.native_handle());
+        return static_cast<size_t>(std::max(SSL_pending(ssl_), 0)) + descriptors::unread_bytes(socket_.native_handle());
     }
 
     asio::awaitable<std::pair<std::error_code, size_t>> read_some(asio::mutable_buffer buffer) override {

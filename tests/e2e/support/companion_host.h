@@ -86,7 +86,9 @@ public:
         if (!answer || (*answer)["status"] != "ok") return std::nullopt;
         return (*answer)["data"].get<std::string>();
     }
-    std::optional<Json> polled_answer(int64_t call) { return main_->await_answer(call, std::chrono::milliseconds(5000)); }
+    std::optional<Json> polled_answer(int64_t call) {
+        return main_->await_answer(call, std::chrono::milliseconds(5000));
+    }
     // The next client text the page's long poll gets.
     std::optional<std::string> next_client_text(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
         return polled(poll(), timeout);
