@@ -9,7 +9,10 @@
 namespace pellory_host::document_api::handshake_slots {
 
 Slot::Slot(std::weak_ptr<HandshakeSlots> owner, std::function<bool()> has_unread, Clock::time_point now)
-    : owner_(std::move(owner)), has_unread_(std::move(has_unread)), last_progress_(now.time_since_epoch().count()) {}
+    : owner_(std::move(owner)),
+      taken_at_(now),
+      has_unread_(std::move(has_unread)),
+      last_progress_(now.time_since_epoch().count()) {}
 
 Slot::~Slot() {
     auto owner = owner_.lock();
@@ -68,8 +71,13 @@ std::shared_ptr<Slot> HandshakeSlots::take(std::function<bool()> has_unread) {
         forget_released();
         slots_.push_back(slot);
         if (slots_.size() > max_) crowded_ = true;
+        // While the oldest slot is within its grace time, so is every other (taken and moved on
+        // later): none can go, and a burst of connections looks at none of them.
+        auto oldest = slots_.front().lock();
+        const bool all_young = oldest && now - oldest->taken_at_ < grace_;
+        if (oldest) spared.push_back(std::move(oldest));  // released outside the lock, as the others
         // The new slot, last, is never the one to go.
-        for (auto it = slots_.begin(); slots_.size() > max_ && std::next(it) != slots_.end();) {
+        for (auto it = slots_.begin(); !all_young && slots_.size() > max_ && std::next(it) != slots_.end();) {
             auto waiting = it->lock();
             if (waiting && !waiting->quiet(now, grace_)) {
                 spared.push_back(std::move(waiting));

@@ -47,6 +47,7 @@ private:
     bool quiet(Clock::time_point now, Clock::duration grace) const;
 
     std::weak_ptr<HandshakeSlots> owner_;
+    const Clock::time_point taken_at_;
     // Whether bytes from the client wait unread; absent: never.
     std::function<bool()> has_unread_;
     std::atomic<Clock::rep> last_progress_;
