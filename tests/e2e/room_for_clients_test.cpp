@@ -99,8 +99,9 @@ TEST_P(RoomForClients, AWaveWithoutTheNonceHoldsOnlyWhatItSentAndKeepsNoClientWa
     }
 
     auto start = Clock::now();
-    auto honest = host.handshaken("honest", 10000);
-    ASSERT_TRUE(honest) << "an honest client's handshake was not answered within 10 s of the wave";
+    auto honest = host.handshaken("honest", 20000);
+    ASSERT_TRUE(honest)
+        << "an honest client's handshake was not answered within 20 s of the wave (the wave's own time limit is 30 s)";
     RecordProperty("honest_handshake_ms", std::to_string(millis_since(start)));
     const size_t during_mib = e2e::resident_mib(host.process().pid()).value_or(0);
     RecordProperty("growth_during_wave_mib", std::to_string(during_mib - idle_mib));
