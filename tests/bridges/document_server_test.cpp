@@ -430,7 +430,7 @@ TEST(DocumentServerBacklog, ABodyThatStopsComingClosesItsConnectionAndFreesItsRo
     auto closed = logs->wait_for("TCP connection error.");
     ASSERT_TRUE(closed);
     EXPECT_EQ(LogCapture::field(*closed, "err"),
-              "the frame's body stopped coming: none of it arrived within the time limit");
+              "the frame's body stopped coming: 1 of its 1048576 bytes arrived, then none within the time limit");
     EXPECT_EQ(backlog->total(), 0u);
 
     const std::string body =
@@ -474,6 +474,45 @@ TEST(DocumentServerBacklog, FramesAnnouncedTogetherAreReadOnlyAsFarAsTheTotalCap
     }
     EXPECT_EQ(received.size(), size_t(kClients));
     EXPECT_EQ(backlog->total(), 0u);
+}
+
+}  // namespace
+}  // namespace pellory_host::document_api::document_server
+
+namespace pellory_host::document_api::document_server {
+namespace {
+
+// Before its check, a first frame holds only what has arrived of it, outside the page's room, and
+// first frames together no more than their own room: one past it is read no further until room
+// comes back.
+TEST(DocumentServerBacklog, FirstFramesHoldOnlyWhatArrivedAndTogetherNoMoreThanTheirRoom) {
+    auto logs = LogCapture::install();
+    auto backlog = std::make_shared<backlog::Backlog>(backlog::kMaxPerConnection, backlog::kMaxTotal,
+                                                      backlog::kSmallFramesRoom, /*first_frames_room=*/1000);
+    ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp}, backlog);
+    server.send_parent_nonce(kParentNonce);
+    auto holder = FrameClient::connect(Kind::Tcp, server.port());
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->send_raw(FrameClient::prefix(60000) + std::string(900, ' ')));
+    for (int i = 0; i < 2500 && backlog->first_frames() < 900; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(backlog->first_frames(), 900u);  // not the 60000 announced
+    EXPECT_EQ(backlog->total(), 0u);
+
+    // 900 + 200 would pass the room: this one waits, holding nothing.
+    auto waiting = FrameClient::connect(Kind::Tcp, server.port());
+    ASSERT_TRUE(waiting);
+    const std::string hello = test_client::handshake_request("waiting", kParentNonce);
+    ASSERT_GT(hello.size(), 100u);
+    ASSERT_TRUE(waiting->send_frame(hello));
+    ASSERT_TRUE(logs->wait_for("A first frame waits for room"));
+    EXPECT_EQ(backlog->first_frames(), 900u);
+
+    holder.reset();  // its bytes go back, and the waiting frame is read and passed on
+    EXPECT_EQ(server.page_receives(), hello);
+    for (int i = 0; i < 2500 && backlog->first_frames() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(backlog->first_frames(), 0u);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace pellory_host::document_api::handshake_slots {
@@ -53,16 +52,20 @@ TEST(HandshakeSlots, CrowdingClosesOnlyConnectionsThatHadTimeToSendAndDidNot) {
 }
 
 TEST(HandshakeSlots, ProgressGivesAConnectionAnotherGraceTime) {
-    auto slots = HandshakeSlots::create(1, std::chrono::seconds(1));
+    auto now = std::make_shared<Clock::time_point>();
+    auto slots = HandshakeSlots::create(1, std::chrono::seconds(1), [now] { return *now; });
     Taken t;
     t.take(*slots, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    t.slots[0]->progressed();  // e.g. its TLS handshake completed
+    *now += std::chrono::milliseconds(1100);
+    t.slots[0]->progressed();  // e.g. its TLS handshake completed, or a byte of its first frame was read
     t.take(*slots, false);
     EXPECT_EQ(t.closed_ones(), (std::vector<bool>{false, false}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    t.take(*slots, false);  // both older ones have been quiet for their time
-    EXPECT_EQ(t.closed_ones(), (std::vector<bool>{true, true, false}));
+    *now += std::chrono::milliseconds(999);
+    t.take(*slots, false);  // the first made progress within its grace time, the second is young
+    EXPECT_EQ(t.closed_ones(), (std::vector<bool>{false, false, false}));
+    *now += std::chrono::milliseconds(101);
+    t.take(*slots, false);  // the two oldest have been quiet for their time, the third has not
+    EXPECT_EQ(t.closed_ones(), (std::vector<bool>{true, true, false, false}));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <latch>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/companion_host.h"
 #include "e2e/support/frame_client.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
@@ -21,6 +21,7 @@
 
 namespace {
 
+using e2e::CompanionHost;
 using nlohmann::json;
 using test_client::FrameClient;
 using test_client::Kind;
@@ -30,82 +31,9 @@ using Clock = std::chrono::steady_clock;
 const std::string kNonce = "CrowdedServerParentNonce01234567";
 constexpr uint32_t kMiB = 1024 * 1024;
 
-std::string success_for(const std::string& id) {
-    return R"({"id":")" + id + R"(","action":"connect","type":"response","data":{"status":"success","data":{}}})";
-}
-
 long long millis_since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
-
-// The host on one transport, its main page played by the test; serving once `give_nonce` ran.
-class CrowdedHost {
-public:
-    explicit CrowdedHost(Kind transport) : transport_(transport) {
-        std::signal(SIGPIPE, SIG_IGN);  // a TLS client that writes to a closed connection gets an error
-        process_ = std::make_unique<e2e::HostProcess>(
-            e2e::page_host_options(pages_, {"--transport", test_client::kind_name(transport)}));
-        main_ = pages_.accept_label("main", 10000ms);
-        if (main_) main_->read_load();
-        if (auto line = process_->read_stdout_line(10000ms)) {
-            auto record = json::parse(*line, nullptr, false);
-            if (record.is_object() && record["type"] == "port")
-                port_ = uint16_t(std::stoi(record["value"].get<std::string>()));
-        }
-    }
-
-    bool started() const { return main_ && port_ != 0; }
-    bool give_nonce() { return process_->write_stdin(R"({"type":"nonce","value":")" + kNonce + "\"}\n"); }
-    uint16_t port() const { return port_; }
-
-    // The next client text the page's long poll gets.
-    std::optional<std::string> next_client_text(std::chrono::milliseconds timeout = 5000ms) {
-        auto call = main_->invoke("get_message_for_webview", {{"workerId", "w1"}});
-        auto answer = main_->await_answer(call, timeout);
-        if (!answer || (*answer)["status"] != "ok") return std::nullopt;
-        return (*answer)["data"].get<std::string>();
-    }
-    // The page answers a client's request with a success of the same id.
-    void answer(const std::string& request) {
-        auto message = json::parse(request, nullptr, false);
-        if (message.is_object()) main_->emit("message-for-tcp-socket", success_for(message.value("id", "")));
-    }
-
-    // A client whose handshake the page has answered; null when any step failed or took longer
-    // than the timeout.
-    std::unique_ptr<FrameClient> handshaken(const std::string& id, int timeout_ms = 5000) {
-        auto client = FrameClient::connect(transport_, port_, timeout_ms);
-        if (!client || !client->send_frame(test_client::handshake_request(id, kNonce))) return nullptr;
-        auto text = next_client_text(std::chrono::milliseconds(timeout_ms));
-        if (!text || *text != test_client::handshake_request(id, kNonce)) return nullptr;
-        answer(*text);
-        auto reply = client->read_frame();
-        if (!reply || json::parse(*reply, nullptr, false).value("id", "") != id) return nullptr;
-        return client;
-    }
-
-    // A handshaken client's request with `size` bytes of data reaches the page and is answered,
-    // each step within the timeout.
-    bool round_trip(FrameClient& client, const std::string& id, size_t size, std::chrono::milliseconds timeout) {
-        const std::string request =
-            R"({"id":")" + id + R"(","action":"echo","type":"request","data":")" + std::string(size, 'r') + "\"}";
-        client.set_timeout(int(timeout.count()));
-        std::thread sender([&] { (void)client.send_frame(request); });  // a large body may wait for room
-        auto text = next_client_text(timeout);
-        sender.join();
-        if (!text || *text != request) return false;
-        answer(*text);
-        auto reply = client.read_frame();
-        return reply && json::parse(*reply, nullptr, false).value("id", "") == id;
-    }
-
-private:
-    Kind transport_;
-    e2e::PageChannel pages_;
-    std::unique_ptr<e2e::HostProcess> process_;
-    std::unique_ptr<e2e::PageConnection> main_;
-    uint16_t port_ = 0;
-};
 
 class CrowdedServer : public ::testing::TestWithParam<Kind> {};
 
@@ -113,15 +41,15 @@ class CrowdedServer : public ::testing::TestWithParam<Kind> {};
 // all are connected: far more connections than the host lets wait in the handshake arrive
 // before the first handshake does, and every client is answered.
 TEST_P(CrowdedServer, EveryClientOfABurstIsAnswered) {
-    CrowdedHost host(GetParam());
-    ASSERT_TRUE(host.started());
-    ASSERT_TRUE(host.give_nonce());
+    CompanionHost host(GetParam(), kNonce);
+    ASSERT_EQ(host.read_announcements(), "");
     constexpr int kClients = 200;
     std::vector<std::unique_ptr<FrameClient>> clients;
     for (int i = 0; i < kClients; ++i) {
         clients.push_back(FrameClient::open(GetParam(), host.port(), 30000));
         ASSERT_TRUE(clients.back()) << i;
     }
+    ASSERT_EQ(host.give_nonce(), "");
     std::atomic<int> served{0};
     std::latch connected(kClients);  // TLS included
     std::vector<std::thread> threads;
@@ -148,9 +76,11 @@ TEST_P(CrowdedServer, EveryClientOfABurstIsAnswered) {
 // A new client's handshake and an earlier client's small message are answered at once; a
 // large message waits only until the stalled frames' connections are closed for stalling.
 TEST_P(CrowdedServer, ClientsStalledInLargeFramesKeepNoClientWaiting) {
-    CrowdedHost host(GetParam());
-    ASSERT_TRUE(host.started());
-    ASSERT_TRUE(host.give_nonce());
+    // Its records of frames that wait for room show when it has read the stalled announcements.
+    CompanionHost host(
+        GetParam(), kNonce,
+        {{"PELLORY_LOG_TEXT", "1"}, {"PELLORY_LOG", "info,pellory_host::document_api::document_server=debug"}});
+    ASSERT_EQ(host.announce(), "");
     auto early = host.handshaken("early");
     ASSERT_TRUE(early);
     constexpr int kStalled = 12;
@@ -160,7 +90,16 @@ TEST_P(CrowdedServer, ClientsStalledInLargeFramesKeepNoClientWaiting) {
         ASSERT_TRUE(stalled.back()) << i;
     }
     for (auto& client : stalled) ASSERT_TRUE(client->send_raw(FrameClient::prefix(64 * kMiB) + R"({"id":"s)"));
-    std::this_thread::sleep_for(1s);  // the host has read every announcement
+    // Seven of the announced frames fit in what large frames may hold together (480 MiB); the
+    // other five wait for room. Once the host has recorded their five waits, it has read every
+    // announcement.
+    int waits = 0;
+    ASSERT_TRUE(host.process().read_stderr_matching(
+        [&](const std::string& line) {
+            return line.find("A frame waits for room") != std::string::npos && ++waits == 5;
+        },
+        90s))
+        << waits << " frames were recorded waiting for room";
 
     auto start = Clock::now();
     auto late = host.handshaken("late");
@@ -175,12 +114,11 @@ TEST_P(CrowdedServer, ClientsStalledInLargeFramesKeepNoClientWaiting) {
     start = Clock::now();
     EXPECT_TRUE(host.round_trip(*late, "large", 40 * kMiB, 60000ms)) << "a large message was never answered";
     RecordProperty("large_message_ms", std::to_string(millis_since(start)));
-    int closed = 0;
-    for (auto& client : stalled) {
-        client->set_timeout(1000);
-        closed += client->wait_closed();
+    // The five that waited for room had it once the first seven were closed, and stall in turn.
+    for (size_t i = 0; i < stalled.size(); ++i) {
+        stalled[i]->set_timeout(90000);  // a hang guard: the last are closed a stall's time limit later
+        EXPECT_TRUE(stalled[i]->wait_closed()) << "stalled client " << i << " was never closed";
     }
-    EXPECT_GT(closed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, CrowdedServer, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),

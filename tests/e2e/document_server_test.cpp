@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "e2e/support/companion_host.h"
 #include "e2e/support/frame_client.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
@@ -33,107 +34,40 @@ std::string sha256_hex(const std::vector<unsigned char>& der) {
     return out;
 }
 
+// A client that has passed the handshake, checked at each step: the page got its first request
+// unchanged and its answer reached the client with the server's nonce in it.
+std::unique_ptr<FrameClient> checked_client(e2e::CompanionHost& host, const std::string& handshake_id,
+                                            const std::string& document = "") {
+    auto call = host.poll();
+    auto c = FrameClient::connect(host.transport(), host.port());
+    if (!c) return nullptr;
+    const std::string hello = test_client::handshake_request(handshake_id, kParentNonce, document);
+    EXPECT_TRUE(c->send_frame(hello));
+    EXPECT_EQ(host.polled(call), hello);
+    host.page_sends(R"({"id":")" + handshake_id +
+                    R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d"}}})");
+    auto reply = c->read_frame();
+    EXPECT_TRUE(reply);
+    if (!reply) return nullptr;
+    EXPECT_EQ(
+        *reply,
+        R"({"id":")" + handshake_id +
+            R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d","options":{"nonce":")" +
+            host.server_nonce() + R"("}}}})");
+    return c;
+}
+
 // The host started by the test as its parent, with the test playing its page.
-class Host {
-public:
-    explicit Host(Kind transport, std::vector<std::pair<std::string, std::string>> env = {}) : transport_(transport) {
-        e2e::HostOptions options;
-        options.unset_env = e2e::host_cli_variables();
-        for (const char* name : {"PELLORY_LOG", "PELLORY_TELEMETRY_LOG_URL", "PELLORY_TELEMETRY_METRICS_URL",
-                                 "PELLORY_SENTRY_DSN", "HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"})
-            options.unset_env.emplace_back(name);
-        options.args = {"--transport", test_client::kind_name(transport)};
-        options.env = std::move(env);
-        options.env.emplace_back("PELLORY_PAGE_CHANNEL", page_.path());
-        process_ = std::make_unique<e2e::HostProcess>(options);
-    }
-
-    // Reads the three announcements, hands over the parent's nonce and, for TLS, reads the thumbprint.
-    ::testing::AssertionResult announce() {
-        std::vector<Json> records;
-        for (int i = 0; i < 3; ++i) {
-            auto line = process_->read_stdout_line(10000ms);
-            if (!line) return ::testing::AssertionFailure() << "record " << i << " missing";
-            records.push_back(Json::parse(*line));
-            if (*line != records.back().dump()) return ::testing::AssertionFailure() << "not compact: " << *line;
-        }
-        if (records[0]["type"] != "port") return ::testing::AssertionFailure() << records[0];
-        port_ = static_cast<uint16_t>(std::stoi(records[0]["value"].get<std::string>()));
-        if (records[1] != Json{{"type", "log"}, {"value", "Listening on 127.0.0.1:" + std::to_string(port_)}})
-            return ::testing::AssertionFailure() << records[1];
-        if (records[2]["type"] != "nonce" || records[2]["value"].get<std::string>().size() != 32)
-            return ::testing::AssertionFailure() << records[2];
-        server_nonce_ = records[2]["value"];
-        process_->write_stdin(R"({"type":"nonce","value":")" + kParentNonce + "\"}\n");
-        if (transport_ != Kind::Tcp) {
-            auto line = process_->read_stdout_line(10000ms);
-            if (!line) return ::testing::AssertionFailure() << "no thumbprint";
-            auto record = Json::parse(*line);
-            if (record["type"] != "cert_thumbprint") return ::testing::AssertionFailure() << record;
-            thumbprint_ = record["value"];
-        }
-        main_ = page_.accept_label("main", 10000ms);
-        if (!main_) return ::testing::AssertionFailure() << "the main page never connected";
-        main_->read_load();
-        return ::testing::AssertionSuccess();
-    }
-
-    // Starts the page's long poll; the answer is the next client text.
-    int64_t poll(const std::string& worker = "w1") {
-        return main_->invoke("get_message_for_webview", {{"workerId", worker}});
-    }
-    std::optional<std::string> polled(int64_t call) {
-        auto answer = main_->await_answer(call, 5000ms);
-        if (!answer || (*answer)["status"] != "ok") return std::nullopt;
-        return (*answer)["data"].get<std::string>();
-    }
-    std::optional<Json> polled_answer(int64_t call) { return main_->await_answer(call, 5000ms); }
-    void page_sends(const std::string& text) { main_->emit("message-for-tcp-socket", text); }
-
-    // A client that has passed the handshake; the page answered its first request.
-    std::unique_ptr<FrameClient> client(const std::string& handshake_id, const std::string& document = "") {
-        auto call = poll();
-        auto c = FrameClient::connect(transport_, port_);
-        if (!c) return nullptr;
-        const std::string hello = test_client::handshake_request(handshake_id, kParentNonce, document);
-        EXPECT_TRUE(c->send_frame(hello));
-        EXPECT_EQ(polled(call), hello);
-        page_sends(R"({"id":")" + handshake_id +
-                   R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d"}}})");
-        auto reply = c->read_frame();
-        EXPECT_TRUE(reply);
-        if (!reply) return nullptr;
-        EXPECT_EQ(
-            *reply,
-            R"({"id":")" + handshake_id +
-                R"(","action":"connect","type":"response","data":{"status":"success","data":{"documentID":"d","options":{"nonce":")" +
-                server_nonce_ + R"("}}}})");
-        return c;
-    }
-
-    e2e::HostProcess& process() { return *process_; }
-    e2e::PageConnection& main() { return *main_; }
-    e2e::PageChannel& pages() { return page_; }
-    uint16_t port() const { return port_; }
-    const std::string& thumbprint() const { return thumbprint_; }
-    Kind transport() const { return transport_; }
-
-private:
-    Kind transport_;
-    e2e::PageChannel page_;
-    std::unique_ptr<e2e::HostProcess> process_;
-    std::unique_ptr<e2e::PageConnection> main_;
-    uint16_t port_ = 0;
-    std::string server_nonce_;
-    std::string thumbprint_;
+struct Host : e2e::CompanionHost {
+    explicit Host(Kind transport, Env env = {}) : CompanionHost(transport, kParentNonce, std::move(env)) {}
 };
 
 class DocumentServerE2E : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(DocumentServerE2E, ACompanionPassesTheHandshakeAndTalksToThePage) {
     Host host(GetParam());
-    ASSERT_TRUE(host.announce());
-    auto client = host.client("hello");
+    ASSERT_EQ(host.announce(), "");
+    auto client = checked_client(host, "hello");
     ASSERT_TRUE(client);
     if (GetParam() != Kind::Tcp) {
         EXPECT_EQ(host.thumbprint().size(), 64u);
@@ -176,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Transports, DocumentServerE2E, ::testing::Values(Kind::
 
 TEST(DocumentServerE2E, RefusedFirstFramesCloseTheConnectionAndNeverReachThePage) {
     Host host(Kind::Tcp);
-    ASSERT_TRUE(host.announce());
+    ASSERT_EQ(host.announce(), "");
     const std::string frames[] = {
         R"({"id":"1","action":"connect","type":"request","data":{"options":{"nonce":"Parent0nce!Parent0nce!Parent0ncE"}}})",
         R"({"id":"1","action":"connect","type":"request","data":{"options":{}}})",
@@ -199,10 +133,10 @@ TEST(DocumentServerE2E, RefusedFirstFramesCloseTheConnectionAndNeverReachThePage
 
 TEST(DocumentServerE2E, RepliesReachTheirRequesterAndDocumentsTheirAnnouncer) {
     Host host(Kind::Tcp);
-    ASSERT_TRUE(host.announce());
-    auto a = host.client("ha");
-    auto b = host.client("hb", "doc-b");
-    auto c = host.client("hc");
+    ASSERT_EQ(host.announce(), "");
+    auto a = checked_client(host, "ha");
+    auto b = checked_client(host, "hb", "doc-b");
+    auto c = checked_client(host, "hc");
     ASSERT_TRUE(a && b && c);
 
     const std::string ask = R"({"id":"q","action":"get","type":"request"})";
@@ -282,9 +216,9 @@ TEST(DocumentServerE2E, ARequestHoldingAnUnpairedSurrogateIsRefusedWithTheReason
 // (each read gives up after 5 s, so a close that does not reach the client fails the test).
 TEST_P(DocumentServerE2E, ANewWorkerClosesEveryConnection) {
     Host host(GetParam());
-    ASSERT_TRUE(host.announce());
-    auto a = host.client("ha");
-    auto b = host.client("hb");
+    ASSERT_EQ(host.announce(), "");
+    auto a = checked_client(host, "ha");
+    auto b = checked_client(host, "hb");
     ASSERT_TRUE(a && b);
     auto old_call = host.poll("w1");
     auto new_call = host.poll("w2");
@@ -306,8 +240,8 @@ TEST_P(DocumentServerE2E, ANewWorkerClosesEveryConnection) {
 // other origin reaches neither, and the host records its first refused event only.
 TEST(DocumentServerE2E, EveryPageOfTheApplicationAndNoOtherReachesTheParentAndTheClients) {
     Host host(Kind::Tcp, {{"PELLORY_LOG_TEXT", "1"}});
-    ASSERT_TRUE(host.announce());
-    auto client = host.client("hello");
+    ASSERT_EQ(host.announce(), "");
+    auto client = checked_client(host, "hello");
     ASSERT_TRUE(client);
     auto made = host.main().call(
         "plugin:webview|create_webview_window",

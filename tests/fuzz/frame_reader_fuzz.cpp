@@ -1,4 +1,5 @@
 // A client's byte stream cut into frames: length prefixes and bodies as the connection reads them.
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
@@ -25,6 +26,16 @@ public:
         left_ -= buffer.size();
         co_return std::error_code();
     }
+    asio::awaitable<std::error_code> wait_readable() override { co_return std::error_code(); }
+    size_t readable() override { return left_; }
+    asio::awaitable<std::pair<std::error_code, size_t>> read_some(asio::mutable_buffer buffer) override {
+        if (left_ == 0) co_return std::pair{std::error_code(asio::error::eof), size_t{0}};
+        size_t n = std::min(left_, buffer.size());
+        std::memcpy(buffer.data(), data_, n);
+        data_ += n;
+        left_ -= n;
+        co_return std::pair{std::error_code(), n};
+    }
     asio::awaitable<std::error_code> write_all(asio::const_buffer) override { co_return std::error_code(); }
     asio::ip::tcp::socket& socket() override { return socket_; }
 
@@ -38,7 +49,7 @@ asio::awaitable<void> read_frames(da::byte_stream::ByteStream& stream) {
     bool first = true;
     while (true) {
         unsigned char prefix[4];
-        if (co_await stream.read_exact(asio::buffer(prefix))) co_return;
+        if (co_await da::frame_reader::read_prefix(stream, prefix)) co_return;
         uint32_t length = da::framing::decode_length(prefix);
         if (length > (first ? da::framing::kMaxFirstFrame : da::framing::kMaxFrame)) co_return;
         std::string body;

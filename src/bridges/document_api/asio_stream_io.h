@@ -9,6 +9,7 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 #include <system_error>
+#include <utility>
 
 namespace pellory_host::document_api::asio_stream_io {
 
@@ -16,6 +17,12 @@ template <class Stream>
 asio::awaitable<std::error_code> read_exact(Stream& stream, asio::mutable_buffer buffer) {
     auto [ec, n] = co_await asio::async_read(stream, buffer, asio::experimental::as_tuple(asio::use_awaitable));
     co_return ec;
+}
+
+template <class Stream>
+asio::awaitable<std::pair<std::error_code, size_t>> read_some(Stream& stream, asio::mutable_buffer buffer) {
+    auto [ec, n] = co_await stream.async_read_some(buffer, asio::experimental::as_tuple(asio::use_awaitable));
+    co_return std::pair{ec, n};
 }
 
 template <class Stream, class Buffers = asio::const_buffer>

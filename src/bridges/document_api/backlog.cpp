@@ -19,23 +19,46 @@ void Backlog::close(const std::string& route_id) {
     accounts_.erase(it);  // its queued texts still count in the total until taken
 }
 
-asio::awaitable<bool> Backlog::reserve(const std::string& route_id, size_t bytes) {
+asio::awaitable<bool> Backlog::reserve(const std::string& route_id, size_t bytes, std::function<void()> waiting) {
+    return reserve_in(Room::Frames, route_id, bytes, std::move(waiting));
+}
+
+asio::awaitable<bool> Backlog::reserve_first_frame(const std::string& route_id, size_t bytes,
+                                                   std::function<void()> waiting) {
+    return reserve_in(Room::FirstFrames, route_id, bytes, std::move(waiting));
+}
+
+void Backlog::unreserve_first_frame(const std::string& route_id, size_t bytes) {
+    (void)route_id;
+    std::lock_guard lock(mutex_);
+    first_frames_ -= std::min(first_frames_, bytes);
+    wake_waiters();
+}
+
+asio::awaitable<bool> Backlog::reserve_in(Room room, const std::string& route_id, size_t bytes,
+                                          std::function<void()> waiting) {
     while (true) {
         std::shared_ptr<asio::steady_timer> wake;
         {
             std::lock_guard lock(mutex_);
             auto it = accounts_.find(route_id);
             if (it != accounts_.end() && it->second.stopped) co_return false;
-            if (it == accounts_.end() || has_room(it->second, bytes)) {
-                total_ += cost_of(bytes);
-                if (it != accounts_.end()) it->second.cost += cost_of(bytes);
+            if (it == accounts_.end() || has_room(it->second, bytes, room)) {
+                if (room == Room::FirstFrames) {
+                    first_frames_ += bytes;
+                } else {
+                    total_ += cost_of(bytes);
+                    if (it != accounts_.end()) it->second.cost += cost_of(bytes);
+                }
                 co_return true;
             }
             wake = std::make_shared<asio::steady_timer>(it->second.executor, asio::steady_timer::time_point::max());
             if (!it->second.wake) ++waiters_;
             it->second.wake = wake;
             it->second.wanted = bytes;
+            it->second.wanted_from = room;
         }
+        if (waiting) std::exchange(waiting, nullptr)();
         // Woken by a release or a stop (the timer is cancelled), or by the task's cancellation.
         auto [ec] = co_await wake->async_wait(asio::experimental::as_tuple(asio::use_awaitable));
         (void)ec;
@@ -78,11 +101,15 @@ void Backlog::taken() {
 void Backlog::release(const std::string& route_id, size_t cost) {
     total_ -= std::min(total_, cost);
     if (auto it = accounts_.find(route_id); it != accounts_.end()) it->second.cost -= std::min(it->second.cost, cost);
-    // Every waiter may have room now (the total is shared); each checks again. Without waiters
+    wake_waiters();
+}
+
+void Backlog::wake_waiters() {
+    // Every waiter may have room now (the totals are shared); each checks again. Without waiters
     // (the usual case) nothing is looked at.
     if (waiters_ == 0) return;
     for (auto& [id, account] : accounts_) {
-        if (account.wake && has_room(account, account.wanted)) end_wait(account);
+        if (account.wake && has_room(account, account.wanted, account.wanted_from)) end_wait(account);
     }
 }
 
@@ -95,6 +122,11 @@ void Backlog::end_wait(Account& account) {
 size_t Backlog::total() const {
     std::lock_guard lock(mutex_);
     return total_;
+}
+
+size_t Backlog::first_frames() const {
+    std::lock_guard lock(mutex_);
+    return first_frames_;
 }
 
 size_t Backlog::waiting(const std::string& route_id) const {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace pellory_host::document_api::byte_stream {
 
@@ -19,6 +20,14 @@ public:
     virtual ~ByteStream() = default;
     // Reads exactly buffer.size() bytes.
     virtual asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) = 0;
+    // Completes once a read would find something: bytes, the end of the stream or an error.
+    virtual asio::awaitable<std::error_code> wait_readable() = 0;
+    // How many bytes from the client have arrived and wait to be read: no read returns more.
+    // Over TLS this counts the records' own bytes too, so a read may return fewer.
+    virtual size_t readable() = 0;
+    // Reads what has arrived, at least one byte and at most buffer.size(), waiting for the
+    // first; the number read, or the error that ended the stream.
+    virtual asio::awaitable<std::pair<std::error_code, size_t>> read_some(asio::mutable_buffer buffer) = 0;
     // Writes every byte of buffer; a write that accepts nothing is an error.
     virtual asio::awaitable<std::error_code> write_all(asio::const_buffer buffer) = 0;
     // Writes a frame's prefix and body, neither copied into a new buffer unless it is small: a

@@ -8,6 +8,7 @@
 #include <asio/use_awaitable.hpp>
 #include <optional>
 
+#include "bridges/document_api/descriptors.h"
 #include "bridges/document_api/frame_reader.h"
 #include "bridges/document_api/framing.h"
 #include "bridges/document_api/nonce.h"
@@ -33,18 +34,23 @@ enum class Handshake { AwaitingNonce, AwaitingFirstReply, Done };
 
 struct State {
     explicit State(Connection c, const asio::any_io_executor& ex)
-        : conn(std::move(c)), first_frame_timer(ex), body_timer(ex) {}
+        : conn(std::move(c)), first_frame_timer(ex), body_timer(ex), peer_timer(ex) {}
     Connection conn;
     Handshake handshake = Handshake::AwaitingNonce;
     bool first_frame_late = false;
     bool crowded_out = false;   // closed to make room for newer connections in the handshake
     bool cut = false;           // closed by the listener: the client left too much unread
     bool body_stalled = false;  // closed: a frame's body stopped coming
+    bool peer_left = false;     // closed: the client left while its frame waited for room
+    bool awaiting_room = false;
     asio::steady_timer first_frame_timer;
-    // While a body is read: when a part of it last arrived.
+    // While a body is read: its size, how much of it has arrived and when some last did.
     bool reading_body = false;
+    uint32_t body_length = 0;
+    size_t body_arrived = 0;
     std::chrono::steady_clock::time_point body_progress;
     asio::steady_timer body_timer;
+    asio::steady_timer peer_timer;
 };
 
 // A connection's account in the backlog, closed when the connection ends, also when the
@@ -86,6 +92,27 @@ private:
     size_t bytes_;
 };
 
+// The bytes of a first frame counted in the backlog's room for first frames, given back when the
+// frame has passed its check or the connection ends.
+class FirstFrameHold {
+public:
+    FirstFrameHold(backlog::Backlog* backlog, const std::string& route_id) : backlog_(backlog), route_id_(route_id) {}
+    FirstFrameHold(const FirstFrameHold&) = delete;
+    FirstFrameHold& operator=(const FirstFrameHold&) = delete;
+    ~FirstFrameHold() { release(); }
+    void release() {
+        if (backlog_ && held_ > 0) backlog_->unreserve_first_frame(route_id_, held_);
+        held_ = 0;
+    }
+    size_t held() const { return held_; }
+    void add(size_t bytes) { held_ += bytes; }
+
+private:
+    backlog::Backlog* backlog_;
+    const std::string& route_id_;
+    size_t held_ = 0;
+};
+
 using support::cancelled;
 
 constexpr const char* kCrowdedOut = "closed to make room: too many connections waiting in the handshake";
@@ -96,7 +123,10 @@ std::optional<std::string> closed_from_outside(const State& s) {
     if (s.first_frame_late) return "no first frame within the time limit";
     if (s.crowded_out) return kCrowdedOut;
     if (s.cut) return kCut;
-    if (s.body_stalled) return "the frame's body stopped coming: none of it arrived within the time limit";
+    if (s.peer_left) return "the client closed the connection while its frame waited for room";
+    if (s.body_stalled)
+        return "the frame's body stopped coming: " + std::to_string(s.body_arrived) + " of its " +
+               std::to_string(s.body_length) + " bytes arrived, then none within the time limit";
     return std::nullopt;
 }
 
@@ -124,6 +154,59 @@ void watch_body(const std::shared_ptr<State>& s) {
     });
 }
 
+// While a frame waits for room, how often the connection looks whether its client has left.
+constexpr auto kPeerCheck = std::chrono::seconds(1);
+
+// Looks whether the client has closed its side of the connection (or the connection failed)
+// while a frame waits for room, now and each kPeerCheck until the wait ends; if so, the wait
+// ends. Nothing is read meanwhile, so the socket itself cannot tell when its client leaves.
+void watch_peer(const std::shared_ptr<State>& s) {
+    if (!s->awaiting_room || !s->conn.stream) return;
+    if (descriptors::peer_has_left(s->conn.stream->socket().native_handle())) {
+        s->peer_left = true;
+        interrupt(*s);
+        return;
+    }
+    s->peer_timer.expires_after(kPeerCheck);
+    s->peer_timer.async_wait([weak = std::weak_ptr<State>(s)](std::error_code ec) {
+        auto state = weak.lock();
+        if (!ec && state) watch_peer(state);
+    });
+}
+
+enum class Room { Frame, FirstFrame };
+
+// Waits for room in the backlog for `bytes` more; the reason the connection ends instead, when
+// it is closed from outside or its client leaves meanwhile.
+asio::awaitable<std::optional<Outcome>> wait_for_room(std::shared_ptr<State> s, Room room, size_t bytes) {
+    auto& backlog = *s->conn.backlog;
+    const std::string& route_id = s->conn.route->id();
+    auto waiting = [weak = std::weak_ptr<State>(s), room, bytes] {
+        auto state = weak.lock();
+        if (!state || !state->conn.route) return;
+        support::log::debug(kTarget, room == Room::Frame ? "A frame waits for room" : "A first frame waits for room",
+                            {{"conn_id", state->conn.route->id()}, {"bytes", bytes}});
+        state->awaiting_room = true;
+        watch_peer(state);
+    };
+    auto reserving = room == Room::Frame ? backlog.reserve(route_id, bytes, std::move(waiting))
+                                         : backlog.reserve_first_frame(route_id, bytes, std::move(waiting));
+    const bool reserved = co_await std::move(reserving);
+    s->awaiting_room = false;
+    s->peer_timer.cancel();
+    if (reserved) co_return std::nullopt;
+    if (auto closed = closed_from_outside(*s)) co_return Outcome(std::move(closed));
+    co_return Outcome(std::nullopt);  // the task was cancelled
+}
+
+// Notes that bytes of the body arrived; false when the connection was closed meanwhile.
+bool body_arrived(State& s, size_t bytes) {
+    s.body_progress = std::chrono::steady_clock::now();
+    s.body_arrived += bytes;
+    if (s.handshake == Handshake::AwaitingNonce && s.conn.handshake_slot) s.conn.handshake_slot->progressed();
+    return !closed_from_outside(s);
+}
+
 asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
     auto cs = co_await asio::this_coro::cancellation_state;
     auto& stream = *s->conn.stream;
@@ -133,7 +216,15 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
         // A close noted before a read began cancelled nothing.
         if (auto closed = closed_from_outside(*s)) co_return closed;
         unsigned char prefix[4];
-        auto ec = co_await stream.read_exact(asio::buffer(prefix));
+        // Every byte read is progress in the handshake, the prefix's too.
+        // (Each awaited call is made in a statement of its own: the compiler destroys arguments
+        // that are made in the awaiting statement itself twice.)
+        auto reading_prefix = frame_reader::read_prefix(stream, prefix, [s](size_t) {
+            if (s->handshake == Handshake::AwaitingNonce && s->conn.handshake_slot)
+                s->conn.handshake_slot->progressed();
+            return !closed_from_outside(*s);
+        });
+        auto ec = co_await std::move(reading_prefix);
         if (auto closed = closed_from_outside(*s)) co_return closed;
         if (ec) {
             if (cancelled(cs)) co_return std::nullopt;
@@ -142,38 +233,74 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
             co_return std::nullopt;
         }
         uint32_t length = framing::decode_length(prefix);
-        uint32_t limit = s->handshake == Handshake::AwaitingNonce ? framing::kMaxFirstFrame : framing::kMaxFrame;
+        const bool first = s->handshake == Handshake::AwaitingNonce;
+        uint32_t limit = first ? framing::kMaxFirstFrame : framing::kMaxFrame;
         if (length > limit)
             co_return "frame of " + std::to_string(length) + " bytes is over the limit of " + std::to_string(limit) +
                 " bytes";
-        if (s->handshake == Handshake::AwaitingNonce && s->conn.handshake_slot) s->conn.handshake_slot->progressed();
-        // The frame's whole size is reserved before its body is read: over its share of what
-        // waits for the page, the client is not read until the page has taken enough. A close
-        // from outside ends the wait.
-        if (backlog && !co_await backlog->reserve(route_id, length)) co_return closed_from_outside(*s);
-        Reservation reservation(backlog, route_id, length);
+        // A frame's whole size is reserved before its body is read: over its share of what
+        // waits for the page, the client is not read until the page has taken enough. A first
+        // frame instead holds only what has arrived of it, in the first frames' room, until it
+        // has passed its check. A close from outside, or the client leaving, ends a wait.
+        std::optional<Reservation> reservation;
+        if (backlog && !first) {
+            auto waiting = wait_for_room(s, Room::Frame, length);
+            auto ended = co_await std::move(waiting);
+            if (ended) co_return *ended;
+            reservation.emplace(backlog, route_id, length);
+        }
+        FirstFrameHold hold(first ? backlog : nullptr, route_id);
+        std::optional<Outcome> room_ended;  // why a wait for room ended the reading
+        frame_reader::Room room;
+        if (first && backlog) {
+            room = [s, &hold, &room_ended](size_t size) -> asio::awaitable<bool> {
+                if (size <= hold.held()) co_return true;
+                // Waiting for room is not a stalled body.
+                s->reading_body = false;
+                s->body_timer.cancel();
+                auto waiting = wait_for_room(s, Room::FirstFrame, size - hold.held());
+                room_ended = co_await std::move(waiting);
+                if (room_ended) co_return false;
+                hold.add(size - hold.held());
+                s->reading_body = true;
+                s->body_progress = std::chrono::steady_clock::now();
+                watch_body(s);
+                co_return true;
+            };
+        }
         std::string body;
         s->reading_body = true;
+        s->body_length = length;
+        s->body_arrived = 0;
         s->body_progress = std::chrono::steady_clock::now();
         watch_body(s);
-        ec = co_await frame_reader::read_body(stream, length, body, [&s] {
-            s->body_progress = std::chrono::steady_clock::now();
-            return !closed_from_outside(*s);
-        });
+        auto reading_body = frame_reader::read_body(
+            stream, length, body, [s](size_t n) { return body_arrived(*s, n); }, std::move(room));
+        ec = co_await std::move(reading_body);
         s->reading_body = false;
         s->body_timer.cancel();
         if (auto closed = closed_from_outside(*s)) co_return closed;
+        if (room_ended) co_return *room_ended;
         if (ec) {
             if (cancelled(cs)) co_return std::nullopt;
             co_return "Error while reading json; expected more bytes";
         }
         if (!support::utf8::is_valid(body)) co_return "invalid data: the message is not valid UTF-8";
-        if (s->handshake == Handshake::AwaitingNonce) {
+        if (first) {
             auto checked = nonce::expect_nonce_in_handshake(body, s->conn.parent_nonce);
             if (!checked) {
                 support::log::error(kTarget, "Nonce validation failed", {{"err", checked.error()}});
                 co_return std::nullopt;
             }
+            // Checked: the frame now takes its room like any other, still within the first
+            // frame's time limit.
+            if (backlog) {
+                auto waiting = wait_for_room(s, Room::Frame, length);
+                auto ended = co_await std::move(waiting);
+                if (ended) co_return *ended;
+                reservation.emplace(backlog, route_id, length);
+            }
+            hold.release();
             s->handshake = Handshake::AwaitingFirstReply;
             s->first_frame_timer.cancel();
             s->conn.handshake_slot.reset();
@@ -183,7 +310,7 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
                                 {{"err", "channel closed"}});
             continue;  // nobody takes it: the reservation goes back
         }
-        reservation.passed_on();
+        if (reservation) reservation->passed_on();
     }
 }
 
@@ -274,6 +401,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
 
     s->first_frame_timer.cancel();
     s->body_timer.cancel();
+    s->peer_timer.cancel();
     account.reset();
     s->conn.handshake_slot.reset();
     s->conn.server_nonce.clear();

@@ -1,6 +1,7 @@
 #include "bridges/document_api/descriptors.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 
 #include <cerrno>
@@ -13,9 +14,16 @@ std::error_code keep_from_children(int fd) {
     return {};
 }
 
-bool has_unread_bytes(int fd) {
+bool has_unread_bytes(int fd) { return unread_bytes(fd) > 0; }
+
+size_t unread_bytes(int fd) {
     int unread = 0;
-    return ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0;
+    return ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0 ? static_cast<size_t>(unread) : 0;
+}
+
+bool peer_has_left(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace pellory_host::document_api::descriptors

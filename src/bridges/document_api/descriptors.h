@@ -3,6 +3,7 @@
 // while clients are connected; a socket that such a process inherits stays open there after the
 // server closes it, and its client never learns that the connection ended.
 
+#include <cstddef>
 #include <system_error>
 
 namespace pellory_host::document_api::descriptors {
@@ -11,5 +12,10 @@ namespace pellory_host::document_api::descriptors {
 std::error_code keep_from_children(int fd);
 // Whether bytes wait unread in the socket's receive buffer.
 bool has_unread_bytes(int fd);
+// How many bytes wait unread in the socket's receive buffer; 0 when it cannot tell.
+size_t unread_bytes(int fd);
+// Whether the peer has shut its side of the connection down, or the connection has failed: it
+// sends nothing more, though bytes it sent may still wait unread.
+bool peer_has_left(int fd);
 
 }  // namespace pellory_host::document_api::descriptors

@@ -1,6 +1,7 @@
 #pragma once
-// Reading one frame's body from a client. The body grows as its bytes arrive, never ahead of
-// them by more than kReadChunk, so a length prefix alone makes the host reserve nothing.
+// Reading one frame from a client: its length prefix, then its body. The body grows only as its
+// bytes arrive, so a length prefix alone makes the host hold nothing, and each read, however
+// small, is reported as it happens.
 
 #include <asio/awaitable.hpp>
 #include <cstddef>
@@ -13,14 +14,21 @@
 
 namespace pellory_host::document_api::frame_reader {
 
-inline constexpr size_t kReadChunk = 64 * 1024;
+// Told after each read with the number of bytes it brought; false stops the reading.
+using Progress = std::function<bool(size_t)>;
+// Asked before the body's buffer grows to this many bytes (it grows only by bytes that have
+// arrived); completes with false, which stops the reading, when the room is not given.
+using Room = std::function<asio::awaitable<bool>(size_t)>;
 
-// Told after each chunk of the body has arrived; false stops the reading.
-using Progress = std::function<bool()>;
+// Reads the 4-byte prefix; the stream's error when it ends first, operation_aborted when
+// `progressed` stopped it.
+asio::awaitable<std::error_code> read_prefix(byte_stream::ByteStream& stream, unsigned char (&prefix)[4],
+                                             Progress progressed = {});
 
 // Reads `length` bytes into body (replacing what it held); the stream's error when it ends first,
-// operation_aborted when `progressed` stopped it.
+// operation_aborted when `progressed` or `room` stopped it. The body's buffer never holds more
+// than twice what has arrived, nor more than `length`.
 asio::awaitable<std::error_code> read_body(byte_stream::ByteStream& stream, uint32_t length, std::string& body,
-                                           Progress progressed = {});
+                                           Progress progressed = {}, Room room = {});
 
 }  // namespace pellory_host::document_api::frame_reader

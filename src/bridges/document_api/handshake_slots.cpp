@@ -4,18 +4,25 @@
 #include <iterator>
 #include <vector>
 
+#include "support/queued_cost.h"
+
 namespace pellory_host::document_api::handshake_slots {
 
-Slot::Slot(std::weak_ptr<HandshakeSlots> owner, std::function<bool()> has_unread)
+Slot::Slot(std::weak_ptr<HandshakeSlots> owner, std::function<bool()> has_unread, Clock::time_point now)
     : owner_(std::move(owner)),
+      taken_at_(now),
       has_unread_(std::move(has_unread)),
-      last_progress_(Clock::now().time_since_epoch().count()) {}
+      last_progress_(now.time_since_epoch().count()) {}
 
 Slot::~Slot() {
-    if (auto owner = owner_.lock()) {
+    auto owner = owner_.lock();
+    if (!owner) return;
+    bool crowd_gone = false;
+    {
         std::lock_guard lock(owner->mutex_);
-        owner->forget_released();
+        crowd_gone = owner->forget_released();
     }
+    if (crowd_gone) support::give_back_memory();
 }
 
 void Slot::on_close(std::function<void()> close) {
@@ -40,32 +47,40 @@ void Slot::close() {
     if (close) close();
 }
 
-void Slot::progressed() { last_progress_ = Clock::now().time_since_epoch().count(); }
+void Slot::progressed() {
+    if (auto owner = owner_.lock()) last_progress_ = owner->now_().time_since_epoch().count();
+}
 
 bool Slot::quiet(Clock::time_point now, Clock::duration grace) const {
     if (now - Clock::time_point(Clock::duration(last_progress_.load())) < grace) return false;
     return !has_unread_ || !has_unread_();
 }
 
-std::shared_ptr<HandshakeSlots> HandshakeSlots::create(size_t max_waiting, Clock::duration grace) {
-    return std::shared_ptr<HandshakeSlots>(new HandshakeSlots(max_waiting, grace));
+std::shared_ptr<HandshakeSlots> HandshakeSlots::create(size_t max_waiting, Clock::duration grace, Now now) {
+    return std::shared_ptr<HandshakeSlots>(new HandshakeSlots(max_waiting, grace, std::move(now)));
 }
 
 std::shared_ptr<Slot> HandshakeSlots::take(std::function<bool()> has_unread) {
-    std::shared_ptr<Slot> slot(new Slot(weak_from_this(), std::move(has_unread)));
-    // Released outside the lock, as a slot's end takes it.
-    std::vector<std::shared_ptr<Slot>> looked_at;
+    const auto now = now_();
+    std::shared_ptr<Slot> slot(new Slot(weak_from_this(), std::move(has_unread), now));
+    // Held until the lock is let go: a slot's end takes the lock.
+    std::vector<std::shared_ptr<Slot>> spared;
     std::vector<std::shared_ptr<Slot>> crowded_out;
     {
         std::lock_guard lock(mutex_);
         forget_released();
         slots_.push_back(slot);
-        const auto now = Clock::now();
+        if (slots_.size() > max_) crowded_ = true;
+        // While the oldest slot is within its grace time, so is every other (taken and moved on
+        // later): none can go, and a burst of connections looks at none of them.
+        auto oldest = slots_.front().lock();
+        const bool all_young = oldest && now - oldest->taken_at_ < grace_;
+        if (oldest) spared.push_back(std::move(oldest));  // released outside the lock, as the others
         // The new slot, last, is never the one to go.
-        for (auto it = slots_.begin(); slots_.size() > max_ && std::next(it) != slots_.end();) {
+        for (auto it = slots_.begin(); !all_young && slots_.size() > max_ && std::next(it) != slots_.end();) {
             auto waiting = it->lock();
             if (waiting && !waiting->quiet(now, grace_)) {
-                looked_at.push_back(std::move(waiting));
+                spared.push_back(std::move(waiting));
                 ++it;
                 continue;
             }
@@ -83,8 +98,11 @@ size_t HandshakeSlots::waiting() const {
         std::count_if(slots_.begin(), slots_.end(), [](const auto& slot) { return !slot.expired(); }));
 }
 
-void HandshakeSlots::forget_released() {
+bool HandshakeSlots::forget_released() {
     std::erase_if(slots_, [](const auto& slot) { return slot.expired(); });
+    if (!slots_.empty() || !crowded_) return false;
+    crowded_ = false;
+    return true;
 }
 
 }  // namespace pellory_host::document_api::handshake_slots

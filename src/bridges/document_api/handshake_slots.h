@@ -3,10 +3,11 @@
 // At most a fixed number wait at once: taking a slot past it closes the oldest connections that
 // have had time to send and did not, so idle connections cannot keep a real client waiting for
 // the whole time limit. A connection is spared while it is young (within the grace time of its
-// acceptance or of its last progress: TLS completed, first frame begun) and while bytes it sent
-// wait unread in its socket; when every waiting connection is spared, none is closed, and the
-// next slot taken tries again. A connection gives its slot back by dropping it once its first
-// frame has passed, or when it ends.
+// acceptance or of its last progress: TLS completed, any byte of its first frame read) and while
+// bytes it sent wait unread in its socket; when every waiting connection is spared, none is
+// closed, and the next slot taken tries again. A connection gives its slot back by dropping it
+// once its first frame has passed, or when it ends. When more than the limit waited and the last
+// of them gives its slot back, the memory that crowd held goes back to the system.
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,8 @@ inline constexpr size_t kMaxWaiting = 64;
 inline constexpr std::chrono::milliseconds kGrace = std::chrono::seconds(5);
 
 using Clock = std::chrono::steady_clock;
+// Where the slots read the time: the steady clock, or a test's.
+using Now = std::function<Clock::time_point()>;
 
 class HandshakeSlots;
 
@@ -39,11 +42,12 @@ public:
 
 private:
     friend class HandshakeSlots;
-    Slot(std::weak_ptr<HandshakeSlots> owner, std::function<bool()> has_unread);
+    Slot(std::weak_ptr<HandshakeSlots> owner, std::function<bool()> has_unread, Clock::time_point now);
     // Whether the connection has had time to send and did not.
     bool quiet(Clock::time_point now, Clock::duration grace) const;
 
     std::weak_ptr<HandshakeSlots> owner_;
+    const Clock::time_point taken_at_;
     // Whether bytes from the client wait unread; absent: never.
     std::function<bool()> has_unread_;
     std::atomic<Clock::rep> last_progress_;
@@ -54,7 +58,8 @@ private:
 
 class HandshakeSlots : public std::enable_shared_from_this<HandshakeSlots> {
 public:
-    static std::shared_ptr<HandshakeSlots> create(size_t max_waiting = kMaxWaiting, Clock::duration grace = kGrace);
+    static std::shared_ptr<HandshakeSlots> create(size_t max_waiting = kMaxWaiting, Clock::duration grace = kGrace,
+                                                  Now now = Clock::now);
     // A slot for a newly accepted connection; over the limit, closes the oldest quiet ones.
     // `has_unread` tells whether the connection's client has sent bytes not read yet.
     std::shared_ptr<Slot> take(std::function<bool()> has_unread = {});
@@ -62,14 +67,17 @@ public:
 
 private:
     friend class Slot;
-    HandshakeSlots(size_t max_waiting, Clock::duration grace) : max_(max_waiting), grace_(grace) {}
-    // Under the lock: forgets the slots that are gone.
-    void forget_released();
+    HandshakeSlots(size_t max_waiting, Clock::duration grace, Now now)
+        : max_(max_waiting), grace_(grace), now_(std::move(now)) {}
+    // Under the lock: forgets the slots that are gone; true when that ended a crowd.
+    bool forget_released();
 
     const size_t max_;
     const Clock::duration grace_;
+    const Now now_;
     mutable std::mutex mutex_;
     std::deque<std::weak_ptr<Slot>> slots_;
+    bool crowded_ = false;  // more than the limit waited since the slots were last all free
 };
 
 }  // namespace pellory_host::document_api::handshake_slots

@@ -1,6 +1,7 @@
 #include "bridges/document_api/plain_stream.h"
 
 #include "bridges/document_api/asio_stream_io.h"
+#include "bridges/document_api/descriptors.h"
 
 #include <array>
 
@@ -13,6 +14,15 @@ public:
 
     asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) override {
         return asio_stream_io::read_exact(socket_, buffer);
+    }
+    asio::awaitable<std::error_code> wait_readable() override {
+        auto [ec] = co_await socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                                                asio::experimental::as_tuple(asio::use_awaitable));
+        co_return ec;
+    }
+    size_t readable() override { return descriptors::unread_bytes(socket_.native_handle()); }
+    asio::awaitable<std::pair<std::error_code, size_t>> read_some(asio::mutable_buffer buffer) override {
+        return asio_stream_io::read_some(socket_, buffer);
     }
     asio::awaitable<std::error_code> write_all(asio::const_buffer buffer) override {
         return asio_stream_io::write_all(socket_, buffer);

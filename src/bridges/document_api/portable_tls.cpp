@@ -7,6 +7,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "bridges/document_api/certificate.h"
+#include "bridges/document_api/descriptors.h"
 
 namespace pellory_host::document_api::portable_tls {
 
@@ -92,6 +93,30 @@ public:
                 co_return std::error_code(static_cast<int>(rc), gnutls_category());
         }
         co_return std::error_code{};
+    }
+
+    asio::awaitable<std::error_code> wait_readable() override {
+        if (gnutls_record_check_pending(session_) > 0) co_return std::error_code{};
+        co_return co_await wait(asio::ip::tcp::socket::wait_read);
+    }
+
+    size_t readable() override {
+        return gnutls_record_check_pending(session_) + descriptors::unread_bytes(socket_.native_handle());
+    }
+
+    asio::awaitable<std::pair<std::error_code, size_t>> read_some(asio::mutable_buffer buffer) override {
+        while (true) {
+            ssize_t rc = gnutls_record_recv(session_, buffer.data(), buffer.size());
+            if (rc > 0) co_return std::pair{std::error_code{}, static_cast<size_t>(rc)};
+            if (rc == 0 || rc == GNUTLS_E_PREMATURE_TERMINATION)
+                co_return std::pair{std::error_code(asio::error::eof), size_t{0}};
+            if (rc == GNUTLS_E_AGAIN || rc == GNUTLS_E_INTERRUPTED) {
+                if (auto ec = co_await wait(asio::ip::tcp::socket::wait_read); ec) co_return std::pair{ec, size_t{0}};
+                continue;
+            }
+            if (gnutls_error_is_fatal(static_cast<int>(rc)))
+                co_return std::pair{std::error_code(static_cast<int>(rc), gnutls_category()), size_t{0}};
+        }
     }
 
     asio::awaitable<std::error_code> write_all(asio::const_buffer buffer) override {

@@ -100,10 +100,21 @@ std::unique_ptr<ChildRoute> ConnectionRouter::create_route() {
 }
 
 void ConnectionRouter::cleanup() {
+    size_t forgotten = 0;
     while (auto id = closed_receiver_.try_recv()) {
         routes_.erase(*id);
         connection_map_.remove_connection(*id);
+        ++forgotten;
     }
+    if (forgotten >= 64) support::give_back_memory();
+}
+
+asio::awaitable<bool> ConnectionRouter::forget_next_closed() {
+    auto id = co_await closed_receiver_.recv();
+    if (!id) co_return false;
+    routes_.erase(*id);
+    connection_map_.remove_connection(*id);
+    co_return true;
 }
 
 support::Expected<ConnectionRouter::Noted, std::string> ConnectionRouter::note_message(const std::string& text,

@@ -82,6 +82,9 @@ public:
     std::unique_ptr<ChildRoute> create_route();
     // Forgets every route whose closing has been reported so far.
     void cleanup();
+    // Waits until a route's closing is reported and forgets it, so that a crowd of connections
+    // that came and went holds nothing after them; false when no route can report any more.
+    asio::awaitable<bool> forget_next_closed();
 
     // Page to client: chooses the connection and hands it the text unchanged.
     void send_to_client(std::string text);

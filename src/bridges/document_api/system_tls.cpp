@@ -3,12 +3,14 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/ssl.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cerrno>
 
 #include "bridges/document_api/certificate.h"
+#include "bridges/document_api/descriptors.h"
 
 namespace pellory_host::document_api::system_tls {
 namespace {
@@ -57,6 +59,25 @@ public:
             if (auto ec = co_await wait_after(rc); ec) co_return ec;
         }
         co_return std::error_code{};
+    }
+
+    asio::awaitable<std::error_code> wait_readable() override {
+        if (SSL_pending(ssl_) > 0) co_return std::error_code{};
+        co_return co_await wait(asio::ip::tcp::socket::wait_read);
+    }
+
+    size_t readable() override {
+        return static_cast<size_t>(std::max(SSL_pending(ssl_), 0)) + descriptors::unread_bytes(socket_.native_handle());
+    }
+
+    asio::awaitable<std::pair<std::error_code, size_t>> read_some(asio::mutable_buffer buffer) override {
+        while (true) {
+            size_t n = 0;
+            ERR_clear_error();
+            int rc = SSL_read_ex(ssl_, buffer.data(), buffer.size(), &n);
+            if (rc == 1) co_return std::pair{std::error_code{}, n};
+            if (auto ec = co_await wait_after(rc); ec) co_return std::pair{ec, size_t{0}};
+        }
     }
 
     asio::awaitable<std::error_code> write_all(asio::const_buffer buffer) override {
