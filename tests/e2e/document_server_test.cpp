@@ -170,8 +170,8 @@ TEST(DocumentServerE2E, RepliesReachTheirRequesterAndDocumentsTheirAnnouncer) {
 // and so does a response holding a lone one (no answer is due to it).
 TEST(DocumentServerE2E, ARequestHoldingAnUnpairedSurrogateIsRefusedWithTheReason) {
     Host host(Kind::Tcp);
-    ASSERT_TRUE(host.announce());
-    auto client = host.client("hs");
+    ASSERT_EQ(host.announce(), "");
+    auto client = checked_client(host, "hs");
     ASSERT_TRUE(client);
     struct Case {
         const char* where;

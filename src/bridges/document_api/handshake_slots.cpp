@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "support/queued_cost.h"
+#include "support/give_back_memory.h"
 
 namespace pellory_host::document_api::handshake_slots {
 

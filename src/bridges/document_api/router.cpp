@@ -4,6 +4,7 @@
 
 #include "support/log.h"
 #include "support/metric_prefix.h"
+#include "support/give_back_memory.h"
 #include "support/queued_cost.h"
 
 namespace pellory_host::document_api::router {
