@@ -1,4 +1,4 @@
-#include "shell/own_address.h"
+#include "shell/gtk/own_address.h"
 
 #include <webkit2/webkit2.h>
 
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/gtk/web_context.h"
 #include "shell/page_origin.h"
-#include "shell/web_context.h"
 #include "support/log.h"
 
 namespace shell::web_engine {
