@@ -181,7 +181,9 @@ TEST(PeersThatStopReading, APageThatFloodsCallsIsReadOnlyAsFastAsItIsAnsweredAnd
 
 // A page that was slow to read (lines for it still wait in the host) takes a client's largest
 // message all the same: the answer to its call joins what waits, whatever its size, and the
-// page's own line with the client's answer, twice as long once escaped, is read.
+// page's own line with the client's answer, twice as long once escaped, is read. (The answer,
+// built while the page reads again, may find the lines gone; the page link's own test,
+// ShellPageLink, holds a line under way while a larger one joins.)
 TEST(PeersThatStopReading, AClientsLargestMessageReachesAPageThatWasSlowToRead) {
     Host host({"--transport", "tcp"});
     ASSERT_TRUE(host.main);
@@ -204,10 +206,15 @@ TEST(PeersThatStopReading, AClientsLargestMessageReachesAPageThatWasSlowToRead) 
     auto relay_one = [&](bool slow) -> std::optional<std::string> {
         if (slow) {
             // Lines the page asked for wait in the host before the answer to its poll: events it
-            // listens to, which come back once the main thread has had a moment for them.
+            // listens to, which the main thread sends back. Each is larger than the socket holds,
+            // so once the first has begun to arrive, the rest of it waits in the host.
             for (int i = 0; i < 8; ++i)
                 if (!host.main->emit("slow", std::string(kMiB, 'n'))) return std::nullopt;
-            std::this_thread::sleep_for(1s);
+            auto arriving = host.main->peek(64, 30000ms);  // a hang guard
+            if (!arriving || arriving->find(R"("event":"slow")") == std::string::npos) {
+                ADD_FAILURE() << "the page's events never came back: " << arriving.value_or("nothing");
+                return std::nullopt;
+            }
         }
         const int64_t poll = host.main->invoke("get_message_for_webview", {{"workerId", "w1"}});
         auto answer = host.main->await_answer(poll, 60000ms);
