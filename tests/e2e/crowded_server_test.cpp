@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <latch>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -42,7 +41,6 @@ long long millis_since(Clock::time_point start) {
 class CrowdedHost {
 public:
     explicit CrowdedHost(Kind transport) : transport_(transport) {
-        std::signal(SIGPIPE, SIG_IGN);  // a TLS client that writes to a closed connection gets an error
         process_ = std::make_unique<e2e::HostProcess>(
             e2e::page_host_options(pages_, {"--transport", test_client::kind_name(transport)}));
         main_ = pages_.accept_label("main", 10000ms);

@@ -18,6 +18,7 @@
 #include "e2e/support/frame_client.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
+#include "e2e/support/page_flood.h"
 #include "e2e/support/page_host.h"
 #include "e2e/support/process_memory.h"
 
@@ -116,22 +117,12 @@ TEST(PeersThatStopReading, APageThatStopsReadingIsDroppedWithinItsBound) {
     host.ends_with_its_input();
 }
 
-// Small calls, sent as fast as the page can write them, until `stop` is set or the host stops
-// taking them; their answers are left to the caller. Returns how many went out.
-int flood_calls(e2e::PageConnection& page, const std::atomic<bool>& stop) {
-    int sent = 0;
-    while (!stop && page.send_text(R"({"kind":"invoke","id":)" + std::to_string(1000000 + sent) +
-                                   R"(,"origin":"vellorane://localhost","command":"get_platform_type","args":{}})"))
-        ++sent;
-    return sent;
-}
-
 TEST(PeersThatStopReading, APageThatCallsAndNeverReadsIsDroppedWithinItsBoundAndItsMemoryGoesBack) {
     Host host({"--transport", "tcp"});
     ASSERT_TRUE(host.main);
     // Thousands of small answers wait for the page: what each costs counts, not only its bytes.
     std::atomic<bool> stop{false};
-    std::thread flood([&] { flood_calls(*host.main, stop); });  // ends once the host drops the page
+    std::thread flood([&] { e2e::flood_calls(*host.main, stop); });  // ends once the host drops the page
     auto dropped = host.stderr_line_with("The page does not read what the host sends");
     stop = true;
     flood.join();
@@ -161,7 +152,7 @@ TEST(PeersThatStopReading, APageThatFloodsCallsIsReadOnlyAsFastAsItIsAnsweredAnd
     std::thread reader([&] {
         while (host.main->read_text(10000ms)) ++answers;
     });
-    std::thread flood([&] { flood_calls(*host.main, stop); });
+    std::thread flood([&] { e2e::flood_calls(*host.main, stop); });
     std::this_thread::sleep_for(15s);
     const size_t growth = host.peak_growth_mib();
     const int answered = answers;
