@@ -12,6 +12,7 @@
 
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
+#include "e2e/support/page_flood.h"
 #include "e2e/support/page_host.h"
 #include "e2e/support/process_memory.h"
 
@@ -19,14 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-void flood(e2e::PageConnection& page, const std::atomic<bool>& stop) {
-    for (int64_t id = 1000000; !stop; ++id) {
-        if (!page.send_text(R"({"kind":"invoke","id":)" + std::to_string(id) +
-                            R"(,"origin":"vellorane://localhost","command":"get_platform_type","args":{}})"))
-            return;
-    }
-}
 
 double mib(std::optional<size_t> v) { return static_cast<double>(v.value_or(0)); }
 
@@ -49,7 +42,7 @@ void BM_CallFloodReadingAnswers(benchmark::State& state) {
         std::thread reader([&] {
             while (page->read_text(10000ms)) ++answers;
         });
-        std::thread writer([&] { flood(*page, stop); });
+        std::thread writer([&] { e2e::flood_calls(*page, stop); });
         std::this_thread::sleep_for(15s);
         const double peak = mib(e2e::peak_resident_mib(host.pid()));
         const double rate = static_cast<double>(answers.load()) / 15.0;
@@ -75,7 +68,7 @@ void BM_CallFloodNeverReading(benchmark::State& state) {
         auto& [channel, host, page, ready, idle] = played;
         std::atomic<bool> stop{false};
         const auto started = Clock::now();
-        std::thread writer([&] { flood(*page, stop); });  // ends when the host drops the page
+        std::thread writer([&] { e2e::flood_calls(*page, stop); });  // ends when the host drops the page
         std::thread guard([&] {
             while (!stop && Clock::now() - started < 60s) std::this_thread::sleep_for(50ms);
             stop = true;

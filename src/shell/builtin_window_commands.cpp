@@ -104,9 +104,10 @@ json geometry_json(WindowRecord& record, const char* kind) {
     return g.scale_factor;
 }
 
-// Only the application's own pages may be loaded: an address of a registered custom scheme's
-// origin, or a path relative to it.
-std::optional<std::string> own_address(const AppCore& core, const std::string& url) {
+// The address of the application's page that a window's `url` names: an address of a registered
+// custom scheme's origin, or a path relative to it; nothing for any other address (only the
+// application's own pages may be loaded).
+std::optional<std::string> application_page_address(const AppCore& core, const std::string& url) {
     if (url.find("://") == std::string::npos && !url.starts_with("//") && url.find(':') == std::string::npos) {
         if (core.schemes.empty()) return std::nullopt;
         std::string origin = core.schemes.begin()->first + "://localhost";
@@ -188,7 +189,7 @@ void create_webview_window(Invoke invoke) {
     std::string url = "index.html";
     auto a = window_attributes(options, url);
     if (!a) return invoke.responder.reject(a.error().message);
-    auto address = own_address(invoke.app.core(), url);
+    auto address = application_page_address(invoke.app.core(), url);
     if (!address) return invoke.responder.reject("Refusing to load an address outside the application: " + url);
     a->url = *address;
     // A page's window has developer tools only where the asking page's own window has them: the

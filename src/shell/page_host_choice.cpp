@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/gtk/web_engine.h"
 #include "shell/page_channel_host.h"
 #include "shell/page_endpoint.h"
 #include "shell/page_link.h"
-#include "shell/web_engine.h"
 #include "support/log.h"
 #include "support/utf8.h"
 

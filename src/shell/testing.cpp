@@ -3,8 +3,8 @@
 #include <chrono>
 #include <future>
 
-#include "shell/gtk_thread.h"
-#include "shell/web_context.h"
+#include "shell/gtk/gtk_thread.h"
+#include "shell/gtk/web_context.h"
 
 namespace shell::testing {
 namespace {

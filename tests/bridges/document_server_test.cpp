@@ -259,8 +259,10 @@ TEST_P(DocumentServerTest, BrokenFramesEndOnlyTheirConnection) {
     EXPECT_EQ(server->page_receives(), rest);
 }
 
+// Without a grace time, a connection that has sent nothing has had its time to send from the
+// start: no time needs to pass before crowding may close it.
 TEST_P(DocumentServerTest, TheOldestConnectionWaitingInTheHandshakeMakesRoomForANewOne) {
-    start_serving(std::chrono::seconds(30), std::chrono::milliseconds(100));
+    start_serving(std::chrono::seconds(30), std::chrono::milliseconds(0));
     if (GetParam() != Kind::Tcp) {
         ASSERT_TRUE(server->wait_record("cert_thumbprint"));  // taking connections from now on
     }
@@ -269,8 +271,8 @@ TEST_P(DocumentServerTest, TheOldestConnectionWaitingInTheHandshakeMakesRoomForA
         idle.push_back(FrameClient::connect_raw(server->port()));
         ASSERT_TRUE(idle.back());
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // they have had time to send
-    // One more pushes the oldest idle one out, long before the time limit, and is served.
+    // One more, accepted after them, pushes the oldest idle one out long before the first frame's
+    // time limit (30 s; the idle client stops waiting for its close after 5 s), and is served.
     auto good = handshaken_client("h");
     ASSERT_TRUE(good);
     EXPECT_TRUE(idle.front()->wait_closed());

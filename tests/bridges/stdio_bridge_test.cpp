@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <csignal>
 
 #include <chrono>
 #include <future>
@@ -97,7 +96,6 @@ struct BridgeOnPipes {
     std::future<void> released_future = released.get_future();
 
     BridgeOnPipes() {
-        std::signal(SIGPIPE, SIG_IGN);  // as the host's entry does
         auto [nonce_tx, nonce_rx_] = parent_nonce_channel();
         nonce_rx = std::move(nonce_rx_);
         auto [tx, rx] = support::channel::unbounded<std::string>();
@@ -253,7 +251,6 @@ TEST(StdioBridge, ClosedPageLineQueueEndsTheLink) {
 }
 
 TEST(LineWriter, LinesOfTwoWritersNeverInterleave) {
-    std::signal(SIGPIPE, SIG_IGN);
     Pipe pipe;
     LineWriter writer(pipe.write);
     constexpr int kLines = 300;
@@ -292,7 +289,6 @@ TEST(LineWriter, LinesOfTwoWritersNeverInterleave) {
 }
 
 TEST(LineWriter, AParentThatDoesNotReadCostsPageLinesButNeverTheHostsRecords) {
-    std::signal(SIGPIPE, SIG_IGN);
     testing_support::Watchdog watchdog(std::chrono::seconds(20), "a line for the parent waited on it");
     Pipe pipe;
     ASSERT_GT(::fcntl(pipe.write, F_SETPIPE_SZ, 4096), 0);
@@ -338,7 +334,6 @@ TEST(LineWriter, AParentThatDoesNotReadCostsPageLinesButNeverTheHostsRecords) {
 }
 
 TEST(LineWriter, FlushGivesUpOnAParentThatDoesNotRead) {
-    std::signal(SIGPIPE, SIG_IGN);
     Pipe pipe;
     LineWriter writer(pipe.write);
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(writer.write_page_line(std::string(4096, 'x')));

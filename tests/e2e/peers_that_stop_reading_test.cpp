@@ -19,6 +19,7 @@
 #include "e2e/support/frame_client.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
+#include "e2e/support/page_flood.h"
 #include "e2e/support/page_host.h"
 #include "e2e/support/process_memory.h"
 
@@ -117,22 +118,12 @@ TEST(PeersThatStopReading, APageThatStopsReadingIsDroppedWithinItsBound) {
     host.ends_with_its_input();
 }
 
-// Small calls, sent as fast as the page can write them, until `stop` is set or the host stops
-// taking them; their answers are left to the caller. Returns how many went out.
-int flood_calls(e2e::PageConnection& page, const std::atomic<bool>& stop) {
-    int sent = 0;
-    while (!stop && page.send_text(R"({"kind":"invoke","id":)" + std::to_string(1000000 + sent) +
-                                   R"(,"origin":"vellorane://localhost","command":"get_platform_type","args":{}})"))
-        ++sent;
-    return sent;
-}
-
 TEST(PeersThatStopReading, APageThatCallsAndNeverReadsIsDroppedWithinItsBoundAndItsMemoryGoesBack) {
     Host host({"--transport", "tcp"});
     ASSERT_TRUE(host.main);
     // Thousands of small answers wait for the page: what each costs counts, not only its bytes.
     std::atomic<bool> stop{false};
-    std::thread flood([&] { flood_calls(*host.main, stop); });  // ends once the host drops the page
+    std::thread flood([&] { e2e::flood_calls(*host.main, stop); });  // ends once the host drops the page
     auto dropped = host.stderr_line_with("The page does not read what the host sends");
     stop = true;
     flood.join();
@@ -162,7 +153,7 @@ TEST(PeersThatStopReading, APageThatFloodsCallsIsReadOnlyAsFastAsItIsAnsweredAnd
     std::thread reader([&] {
         while (host.main->read_text(10000ms)) ++answers;
     });
-    std::thread flood([&] { flood_calls(*host.main, stop); });
+    std::thread flood([&] { e2e::flood_calls(*host.main, stop); });
     std::this_thread::sleep_for(15s);
     const size_t growth = host.peak_growth_mib();
     const int answered = answers;
@@ -182,7 +173,9 @@ TEST(PeersThatStopReading, APageThatFloodsCallsIsReadOnlyAsFastAsItIsAnsweredAnd
 
 // A page that was slow to read (lines for it still wait in the host) takes a client's largest
 // message all the same: the answer to its call joins what waits, whatever its size, and the
-// page's own line with the client's answer, twice as long once escaped, is read.
+// page's own line with the client's answer, twice as long once escaped, is read. (The answer,
+// built while the page reads again, may find the lines gone; the page link's own test,
+// ShellPageLink, holds a line under way while a larger one joins.)
 TEST(PeersThatStopReading, AClientsLargestMessageReachesAPageThatWasSlowToRead) {
     Host host({"--transport", "tcp"});
     ASSERT_TRUE(host.main);
@@ -205,10 +198,15 @@ TEST(PeersThatStopReading, AClientsLargestMessageReachesAPageThatWasSlowToRead) 
     auto relay_one = [&](bool slow) -> std::optional<std::string> {
         if (slow) {
             // Lines the page asked for wait in the host before the answer to its poll: events it
-            // listens to, which come back once the main thread has had a moment for them.
+            // listens to, which the main thread sends back. Each is larger than the socket holds,
+            // so once the first has begun to arrive, the rest of it waits in the host.
             for (int i = 0; i < 8; ++i)
                 if (!host.main->emit("slow", std::string(kMiB, 'n'))) return std::nullopt;
-            std::this_thread::sleep_for(1s);
+            auto arriving = host.main->peek(64, 30000ms);  // a hang guard
+            if (!arriving || arriving->find(R"("event":"slow")") == std::string::npos) {
+                ADD_FAILURE() << "the page's events never came back: " << arriving.value_or("nothing");
+                return std::nullopt;
+            }
         }
         const int64_t poll = host.main->invoke("get_message_for_webview", {{"workerId", "w1"}});
         auto answer = host.main->await_answer(poll, 60000ms);

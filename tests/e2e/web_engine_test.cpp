@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "e2e/support/front_end_host.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
+#include "e2e/support/page_console.h"
 #include "e2e/support/page_host.h"
 #include "e2e/support/virtual_display.h"
 
@@ -59,33 +59,22 @@ TEST(WebEngineHost, TheMainPageIsAskedOfTheCustomSchemeWithTheCommandLinesQuery)
 // listener, with the link's address as the page gives it: a megabyte of address is checked and
 // the host goes on answering; the page's own call with that address is answered too.
 TEST(WebEngineHost, ALinkWithAMegabyteAddressIsCheckedAndTheHostLives) {
-    using namespace std::chrono_literals;
     PELLORY_VIRTUAL_DISPLAY(display);
     FrontEndHost f;
     ASSERT_NO_FATAL_FAILURE(f.start(display, "shared-worker", {"--dev-tools-mode", "enable"}));
-    auto console = [&](const std::string& script) {
-        auto reply = f.user->call("devtools_console", {{"label", "main"}, {"script", script}}, 10000ms);
-        EXPECT_TRUE(reply) << "the host did not answer: " << script.substr(0, 80);
-        if (!reply) return Json();
-        EXPECT_EQ((*reply)["ok"], true) << *reply;
-        return (*reply)["result"]["value"];
-    };
     const std::string address = "'https://example.invalid/' + 'a'.repeat(1 << 20)";
-    EXPECT_EQ(console("const a = document.createElement('a'); a.href = " + address +
-                      "; a.target = '_blank'; document.body.appendChild(a); a.click(); a.remove(); "
-                      "a.href.length > (1 << 20)"),
+    EXPECT_EQ(console(*f.user, "main",
+                      "const a = document.createElement('a'); a.href = " + address +
+                          "; a.target = '_blank'; document.body.appendChild(a); a.click(); a.remove(); "
+                          "a.href.length > (1 << 20)"),
               true);
     ASSERT_FALSE(HasFailure());
-    EXPECT_EQ(console("window.opened = 'waiting'; window.__PELLORY_INTERNALS__.invoke('plugin:shell|open', {path: " +
-                      address + "}).then(() => window.opened = 'ok', e => window.opened = String(e)); true"),
+    EXPECT_EQ(console(*f.user, "main",
+                      "window.opened = 'waiting'; window.__PELLORY_INTERNALS__.invoke('plugin:shell|open', {path: " +
+                          address + "}).then(() => window.opened = 'ok', e => window.opened = String(e)); true"),
               true);
-    Json opened;
-    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
-        opened = console("window.opened");
-        if (opened != "waiting" || HasFailure()) break;
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(opened, "ok");
+    // The call's outcome, once it has one.
+    EXPECT_EQ(console_until(*f.user, "main", "window.opened !== 'waiting' && window.opened"), "ok");
     ASSERT_NO_FATAL_FAILURE(f.stop());
 }
 

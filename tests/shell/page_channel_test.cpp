@@ -266,5 +266,28 @@ TEST(ShellPageChannel, PageThreadCommandsAndListenersAreServedWhileTheMainThread
     ::unsetenv(kPageChannelVariable);
 }
 
+// A page slow to read still gets every line while those waiting cost less than the bound: a line
+// larger than the bound itself (a long poll's answer with a client's largest frame) joins the
+// lines behind the one under way, and the page, reading again, gets each whole and in order.
+TEST(ShellPageLink, ALineOfAnySizeJoinsTheLinesWaitingForASlowPage) {
+    using namespace std::chrono_literals;
+    e2e::PageChannel channel;
+    auto link = PageLink::connect(channel.path());
+    ASSERT_TRUE(link);
+    auto page = channel.accept();
+    ASSERT_TRUE(page);
+    constexpr size_t kMiB = 1024 * 1024;
+    const std::string under_way(kMiB, 'u');  // more than the socket holds: its rest waits in the link
+    const std::string waiting(kMiB, 'w');
+    const std::string large(PageLink::kMaxWaitingCost + kMiB, 'l');
+    for (const auto* line : {&under_way, &waiting, &large}) ASSERT_TRUE(link->send_text(*line)) << line->size();
+    EXPECT_FALSE(link->gone());
+    for (const auto* line : {&under_way, &waiting, &large}) {
+        auto read = page->read_text(30000ms);  // a hang guard
+        ASSERT_TRUE(read) << "a line of " << line->size() << " bytes never came";
+        EXPECT_TRUE(*read == *line) << "a line of " << line->size() << " bytes came as " << read->size();
+    }
+}
+
 }  // namespace
 }  // namespace shell

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -51,7 +50,6 @@ std::vector<std::string> lines_of(const std::string& text) {
 std::string numbered(int i) { return "line " + std::to_string(i) + " " + std::string(200, 'x'); }
 
 TEST(StderrSink, AReaderThatStopsCostsLinesNeverAWait) {
-    std::signal(SIGPIPE, SIG_IGN);
     testing_support::Watchdog watchdog(std::chrono::seconds(20), "a write to standard error waited");
     for (bool socket : {false, true}) {
         SCOPED_TRACE(socket ? "socket" : "pipe");

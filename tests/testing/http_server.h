@@ -17,7 +17,6 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -44,9 +43,6 @@ public:
     enum class Mode { Plain, Tls };
 
     explicit HttpServer(Mode mode = Mode::Plain) : mode_(mode) {
-        // An answer to a client that has gone (a host that ended after sending) fails its write;
-        // it must not end the test's process.
-        std::signal(SIGPIPE, SIG_IGN);
         if (mode_ == Mode::Tls) make_tls_context();
         listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;

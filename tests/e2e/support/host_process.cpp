@@ -77,9 +77,6 @@ HostProcess::HostProcess(HostOptions options) {
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    // A write to a host that has ended (its standard input) fails instead of ending the test's process;
-    // the host itself starts with the default action.
-    ::signal(SIGPIPE, SIG_IGN);
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -90,6 +87,7 @@ HostProcess::HostProcess(HostOptions options) {
         if (options.close_stdin) ::close(0);
         if (options.close_stdout) ::close(1);
         if (options.close_stderr) ::close(2);
+        // The host starts with SIGPIPE's default action; the test's process ignores it.
         ::signal(SIGPIPE, SIG_DFL);
         if (options.address_space_limit) {
             rlimit limit{*options.address_space_limit, *options.address_space_limit};

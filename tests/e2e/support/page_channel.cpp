@@ -77,6 +77,20 @@ std::optional<std::string> PageConnection::peek_label(Duration timeout) {
     return label_;
 }
 
+std::optional<std::string> PageConnection::peek(size_t size, Duration timeout) {
+    if (!buffer_.empty()) return buffer_.substr(0, size);
+    const auto deadline = Clock::now() + timeout;
+    std::string bytes(size, '\0');
+    for (;;) {
+        if (eof_ || !wait_readable(fd_, deadline)) return std::nullopt;
+        ssize_t n = ::recv(fd_, bytes.data(), bytes.size(), MSG_PEEK);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        bytes.resize(static_cast<size_t>(n));
+        return bytes;
+    }
+}
+
 std::optional<nlohmann::json> PageConnection::read_event(const std::string& event, Duration timeout) {
     return read_matching(
         [&](const nlohmann::json& j) { return j.value("kind", "") == "event" && j.value("event", "") == event; },

@@ -38,6 +38,10 @@ public:
     // Waits for the first "load" line and returns its label, leaving the line to be read.
     std::optional<std::string> peek_label(Duration timeout = Duration(5000));
     std::optional<nlohmann::json> read_event(const std::string& event, Duration timeout = Duration(5000));
+    // The start (at most `size` bytes) of what the host has sent and this side has not read yet,
+    // waited for up to the timeout and left unread, for a page that is slow to read; nullopt when
+    // nothing came in time or the host closed the connection.
+    std::optional<std::string> peek(size_t size, Duration timeout = Duration(5000));
 
     // The label given by this webview's first "load" line (empty before read_load).
     const std::string& label() const { return label_; }

@@ -1,4 +1,4 @@
-#include "shell/gtk_thread.h"
+#include "shell/gtk/gtk_thread.h"
 
 #include <gtk/gtk.h>
 #include <unistd.h>

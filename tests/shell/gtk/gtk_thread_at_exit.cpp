@@ -2,7 +2,7 @@
 // text shaping under GTK frees its tables at exit. GTK's thread is held before that.
 #include <gtest/gtest.h>
 
-#include "shell/gtk_thread.h"
+#include "shell/gtk/gtk_thread.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "shell/scaled_displays.h"
+#include "shell/gtk/scaled_displays.h"
 
 namespace shell::web_engine {
 namespace {

@@ -1,11 +1,11 @@
-#include "shell/downloads.h"
+#include "shell/gtk/downloads.h"
 
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <string_view>
 
-#include "shell/web_context.h"
+#include "shell/gtk/web_context.h"
 #include "support/log.h"
 
 namespace shell::web_engine {

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "shell/gtk_thread.h"
+#include "shell/gtk/gtk_thread.h"
 #include "shell/page_endpoint.h"
 
 namespace shell::web_engine {

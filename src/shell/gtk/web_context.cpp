@@ -1,4 +1,4 @@
-#include "shell/web_context.h"
+#include "shell/gtk/web_context.h"
 
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "shell/app_core.h"
-#include "shell/downloads.h"
-#include "shell/gtk_thread.h"
+#include "shell/gtk/downloads.h"
+#include "shell/gtk/gtk_thread.h"
 #include "shell/page_origin.h"
 #include "shell/web_process/page_bridge_protocol.h"
 #include "support/log.h"

@@ -1,8 +1,8 @@
-#include "shell/main_view_origin.h"
+#include "shell/gtk/main_view_origin.h"
 
 #include <webkit2/webkit2.h>
 
-#include "shell/web_context.h"
+#include "shell/gtk/web_context.h"
 #include "support/log.h"
 
 namespace shell::web_engine {

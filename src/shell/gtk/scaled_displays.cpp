@@ -1,4 +1,4 @@
-#include "shell/scaled_displays.h"
+#include "shell/gtk/scaled_displays.h"
 
 #include <gdk/gdkx.h>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "shell/devtools_console.h"
+#include "shell/gtk/devtools_console.h"
 
 #include <webkit2/webkit2.h>
 #include <map>
@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/macos/desktop/desktop_channel.h"
-#include "shell/gtk_thread.h"
+#include "shell/gtk/gtk_thread.h"
 
 namespace shell::web_engine {
 namespace {

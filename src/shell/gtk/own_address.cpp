@@ -1,10 +1,10 @@
-#include "shell/own_address.h"
+#include "shell/gtk/own_address.h"
 
 #include <webkit2/webkit2.h>
 
 #include <string_view>
 
-#include "shell/web_context.h"
+#include "shell/gtk/web_context.h"
 #include "support/log.h"
 
 namespace shell::web_engine {

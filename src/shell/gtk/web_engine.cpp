@@ -1,4 +1,4 @@
-#include "shell/web_engine.h"
+#include "shell/gtk/web_engine.h"
 
 #include <webkit2/webkit2.h>
 #include <algorithm>
@@ -11,14 +11,14 @@
 #include <utility>
 
 #include "shell/app_core.h"
-#include "shell/devtools_console.h"
-#include "shell/downloads.h"
-#include "shell/gtk_thread.h"
-#include "shell/main_view_origin.h"
-#include "shell/own_address.h"
+#include "shell/gtk/devtools_console.h"
+#include "shell/gtk/downloads.h"
+#include "shell/gtk/gtk_thread.h"
+#include "shell/gtk/main_view_origin.h"
+#include "shell/gtk/own_address.h"
+#include "shell/gtk/scaled_displays.h"
+#include "shell/gtk/web_context.h"
 #include "shell/page_scripts.h"
-#include "shell/scaled_displays.h"
-#include "shell/web_context.h"
 #include "shell/web_process/page_bridge_protocol.h"
 #include "support/log.h"
 #include "support/queued_cost.h"
