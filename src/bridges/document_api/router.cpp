@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "support/give_back_memory.h"
 #include "support/log.h"
 #include "support/metric_prefix.h"
-#include "support/give_back_memory.h"
 #include "support/queued_cost.h"
 
 namespace pellory_host::document_api::router {
