@@ -30,21 +30,6 @@ const std::string kNonce = "FirstFrameWaveParentNonce0123456";
 constexpr size_t kWave = 8400;  // more than the room of all frames together holds announcements for
 constexpr int kHandshakes = 15;
 
-size_t open_sockets(pid_t pid) {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
-    size_t count = 0;
-    if (DIR* dir = ::opendir(fds.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            char target[64] = {};
-            if (::readlink((fds + entry->d_name).c_str(), target, sizeof target - 1) > 0 &&
-                std::string_view(target).starts_with("socket:"))
-                ++count;
-        }
-        ::closedir(dir);
-    }
-    return count;
-}
-
 // The longest of honest handshakes in a row, in ms; negative when one failed.
 double handshake_ms(e2e::CompanionHost& host, const std::string& prefix) {
     std::vector<double> times;
@@ -69,7 +54,7 @@ void BM_HonestHandshakeDuringAWaveWithoutTheNonce(benchmark::State& state) {
         const pid_t pid = host.process().pid();
         const double baseline = handshake_ms(host, "baseline");
         const double idle = double(e2e::resident_mib(pid).value_or(0));
-        const size_t idle_sockets = open_sockets(pid);
+        const size_t idle_sockets = e2e::open_sockets(pid);
 
         std::vector<std::unique_ptr<FrameClient>> wave;
         for (size_t i = 0; i < kWave; ++i) {
@@ -82,7 +67,7 @@ void BM_HonestHandshakeDuringAWaveWithoutTheNonce(benchmark::State& state) {
         const double during = double(e2e::resident_mib(pid).value_or(0));
         wave.clear();
         const auto guard = Clock::now() + std::chrono::seconds(90);
-        while (open_sockets(pid) > idle_sockets && Clock::now() < guard)
+        while (e2e::open_sockets(pid) > idle_sockets && Clock::now() < guard)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         auto last = host.handshaken("after", 60000);  // also lets the listener forget the wave's routes
         const double after = double(e2e::resident_mib(pid).value_or(0));

@@ -16,6 +16,19 @@ namespace {
 bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The value of a hexadecimal digit of either case; false for any other character.
+bool hex_digit(char c, unsigned& value) {
+    if (c >= '0' && c <= '9')
+        value = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+        value = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+        value = static_cast<unsigned>(c - 'A' + 10);
+    else
+        return false;
+    return true;
+}
+
 }  // namespace
 
 void Reader::skip_whitespace() {
@@ -137,16 +150,8 @@ bool Reader::low_surrogate_escape_next() const {
     if (text_.size() - pos_ < 6 || text_[pos_] != '\\' || text_[pos_ + 1] != 'u') return false;
     unsigned unit = 0;
     for (size_t i = pos_ + 2; i < pos_ + 6; ++i) {
-        const char c = text_[i];
         unsigned v;
-        if (c >= '0' && c <= '9')
-            v = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            v = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            v = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return false;
+        if (!hex_digit(text_[i], v)) return false;
         unit = unit * 16 + v;
     }
     return unit >= 0xDC00 && unit <= 0xDFFF;
@@ -156,16 +161,8 @@ bool Reader::read_hex4(unsigned& out) {
     out = 0;
     for (int i = 0; i < 4; ++i) {
         if (at_end()) return fail_at_end("EOF while parsing a string");
-        char c = peek();
         unsigned v;
-        if (c >= '0' && c <= '9')
-            v = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            v = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            v = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return fail_here("invalid escape");
+        if (!hex_digit(peek(), v)) return fail_here("invalid escape");
         out = out * 16 + v;
         advance();
     }

@@ -48,22 +48,6 @@ std::optional<std::string> record_with(CompanionHost& host, const std::string& t
                                                90s);
 }
 
-// How many sockets a process has open.
-size_t open_sockets(pid_t pid) {
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
-    size_t count = 0;
-    if (DIR* dir = ::opendir(fds.c_str())) {
-        while (dirent* entry = ::readdir(dir)) {
-            char target[64] = {};
-            if (::readlink((fds + entry->d_name).c_str(), target, sizeof target - 1) > 0 &&
-                std::string_view(target).starts_with("socket:"))
-                ++count;
-        }
-        ::closedir(dir);
-    }
-    return count;
-}
-
 // Raises this process's descriptor limit (which the host inherits) to `wanted`; false when the
 // system's hard limit is lower.
 bool allow_descriptors(rlim_t wanted) {
@@ -89,7 +73,7 @@ TEST_P(RoomForClients, AWaveWithoutTheNonceHoldsOnlyWhatItSentAndKeepsNoClientWa
     CompanionHost host(GetParam(), kNonce);
     ASSERT_EQ(host.announce(), "");
     const size_t idle_mib = e2e::resident_mib(host.process().pid()).value_or(0);
-    const size_t idle_sockets = open_sockets(host.process().pid());
+    const size_t idle_sockets = e2e::open_sockets(host.process().pid());
 
     std::vector<std::unique_ptr<FrameClient>> clients;
     for (size_t i = 0; i < wave; ++i) {
@@ -113,9 +97,9 @@ TEST_P(RoomForClients, AWaveWithoutTheNonceHoldsOnlyWhatItSentAndKeepsNoClientWa
     // The host has closed every connection of the wave once its sockets are back to the idle
     // ones and the honest client's.
     const auto guard = Clock::now() + 90s;
-    while (open_sockets(host.process().pid()) > idle_sockets + 1 && Clock::now() < guard)
+    while (e2e::open_sockets(host.process().pid()) > idle_sockets + 1 && Clock::now() < guard)
         std::this_thread::sleep_for(20ms);
-    ASSERT_EQ(open_sockets(host.process().pid()), idle_sockets + 1) << "the wave's connections stayed open";
+    ASSERT_EQ(e2e::open_sockets(host.process().pid()), idle_sockets + 1) << "the wave's connections stayed open";
     // The honest client still serves.
     EXPECT_TRUE(host.round_trip(*honest, "after", 10, 5000ms));
     const size_t after_mib = e2e::resident_mib(host.process().pid()).value_or(0);
