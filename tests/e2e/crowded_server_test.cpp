@@ -45,9 +45,9 @@ public:
         std::signal(SIGPIPE, SIG_IGN);  // a TLS client that writes to a closed connection gets an error
         process_ = std::make_unique<e2e::HostProcess>(
             e2e::page_host_options(pages_, {"--transport", test_client::kind_name(transport)}));
-        main_ = pages_.accept_label("main", 10000ms);
+        main_ = pages_.accept_label("main");
         if (main_) main_->read_load();
-        if (auto line = process_->read_stdout_line(10000ms)) {
+        if (auto line = process_->read_stdout_line()) {
             auto record = json::parse(*line, nullptr, false);
             if (record.is_object() && record["type"] == "port")
                 port_ = uint16_t(std::stoi(record["value"].get<std::string>()));
@@ -59,7 +59,7 @@ public:
     uint16_t port() const { return port_; }
 
     // The next client text the page's long poll gets.
-    std::optional<std::string> next_client_text(std::chrono::milliseconds timeout = 5000ms) {
+    std::optional<std::string> next_client_text(std::chrono::milliseconds timeout = e2e::kHangGuard) {
         auto call = main_->invoke("get_message_for_webview", {{"workerId", "w1"}});
         auto answer = main_->await_answer(call, timeout);
         if (!answer || (*answer)["status"] != "ok") return std::nullopt;
@@ -136,7 +136,7 @@ TEST_P(CrowdedServer, EveryClientOfABurstIsAnswered) {
         });
     }
     for (int answered = 0; answered < kClients; ++answered) {
-        auto text = host.next_client_text(10000ms);
+        auto text = host.next_client_text();
         if (!text) break;
         host.answer(*text);
     }

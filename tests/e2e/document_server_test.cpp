@@ -52,7 +52,7 @@ public:
     ::testing::AssertionResult announce() {
         std::vector<Json> records;
         for (int i = 0; i < 3; ++i) {
-            auto line = process_->read_stdout_line(10000ms);
+            auto line = process_->read_stdout_line();
             if (!line) return ::testing::AssertionFailure() << "record " << i << " missing";
             records.push_back(Json::parse(*line));
             if (*line != records.back().dump()) return ::testing::AssertionFailure() << "not compact: " << *line;
@@ -66,13 +66,13 @@ public:
         server_nonce_ = records[2]["value"];
         process_->write_stdin(R"({"type":"nonce","value":")" + kParentNonce + "\"}\n");
         if (transport_ != Kind::Tcp) {
-            auto line = process_->read_stdout_line(10000ms);
+            auto line = process_->read_stdout_line();
             if (!line) return ::testing::AssertionFailure() << "no thumbprint";
             auto record = Json::parse(*line);
             if (record["type"] != "cert_thumbprint") return ::testing::AssertionFailure() << record;
             thumbprint_ = record["value"];
         }
-        main_ = page_.accept_label("main", 10000ms);
+        main_ = page_.accept_label("main");
         if (!main_) return ::testing::AssertionFailure() << "the main page never connected";
         main_->read_load();
         return ::testing::AssertionSuccess();
@@ -83,11 +83,11 @@ public:
         return main_->invoke("get_message_for_webview", {{"workerId", worker}});
     }
     std::optional<std::string> polled(int64_t call) {
-        auto answer = main_->await_answer(call, 5000ms);
+        auto answer = main_->await_answer(call);
         if (!answer || (*answer)["status"] != "ok") return std::nullopt;
         return (*answer)["data"].get<std::string>();
     }
-    std::optional<Json> polled_answer(int64_t call) { return main_->await_answer(call, 5000ms); }
+    std::optional<Json> polled_answer(int64_t call) { return main_->await_answer(call); }
     void page_sends(const std::string& text) { main_->emit("message-for-tcp-socket", text); }
 
     // A client that has passed the handshake; the page answered its first request.
@@ -162,10 +162,10 @@ TEST_P(DocumentServerE2E, ACompanionPassesTheHandshakeAndTalksToThePage) {
 
     // The end of standard input ends the host; the parent saw no other record (none for TCP).
     host.process().close_stdin();
-    auto rest = host.process().read_stdout_all(10000ms);
+    auto rest = host.process().read_stdout_all();
     ASSERT_TRUE(rest);
     EXPECT_EQ(*rest, "");
-    auto status = host.process().wait(10000ms);
+    auto status = host.process().wait();
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
@@ -299,15 +299,15 @@ TEST(DocumentServerE2E, EveryPageOfTheApplicationAndNoOtherReachesTheParentAndTh
     // The parent and the client got what the application's pages sent (each page's in its order)
     // and nothing else.
     std::vector<std::string> got_lines, got_requests;
-    for (size_t i = 0; i < lines.size(); ++i) got_lines.push_back(host.process().read_stdout_line(5000ms).value_or(""));
+    for (size_t i = 0; i < lines.size(); ++i) got_lines.push_back(host.process().read_stdout_line().value_or(""));
     for (size_t i = 0; i < requests.size(); ++i) got_requests.push_back(client->read_frame().value_or(""));
     for (auto* list : {&lines, &requests, &got_lines, &got_requests}) std::sort(list->begin(), list->end());
     EXPECT_EQ(got_lines, lines);
     EXPECT_EQ(got_requests, requests);
 
     host.process().close_stdin();
-    EXPECT_EQ(host.process().read_stdout_all(10000ms), "");
-    auto log = host.process().read_stderr_all(10000ms);
+    EXPECT_EQ(host.process().read_stdout_all(), "");
+    auto log = host.process().read_stderr_all();
     ASSERT_TRUE(log);
     size_t refusals = 0;
     for (size_t at = log->find("Refusing the events of a page"); at != std::string::npos;

@@ -61,7 +61,7 @@ TEST(EngineStart, AHostWhoseEngineCannotStartSaysSoAndEndsWithAFailure) {
             "pellory-host: the web engine cannot start on the display \"" + vanishing.name() + "\"; the host exits";
         EXPECT_TRUE(host.read_stderr_matching([&](const std::string& line) { return line == said; }))
             << "the host never said that its engine cannot start";
-        auto status = host.wait(10000ms);
+        auto status = host.wait();
         ASSERT_TRUE(status) << "the host goes on with inert pages";
         EXPECT_TRUE(status->exited) << "ended by signal " << status->signal;
         EXPECT_EQ(status->code, 1);

@@ -210,7 +210,7 @@ TEST(CommandTable, OnlyTheMainPageTakesCompanionMessagesAndEveryPageWritesLines)
     ASSERT_TRUE(main->emit("line-for-stdout", "from the main page"));
     std::set<std::string> lines;
     while (lines.size() < 2) {
-        auto line = host.read_stdout_line(5000ms);
+        auto line = host.read_stdout_line();
         ASSERT_TRUE(line.has_value());
         if (line->starts_with("from the ")) lines.insert(*line);
     }

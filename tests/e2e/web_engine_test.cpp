@@ -36,7 +36,7 @@ std::optional<std::string> stderr_line_with(HostProcess& host, const std::string
 
 void expect_clean_exit_after_stdin_ends(HostProcess& host) {
     host.close_stdin();
-    expect_exit_zero(host, std::chrono::milliseconds(10000));
+    expect_exit_zero(host);
 }
 
 TEST(WebEngineHost, TheMainPageIsAskedOfTheCustomSchemeWithTheCommandLinesQuery) {
@@ -64,7 +64,7 @@ TEST(WebEngineHost, ALinkWithAMegabyteAddressIsCheckedAndTheHostLives) {
     FrontEndHost f;
     ASSERT_NO_FATAL_FAILURE(f.start(display, "shared-worker", {"--dev-tools-mode", "enable"}));
     auto console = [&](const std::string& script) {
-        auto reply = f.user->call("devtools_console", {{"label", "main"}, {"script", script}}, 10000ms);
+        auto reply = f.user->call("devtools_console", {{"label", "main"}, {"script", script}});
         EXPECT_TRUE(reply) << "the host did not answer: " << script.substr(0, 80);
         if (!reply) return Json();
         EXPECT_EQ((*reply)["ok"], true) << *reply;
@@ -80,7 +80,7 @@ TEST(WebEngineHost, ALinkWithAMegabyteAddressIsCheckedAndTheHostLives) {
                       address + "}).then(() => window.opened = 'ok', e => window.opened = String(e)); true"),
               true);
     Json opened;
-    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + kHangGuard; std::chrono::steady_clock::now() < end;) {
         opened = console("window.opened");
         if (opened != "waiting" || HasFailure()) break;
         std::this_thread::sleep_for(50ms);

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/support/hang_guard.h"
+
 namespace test_client {
 
 enum class Kind { Tcp, OpenSsl, Gnutls };
@@ -59,8 +61,8 @@ class FrameClient {
 public:
     static constexpr size_t kOneWrite = 64 * 1024;
     // How long a connection, a TLS handshake, a read or a write may take unless a test says
-    // otherwise: a guard against a hang, generous enough for a machine under heavy load.
-    static constexpr int kDefaultTimeoutMs = 30000;
+    // otherwise.
+    static constexpr int kDefaultTimeoutMs = static_cast<int>(e2e::kHangGuard.count());
 
     ~FrameClient() {
         if (ssl_) SSL_free(ssl_);
