@@ -280,7 +280,10 @@ TEST(PageLines, LinesWithVeryManyMembersAreAnswered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(main->send_text(c.line));
-        auto answer = main->await_answer(++id, 30s);
+        // Read in linear time, the three lines take about a second in the plain build and six
+        // under the address sanitizer, several times that on a busy machine; in time that grew
+        // with the square of their members they would take hours.
+        auto answer = main->await_answer(++id, 120s);
         ASSERT_TRUE(answer) << "no answer within the hang guard";
         EXPECT_EQ((*answer)["data"], "macos");
         auto next = main->call("get_platform_type");
