@@ -8,6 +8,8 @@
 #include "shell/page_channel_host.h"
 #include "shell/page_endpoint.h"
 #include "shell/page_link.h"
+#include "support/fatal.h"
+#include "support/json_write.h"
 #include "support/log.h"
 #include "support/utf8.h"
 
@@ -24,6 +26,15 @@ std::string variable(const char* name) {
 
 // The exit status of a host whose web engine cannot start.
 constexpr int kEngineFailedStatus = 1;
+
+// What such a host says on standard error, whatever the log's settings, so that a parent that
+// reads no records still learns why it ended.
+std::string engine_failed_line(const std::string& display) {
+    std::string line = "pellory-host: the web engine cannot start on the display ";
+    support::json_write::write_string(line, display);
+    line += "; the host exits\n";
+    return line;
+}
 
 }  // namespace
 
@@ -42,6 +53,7 @@ std::shared_ptr<PageHost> choose_page_host() {
                                               support::log::error(
                                                   kTarget, "The web engine cannot start on the display; the host exits",
                                                   {{"display", display}});
+                                              support::write_stderr(engine_failed_line(display));
                                               ::_exit(kEngineFailedStatus);
                                           }});
         }

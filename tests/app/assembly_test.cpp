@@ -81,7 +81,12 @@ TEST(Assembly, PluginsRunInOrderBeforeTheSetupHookWhichWiresEventsCommandsAndThe
     EXPECT_EQ(order, (std::vector<std::string>{"opener", "shell", "plugin_mouse_tracking", "native-pellory",
                                                "plugin_dock_position", "plugin_monitoring"}));
 
-    int code = app->run_return([](const shell::AppHandle&, shell::RunEvent) {});
+    // Once the loop is gone, letting its resources go wakes the shutdown task, which ends a
+    // process whose loop is gone with status 0: the test's process, before its checks. The
+    // runtime that would run the task stops first.
+    int code = app->run_return([&runtime](const shell::AppHandle&, shell::RunEvent event) {
+        if (event == shell::RunEvent::Exit) runtime.shutdown();
+    });
     EXPECT_EQ(code, 0);
     ASSERT_EQ(order.size(), 7u);
     EXPECT_EQ(order.back(), "setup");

@@ -30,8 +30,8 @@ TEST(CompanionExample, TheReadmesClientPassesTheHandshakeAndGetsItsEchoOverEachT
         o.env = {{"DISPLAY", display}};
         HostProcess client(o);
         auto out = client.read_stdout_all(120000ms);
-        auto err = client.read_stderr_all(5000ms);
-        auto status = client.wait(5000ms);
+        auto err = client.read_stderr_all();
+        auto status = client.wait();
         ASSERT_TRUE(out && status) << err.value_or("");
         EXPECT_TRUE(status->exited && status->code == 0) << *out << err.value_or("");
         EXPECT_NE(out->find("handshake answer: "), std::string::npos) << *out;

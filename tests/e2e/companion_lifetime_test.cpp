@@ -43,7 +43,7 @@ TEST(CompanionLifetime, AClientConnectedAtThePortRecordOutlivesTheFrontEndsStart
 
         // The main page registered one poller, once, and the host never dropped its clients.
         ASSERT_NO_FATAL_FAILURE(f.stop());
-        auto log = f.host->read_stderr_all(10000ms);
+        auto log = f.host->read_stderr_all();
         ASSERT_TRUE(log);
         EXPECT_EQ(count_of(*log, "Registering a new worker."), 1u) << *log;
         EXPECT_EQ(count_of(*log, "Dropping all TCP connections"), 0u) << *log;

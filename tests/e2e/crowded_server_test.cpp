@@ -64,7 +64,7 @@ TEST_P(CrowdedServer, EveryClientOfABurstIsAnswered) {
         });
     }
     for (int answered = 0; answered < kClients; ++answered) {
-        auto text = host.next_client_text(10000ms);
+        auto text = host.next_client_text();
         if (!text) break;
         host.answer(*text);
     }

@@ -96,10 +96,10 @@ TEST_P(DocumentServerE2E, ACompanionPassesTheHandshakeAndTalksToThePage) {
 
     // The end of standard input ends the host; the parent saw no other record (none for TCP).
     host.process().close_stdin();
-    auto rest = host.process().read_stdout_all(10000ms);
+    auto rest = host.process().read_stdout_all();
     ASSERT_TRUE(rest);
     EXPECT_EQ(*rest, "");
-    auto status = host.process().wait(10000ms);
+    auto status = host.process().wait();
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
@@ -281,15 +281,15 @@ TEST(DocumentServerE2E, EveryPageOfTheApplicationAndNoOtherReachesTheParentAndTh
     // The parent and the client got what the application's pages sent (each page's in its order)
     // and nothing else.
     std::vector<std::string> got_lines, got_requests;
-    for (size_t i = 0; i < lines.size(); ++i) got_lines.push_back(host.process().read_stdout_line(5000ms).value_or(""));
+    for (size_t i = 0; i < lines.size(); ++i) got_lines.push_back(host.process().read_stdout_line().value_or(""));
     for (size_t i = 0; i < requests.size(); ++i) got_requests.push_back(client->read_frame().value_or(""));
     for (auto* list : {&lines, &requests, &got_lines, &got_requests}) std::sort(list->begin(), list->end());
     EXPECT_EQ(got_lines, lines);
     EXPECT_EQ(got_requests, requests);
 
     host.process().close_stdin();
-    EXPECT_EQ(host.process().read_stdout_all(10000ms), "");
-    auto log = host.process().read_stderr_all(10000ms);
+    EXPECT_EQ(host.process().read_stdout_all(), "");
+    auto log = host.process().read_stderr_all();
     ASSERT_TRUE(log);
     size_t refusals = 0;
     for (size_t at = log->find("Refusing the events of a page"); at != std::string::npos;

@@ -1,12 +1,14 @@
 // The web engine's start on a display whose X server goes away behind the host: a server that
 // resets when its last client leaves (as Xvfb does unless told not to) must not be resetting when
-// GTK connects, and a host whose engine cannot start says so and ends with a failure instead of
-// serving inert pages. The display is a proxy in front of the virtual display, whose rule makes
-// each situation happen every time.
+// GTK connects, and a host whose engine cannot start says so on standard error and ends with a
+// failure instead of serving inert pages. The display is a proxy in front of the virtual display,
+// whose rule makes each situation happen every time.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/support/front_end_host.h"
 #include "e2e/support/proxy_display.h"
@@ -33,23 +35,38 @@ TEST(EngineStart, GtkConnectsBeforeTheProbedDisplayCanResetAndEveryFirstHandshak
 
 TEST(EngineStart, AHostWhoseEngineCannotStartSaysSoAndEndsWithAFailure) {
     PELLORY_VIRTUAL_DISPLAY(display);
-    // The display answers the host's probe, and is gone when GTK connects.
-    ProxyDisplay vanishing(display, ProxyDisplay::Rule::FirstOnly);
-    ASSERT_FALSE(vanishing.name().empty()) << "no free display number";
-    HostOptions o;
-    o.unset_env = host_cli_variables();
-    for (const char* v : {"PELLORY_LOG", "PELLORY_PAGE_CHANNEL", "PELLORY_DESKTOP_CHANNEL"})
-        o.unset_env.emplace_back(v);
-    o.env = {{"DISPLAY", vanishing.name()}, {"PELLORY_LOG_TEXT", "1"}};
-    HostProcess host(o);
-    EXPECT_TRUE(host.read_stderr_matching([](const std::string& line) {
-        return line.find("The web engine cannot start on the display; the host exits") != std::string::npos;
-    })) << "the host never said that its engine cannot start";
-    auto status = host.wait(10000ms);
-    ASSERT_TRUE(status) << "the host goes on with inert pages";
-    EXPECT_TRUE(status->exited) << "ended by signal " << status->signal;
-    EXPECT_NE(status->code, 0);
-    EXPECT_GE(vanishing.refused(), 1);
+    // Whatever the log's settings, the reason reaches standard error.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> log;
+    };
+    const Case cases[] = {
+        {"records as text", {{"PELLORY_LOG_TEXT", "1"}}},
+        {"no text log", {}},
+        {"no records at all", {{"PELLORY_LOG", ""}, {"PELLORY_LOG_TEXT", "0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The display answers the host's probe, and is gone when GTK connects.
+        ProxyDisplay vanishing(display, ProxyDisplay::Rule::FirstOnly);
+        ASSERT_FALSE(vanishing.name().empty()) << "no free display number";
+        HostOptions o;
+        o.unset_env = host_cli_variables();
+        for (const char* v : {"PELLORY_LOG", "PELLORY_LOG_TEXT", "PELLORY_PAGE_CHANNEL", "PELLORY_DESKTOP_CHANNEL"})
+            o.unset_env.emplace_back(v);
+        o.env = c.log;
+        o.env.emplace_back("DISPLAY", vanishing.name());
+        HostProcess host(o);
+        const std::string said =
+            "pellory-host: the web engine cannot start on the display \"" + vanishing.name() + "\"; the host exits";
+        EXPECT_TRUE(host.read_stderr_matching([&](const std::string& line) { return line == said; }))
+            << "the host never said that its engine cannot start";
+        auto status = host.wait();
+        ASSERT_TRUE(status) << "the host goes on with inert pages";
+        EXPECT_TRUE(status->exited) << "ended by signal " << status->signal;
+        EXPECT_EQ(status->code, 1);
+        EXPECT_GE(vanishing.refused(), 1);
+    }
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ struct ForeignPageRun {
                 "' })); window.__PELLORY__.event.emit('message-for-tcp-socket', JSON.stringify({ id: '" + marker +
                 "', type: 'request', action: 'marker', data: {} })); true");
         for (;;) {
-            auto line = f.host->read_stdout_line(10000ms);
+            auto line = f.host->read_stdout_line();
             ASSERT_TRUE(line) << "the application page's record never reached the parent";
             EXPECT_EQ(line->find("FORGED"), std::string::npos) << *line;
             if (line->find(marker) != std::string::npos) break;

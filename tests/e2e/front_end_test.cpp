@@ -67,7 +67,7 @@ TEST(FrontEnd, AClientsRequestMakesTheMainPageCreateAWindow) {
 
         // The assistant's app shows the window; as a popup it may become key but never main.
         Json window;
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + kHangGuard;
         while (std::chrono::steady_clock::now() < end) {
             auto reply = f.user->call("read_window", {{"label", label}});
             ASSERT_TRUE(reply);

@@ -210,7 +210,7 @@ TEST(CommandTable, OnlyTheMainPageTakesCompanionMessagesAndEveryPageWritesLines)
     ASSERT_TRUE(main->emit("line-for-stdout", "from the main page"));
     std::set<std::string> lines;
     while (lines.size() < 2) {
-        auto line = host.read_stdout_line(5000ms);
+        auto line = host.read_stdout_line();
         ASSERT_TRUE(line.has_value());
         if (line->starts_with("from the ")) lines.insert(*line);
     }
@@ -280,7 +280,10 @@ TEST(PageLines, LinesWithVeryManyMembersAreAnswered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(main->send_text(c.line));
-        auto answer = main->await_answer(++id, 30s);
+        // Read in linear time, the three lines take about a second in the plain build and six
+        // under the address sanitizer, several times that on a busy machine; in time that grew
+        // with the square of their members they would take hours.
+        auto answer = main->await_answer(++id, 120s);
         ASSERT_TRUE(answer) << "no answer within the hang guard";
         EXPECT_EQ((*answer)["data"], "macos");
         auto next = main->call("get_platform_type");

@@ -55,7 +55,7 @@ TEST(ParentLink, PageLinesReachStandardOutputUnchanged) {
     std::vector<std::string> page_lines;
     std::set<std::string> records;
     while (page_lines.size() < expected.size()) {
-        auto line = host.process->read_stdout_line(5000ms);
+        auto line = host.process->read_stdout_line();
         ASSERT_TRUE(line.has_value());
         if (auto type = record_type(*line)) {
             records.insert(*type);
@@ -81,7 +81,7 @@ TEST(ParentLink, PageLinesAndStatusRecordsNeverTearUnderLoad) {
     int next = 0;
     std::set<std::string> records;
     while (next < kLines || records.size() < 4) {
-        auto line = host.process->read_stdout_line(10000ms);
+        auto line = host.process->read_stdout_line();
         ASSERT_TRUE(line.has_value()) << "after page line " << next << ", records " << records.size();
         if (auto type = record_type(*line)) {
             EXPECT_TRUE(records.insert(*type).second) << *line;

@@ -48,7 +48,7 @@ struct Host {
         if (log_text) options.env.emplace_back("PELLORY_LOG_TEXT", "1");
         for (auto& e : env) options.env.push_back(std::move(e));
         process = std::make_unique<e2e::HostProcess>(std::move(options));
-        main = pages.accept_label("main", 10000ms);
+        main = pages.accept_label("main");
         if (main) main->read_load();
         idle_mib = e2e::resident_mib(process->pid()).value_or(0);
     }
@@ -56,7 +56,7 @@ struct Host {
     // Reads the three announcements and hands over the parent's nonce (plain TCP).
     bool announce() {
         for (int i = 0; i < 3; ++i) {
-            auto line = process->read_stdout_line(10000ms);
+            auto line = process->read_stdout_line();
             if (!line) return false;
             auto record = json::parse(*line, nullptr, false);
             if (record.is_object() && record["type"] == "port")
@@ -93,7 +93,7 @@ struct Host {
 
     void ends_with_its_input() {
         process->close_stdin();
-        e2e::expect_exit_zero(*process, 10000ms);
+        e2e::expect_exit_zero(*process);
     }
 };
 
@@ -133,7 +133,8 @@ TEST(PeersThatStopReading, APageThatCallsAndNeverReadsIsDroppedWithinItsBoundAnd
     // memory in its quarantine, so only the plain build can tell).
     if (!e2e::kAddressSanitized) {
         size_t now = 0;
-        for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;) {
+        for (auto deadline = std::chrono::steady_clock::now() + e2e::kHangGuard;
+             std::chrono::steady_clock::now() < deadline;) {
             now = e2e::resident_mib(host.process->pid()).value_or(0);
             if (now <= host.idle_mib + 48) break;
             std::this_thread::sleep_for(100ms);

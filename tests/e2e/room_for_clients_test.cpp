@@ -101,7 +101,7 @@ TEST_P(RoomForClients, AWaveWithoutTheNonceHoldsOnlyWhatItSentAndKeepsNoClientWa
         std::this_thread::sleep_for(20ms);
     ASSERT_EQ(e2e::open_sockets(host.process().pid()), idle_sockets + 1) << "the wave's connections stayed open";
     // The honest client still serves.
-    EXPECT_TRUE(host.round_trip(*honest, "after", 10, 5000ms));
+    EXPECT_TRUE(host.round_trip(*honest, "after", 10, e2e::kHangGuard));
     const size_t after_mib = e2e::resident_mib(host.process().pid()).value_or(0);
     RecordProperty("growth_after_wave_mib", std::to_string(after_mib - idle_mib));
     // What stays is the allocator's scattered pages and the runtime's pools, well under half.
@@ -147,7 +147,7 @@ TEST_P(RoomForClients, ClientsTricklingTheirFirstFrameAreNeverCrowdedOut) {
         }
     }
     for (size_t answered = 0; answered < tricklers.size() + newcomers.size(); ++answered) {
-        auto text = host.next_client_text(10000ms);
+        auto text = host.next_client_text(e2e::kHangGuard);
         ASSERT_TRUE(text) << answered << " handshakes reached the page";
         host.answer(*text);
     }

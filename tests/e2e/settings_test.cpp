@@ -30,8 +30,8 @@ HostRun run_host(const std::string& variable, const std::string& value) {
     o.env = {{variable, value}};
     o.close_stdin = true;  // the host ends as soon as it has started
     HostProcess host(o);
-    auto err = host.read_stderr_all(10000ms);
-    auto status = host.wait(10000ms);
+    auto err = host.read_stderr_all();
+    auto status = host.wait();
     EXPECT_TRUE(err && status);
     return {status.value_or(ExitStatus{}), err.value_or("")};
 }

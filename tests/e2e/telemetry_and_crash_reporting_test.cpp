@@ -39,7 +39,7 @@ std::vector<std::string> unset_for_run() {
 // The first metrics request whose first record's name begins with `prefix`.
 std::optional<Json> metrics_request(HttpServer& metrics, const std::string& prefix) {
     for (size_t seen = 1; seen <= 6; ++seen) {
-        auto requests = metrics.wait_for_requests(seen, 10s);
+        auto requests = metrics.wait_for_requests(seen, e2e::kHangGuard);
         if (requests.size() < seen) return std::nullopt;
         auto body = Json::parse(requests[seen - 1].body);
         if (!body.empty() && body[0]["name"].get<std::string>().rfind(prefix, 0) == 0) return body;
@@ -78,7 +78,7 @@ struct ProbeHost {
 std::optional<std::string> stderr_of_abort(e2e::HostProcess& host, std::chrono::milliseconds timeout) {
     auto status = host.wait(timeout);
     if (!status || status->exited || status->signal != SIGABRT) return std::nullopt;
-    return host.read_stderr_all(5s);
+    return host.read_stderr_all();
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& item) {
@@ -123,7 +123,7 @@ TEST(HostReports, StartUpPostsTheAppSetupCountersAndProcessMetrics) {
     EXPECT_EQ((*setup)[1]["labels"][0], (Json{{"key", "outcome"}, {"value", "success"}}));
 
     host.close_stdin();
-    auto status = host.wait(10s);
+    auto status = host.wait();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
@@ -135,7 +135,7 @@ TEST(HostReports, AFatalErrorOnANamedWorkerIsReportedInOneLineAndDeliveredBefore
     ASSERT_TRUE(probe.up);
     probe.host->kill(SIGUSR1);
 
-    auto err = stderr_of_abort(*probe.host, 10s);
+    auto err = stderr_of_abort(*probe.host, e2e::kHangGuard);
     ASSERT_TRUE(err.has_value()) << "ended by SIGABRT";
     EXPECT_TRUE(std::regex_search(*err, std::regex("(^|\n)thread 'probe-worker' panicked at "
                                                    "tests/probes/fatal_probe\\.cpp:[0-9]+: "
@@ -196,7 +196,7 @@ TEST(HostReports, AnErrorRecordOnAWorkerCarriesWhereItWasWrittenAndTheWorkersOwn
     // The worker writes an INFO record, the main thread a WARN record, then the worker an ERROR record.
     probe.host->kill(SIGUSR1);
 
-    auto requests = crash_reports.wait_for_requests(1, 10s);
+    auto requests = crash_reports.wait_for_requests(1, e2e::kHangGuard);
     ASSERT_EQ(requests.size(), 1u);
     auto event = event_of(requests[0]);
     EXPECT_EQ(event["level"], "error");

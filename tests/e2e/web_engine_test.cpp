@@ -36,7 +36,7 @@ std::optional<std::string> stderr_line_with(HostProcess& host, const std::string
 
 void expect_clean_exit_after_stdin_ends(HostProcess& host) {
     host.close_stdin();
-    expect_exit_zero(host, std::chrono::milliseconds(10000));
+    expect_exit_zero(host);
 }
 
 TEST(WebEngineHost, TheMainPageIsAskedOfTheCustomSchemeWithTheCommandLinesQuery) {

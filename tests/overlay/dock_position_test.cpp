@@ -99,5 +99,16 @@ TEST_F(DockPositionFollowing, AnExceptionEscapingTheDockTaskIsAFatalErrorNamingI
         "be told");
 }
 
+// A host that ends as soon as it starts lets its states go before a busy runtime first runs the
+// dock task.
+TEST_F(DockPositionFollowing, ATaskFirstRunAfterTheApplicationLetItsStatesGoStillFollowsTheDock) {
+    ASSERT_TRUE(dock_position_plugin_setup(
+        app, [this](const shell::AppHandle&, DockPosition p) { told.emplace_back(to_string(p)); }));
+    app.cleanup_before_exit();
+    macos::testing::set_dock_orientation("left");
+    io.poll();
+    EXPECT_EQ(told, std::vector<std::string>{"left"});
+}
+
 }  // namespace
 }  // namespace pellory_host::dock_position

@@ -37,7 +37,13 @@ Result<void> open_page_window(AppHandle& app, const std::string& label) {
     return {};
 }
 
-TEST(ShellPageChannel, PageEventsReachListenersAndHostEventsReachThePage) {
+// Each test's application runs an event loop of its own: the one a test before it ran is gone.
+class ShellPageChannel : public ::testing::Test {
+protected:
+    void SetUp() override { kesh::testing::reset(); }
+};
+
+TEST_F(ShellPageChannel, PageEventsReachListenersAndHostEventsReachThePage) {
     support::Runtime runtime(2);
     async_runtime::set(runtime.executor());
     e2e::PageChannel channel;
@@ -109,7 +115,7 @@ TEST(ShellPageChannel, PageEventsReachListenersAndHostEventsReachThePage) {
     ::unsetenv(kPageChannelVariable);
 }
 
-TEST(ShellPageChannel, WhatAPageEmitsReachesThePagesThatListenToIt) {
+TEST_F(ShellPageChannel, WhatAPageEmitsReachesThePagesThatListenToIt) {
     support::Runtime runtime(2);
     async_runtime::set(runtime.executor());
     e2e::PageChannel channel;
@@ -179,8 +185,7 @@ TEST(ShellPageChannel, WhatAPageEmitsReachesThePagesThatListenToIt) {
 // Commands and listeners that take the page's lines on the page's own thread are served while
 // the main thread is busy, in the order the page sent them; a main-thread listener of the same
 // event still hears it on the main thread.
-TEST(ShellPageChannel, PageThreadCommandsAndListenersAreServedWhileTheMainThreadIsBusy) {
-    kesh::testing::reset();  // a fresh event loop for this test's application
+TEST_F(ShellPageChannel, PageThreadCommandsAndListenersAreServedWhileTheMainThreadIsBusy) {
     support::Runtime runtime(2);
     async_runtime::set(runtime.executor());
     e2e::PageChannel channel;

@@ -51,6 +51,8 @@ protected:
         HANDLER().set_callback(std::make_unique<RecordingHandler>(&seen, &dropped));
         delegate = new_app_delegate();
     }
+    // The handler writes into this fixture: it goes before the fixture does.
+    void TearDown() override { kesh::testing::reset(); }
 
     BOOL will_continue(std::string_view type) {
         auto text = macos::NSString::stringWithUTF8String(type);

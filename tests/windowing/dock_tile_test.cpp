@@ -229,7 +229,7 @@ TEST_F(DockTileDeathTest, AnExceptionInADockMessageStopsTheProgramWithUncaught) 
 TEST_F(DockTileDeathTest, ASecondUseOfTheAuxStateWhileOneIsInProgressStopsTheProgram) {
     EXPECT_DEATH(
         {
-            alarm(10);  // a use that waits on the first one's lock instead ends here, unlike the expected message
+            alarm(10);  // a use that waited for the first one instead would end here, unlike the expected message
             auto delegate = new_app_delegate();
             auto window = a_window();
             objc::testing::on_next_message("setCanHide:", [&] { set_dock_visibility(delegate.get(), true); });

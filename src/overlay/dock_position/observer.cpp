@@ -1,5 +1,6 @@
 #include "overlay/dock_position/observer.h"
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -58,9 +59,10 @@ void dock_position_observer_registration() {
     });
 }
 
-asio::awaitable<void> dock_task(shell::AppHandle app, Receiver<DockPosition> rx, Announce announce) {
-    auto state = app.try_state<DockPositionState>();
-    if (!state) support::fatal("the dock task started without DockPositionState");
+// The state comes from the set-up hook: a task that first runs once the application has let its
+// states go (a host that ends as soon as it starts, on a busy machine) still has it.
+asio::awaitable<void> dock_task(shell::AppHandle app, std::shared_ptr<DockPositionState> state,
+                                Receiver<DockPosition> rx, Announce announce) {
     while (auto position = co_await rx.recv()) {
         if (*position == state->get()) continue;
         state->set(*position);
@@ -83,9 +85,11 @@ DockPosition compute_dock_position() {
 
 shell::Result<void> dock_position_plugin_setup(shell::AppHandle& app, Announce announce) {
     app.manage_shared(std::make_shared<DockPositionState>());  // an existing one stays
+    auto state = app.try_state<DockPositionState>();
+    if (!state) support::fatal("DockPositionState is not managed after it was put in");
     auto [tx, rx] = support::channel::unbounded<DockPosition>();
     support::spawn_task(shell::async_runtime::handle(), "dock position",
-                        dock_task(app, std::move(rx), std::move(announce)));
+                        dock_task(app, std::move(state), std::move(rx), std::move(announce)));
     OBSERVER_TX() = std::move(tx);
     if (app.on_main_thread()) {
         dock_position_observer_registration();

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "support/log.h"
 #include "support/thread_name.h"
@@ -46,8 +47,9 @@ private:
     std::thread::id id_;
 };
 
-GtkThread& gtk_thread(GtkStart start = {}) {
-    static GtkThread thread(std::move(start));
+// The thread, started with *start (taken, leaving it empty) when this call is the first.
+GtkThread& gtk_thread(GtkStart* start = nullptr) {
+    static GtkThread thread(start ? std::exchange(*start, {}) : GtkStart{});
     return thread;
 }
 
@@ -60,7 +62,18 @@ void destroy_work(gpointer data) { delete static_cast<std::function<void()>*>(da
 
 }  // namespace
 
-void start_gtk(GtkStart start) { gtk_thread(std::move(start)); }
+void start_gtk(GtkStart start) {
+    gtk_thread(&start);
+    if (!start.connected && !start.failed) return;  // this start started the thread
+    // A later start (a second application in one process): GTK holds its own connection to the
+    // display already, so one kept open for its start can go; or GTK never started.
+    if (started) {
+        if (start.connected) post_to_gtk(std::move(start.connected));
+        return;
+    }
+    if (start.connected) start.connected();
+    if (start.failed) start.failed();
+}
 
 void post_to_gtk(std::function<void()> work) {
     gtk_thread();

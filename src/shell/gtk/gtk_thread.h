@@ -16,7 +16,9 @@ struct GtkStart {
     std::function<void()> failed;
 };
 
-// Starts GTK's thread with these; only the first start or post starts it.
+// Starts GTK's thread with these; only the first start or post starts it. A later start's
+// `connected` runs on GTK's thread once the work posted before it has run, or at once with its
+// `failed` when GTK could not start.
 void start_gtk(GtkStart start);
 void post_to_gtk(std::function<void()> work);
 bool on_gtk_thread();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/support/frame_client.h"
+#include "e2e/support/hang_guard.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
 #include "e2e/support/page_host.h"
@@ -32,7 +33,7 @@ public:
             options.unset_env.emplace_back(name);
         for (auto& e : env) options.env.push_back(std::move(e));
         process_ = std::make_unique<HostProcess>(std::move(options));
-        main_ = page_.accept_label("main", std::chrono::milliseconds(10000));
+        main_ = page_.accept_label("main", kHangGuard);
         if (main_) main_->read_load();
     }
 
@@ -43,7 +44,7 @@ public:
         if (!main_) return "the main page never connected";
         std::vector<Json> records;
         for (int i = 0; i < 3; ++i) {
-            auto line = process_->read_stdout_line(std::chrono::milliseconds(10000));
+            auto line = process_->read_stdout_line(kHangGuard);
             if (!line) return "record " + std::to_string(i) + " missing";
             records.push_back(Json::parse(*line, nullptr, false));
             if (*line != records.back().dump()) return "not compact: " + *line;
@@ -63,7 +64,7 @@ public:
         if (!process_->write_stdin(R"({"type":"nonce","value":")" + parent_nonce_ + "\"}\n"))
             return "the host's input is closed";
         if (transport_ == test_client::Kind::Tcp) return "";
-        auto line = process_->read_stdout_line(std::chrono::milliseconds(10000));
+        auto line = process_->read_stdout_line(kHangGuard);
         if (!line) return "no thumbprint";
         auto record = Json::parse(*line, nullptr, false);
         if (!record.is_object() || record["type"] != "cert_thumbprint") return *line;
@@ -80,17 +81,14 @@ public:
     int64_t poll(const std::string& worker = "w1") {
         return main_->invoke("get_message_for_webview", {{"workerId", worker}});
     }
-    std::optional<std::string> polled(int64_t call,
-                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    std::optional<std::string> polled(int64_t call, std::chrono::milliseconds timeout = kHangGuard) {
         auto answer = main_->await_answer(call, timeout);
         if (!answer || (*answer)["status"] != "ok") return std::nullopt;
         return (*answer)["data"].get<std::string>();
     }
-    std::optional<Json> polled_answer(int64_t call) {
-        return main_->await_answer(call, std::chrono::milliseconds(5000));
-    }
+    std::optional<Json> polled_answer(int64_t call) { return main_->await_answer(call, kHangGuard); }
     // The next client text the page's long poll gets.
-    std::optional<std::string> next_client_text(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    std::optional<std::string> next_client_text(std::chrono::milliseconds timeout = kHangGuard) {
         return polled(poll(), timeout);
     }
     void page_sends(const std::string& text) { main_->emit("message-for-tcp-socket", text); }

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "e2e/support/hang_guard.h"
+
 namespace e2e {
 
 class DesktopConnection {
@@ -26,19 +28,19 @@ public:
 
     // The host's process id from its "hello" line (0 before `read_hello`).
     int64_t pid() const { return pid_; }
-    bool read_hello(Duration timeout = Duration(5000));
+    bool read_hello(Duration timeout = kHangGuard);
 
     // The next line matching `pred`; lines that don't match are kept for later reads.
     std::optional<nlohmann::json> read_matching(const std::function<bool(const nlohmann::json&)>& pred,
-                                                Duration timeout = Duration(5000));
+                                                Duration timeout = kHangGuard);
     bool send_raw(const std::string& text);
     // Sends {"kind": kind, "id": <new id>, ...fields} and returns the id.
     int64_t send(const std::string& kind, nlohmann::json fields = nlohmann::json::object());
     // The reply line with this id ({"kind":"reply","id":..,"ok":..,"result"|"error":..}).
-    std::optional<nlohmann::json> await_reply(const nlohmann::json& id, Duration timeout = Duration(5000));
+    std::optional<nlohmann::json> await_reply(const nlohmann::json& id, Duration timeout = kHangGuard);
     // send + await_reply.
     std::optional<nlohmann::json> call(const std::string& kind, nlohmann::json fields = nlohmann::json::object(),
-                                       Duration timeout = Duration(5000));
+                                       Duration timeout = kHangGuard);
 
     // A pointer event of the whole desktop at (x, y) in desktop points (see the host's
     // desktop_channel.h for the types); the reply.
@@ -68,7 +70,7 @@ public:
 
     const std::string& path() const { return path_; }
     // The host's connection after its "hello" line, or nullptr on timeout.
-    std::unique_ptr<DesktopConnection> accept(Duration timeout = Duration(5000));
+    std::unique_ptr<DesktopConnection> accept(Duration timeout = kHangGuard);
 
 private:
     int fd_ = -1;

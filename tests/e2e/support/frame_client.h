@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/support/hang_guard.h"
+
 namespace test_client {
 
 enum class Kind { Tcp, OpenSsl, Gnutls };
@@ -58,6 +60,9 @@ inline const char* kind_name(Kind kind) {
 class FrameClient {
 public:
     static constexpr size_t kOneWrite = 64 * 1024;
+    // How long a connection, a TLS handshake, a read or a write may take unless a test says
+    // otherwise.
+    static constexpr int kDefaultTimeoutMs = static_cast<int>(e2e::kHangGuard.count());
 
     ~FrameClient() {
         if (ssl_) SSL_free(ssl_);
@@ -68,7 +73,7 @@ public:
     }
 
     // Connects (and completes the TLS handshake); nullptr on failure.
-    static std::unique_ptr<FrameClient> connect(Kind kind, uint16_t port, int timeout_ms = 5000,
+    static std::unique_ptr<FrameClient> connect(Kind kind, uint16_t port, int timeout_ms = kDefaultTimeoutMs,
                                                 bool tls12_only = false) {
         auto client = std::unique_ptr<FrameClient>(new FrameClient(kind));
         client->tls12_only_ = tls12_only;
@@ -78,14 +83,14 @@ public:
     }
     // The TCP connection only; `secure` completes the connection of its kind later (for a
     // client that connects before the server takes connections).
-    static std::unique_ptr<FrameClient> open(Kind kind, uint16_t port, int timeout_ms = 5000) {
+    static std::unique_ptr<FrameClient> open(Kind kind, uint16_t port, int timeout_ms = kDefaultTimeoutMs) {
         auto client = std::unique_ptr<FrameClient>(new FrameClient(kind));
         if (!client->open_socket(port, timeout_ms)) return nullptr;
         return client;
     }
     bool secure() { return start_tls(); }
     // Only the TCP connection, no TLS handshake.
-    static std::unique_ptr<FrameClient> connect_raw(uint16_t port, int timeout_ms = 5000) {
+    static std::unique_ptr<FrameClient> connect_raw(uint16_t port, int timeout_ms = kDefaultTimeoutMs) {
         auto client = std::unique_ptr<FrameClient>(new FrameClient(Kind::Tcp));
         if (!client->open_socket(port, timeout_ms)) return nullptr;
         return client;
@@ -137,6 +142,7 @@ public:
     bool timed_out() const { return timed_out_; }
     // How long a read or a write waits before it gives up.
     void set_timeout(int timeout_ms) {
+        timeout_ms_ = timeout_ms;
         timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
         setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
@@ -206,7 +212,7 @@ private:
             }
             gnutls_credentials_set(session_, GNUTLS_CRD_CERTIFICATE, credentials_);
             gnutls_transport_set_int(session_, fd_);
-            gnutls_handshake_set_timeout(session_, 5000);
+            gnutls_handshake_set_timeout(session_, static_cast<unsigned>(timeout_ms_));
             int rc;
             do {
                 rc = gnutls_handshake(session_);
@@ -274,6 +280,7 @@ private:
     gnutls_certificate_credentials_t credentials_ = nullptr;
     bool timed_out_ = false;
     bool tls12_only_ = false;
+    int timeout_ms_ = kDefaultTimeoutMs;
 };
 
 // The handshake request a companion sends first; with a document, it announces that document too.

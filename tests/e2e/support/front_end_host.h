@@ -78,20 +78,20 @@ struct FrontEndHost {
         ASSERT_TRUE(user) << "the host never connected to the desktop";
 
         // The parent's side: port, listening line, server nonce; then the parent's nonce and the thumbprint.
-        auto port_record = host->read_stdout_line(10000ms);
+        auto port_record = host->read_stdout_line();
         ASSERT_TRUE(port_record);
         port = static_cast<uint16_t>(std::stoi(Json::parse(*port_record)["value"].get<std::string>()));
         if (connect_at_port_record) {
             client = test_client::FrameClient::open(transport, port, 30000);
             ASSERT_TRUE(client);
         }
-        ASSERT_TRUE(host->read_stdout_line(10000ms));
-        auto nonce_record = host->read_stdout_line(10000ms);
+        ASSERT_TRUE(host->read_stdout_line());
+        auto nonce_record = host->read_stdout_line();
         ASSERT_TRUE(nonce_record);
         server_nonce = Json::parse(*nonce_record)["value"];
         host->write_stdin(R"({"type":"nonce","value":")" + kFrontEndParentNonce + "\"}\n");
         if (transport != test_client::Kind::Tcp) {
-            auto thumbprint = host->read_stdout_line(10000ms);
+            auto thumbprint = host->read_stdout_line();
             ASSERT_TRUE(thumbprint);
             EXPECT_EQ(Json::parse(*thumbprint)["type"], "cert_thumbprint");
         }
@@ -148,7 +148,7 @@ struct FrontEndHost {
 
     void stop() {
         host->close_stdin();
-        expect_exit_zero(*host, std::chrono::milliseconds(10000));
+        expect_exit_zero(*host);
     }
 };
 

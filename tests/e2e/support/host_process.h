@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/support/hang_guard.h"
+
 namespace e2e {
 
 struct HostOptions {
@@ -46,15 +48,15 @@ public:
     pid_t pid() const { return pid_; }
 
     // The next line (without its line feed); nullopt on timeout or at end of stream.
-    std::optional<std::string> read_stdout_line(Duration timeout = Duration(5000));
-    std::optional<std::string> read_stderr_line(Duration timeout = Duration(5000));
+    std::optional<std::string> read_stdout_line(Duration timeout = kHangGuard);
+    std::optional<std::string> read_stderr_line(Duration timeout = kHangGuard);
     // The first standard-error line for which `pred` holds, skipping the others; nullopt when
     // none came within the timeout or the stream ended.
     std::optional<std::string> read_stderr_matching(const std::function<bool(const std::string&)>& pred,
-                                                    Duration timeout = Duration(20000));
+                                                    Duration timeout = kHangGuard);
     // Everything until the stream ends; nullopt if it has not ended within the timeout.
-    std::optional<std::string> read_stdout_all(Duration timeout = Duration(5000));
-    std::optional<std::string> read_stderr_all(Duration timeout = Duration(5000));
+    std::optional<std::string> read_stdout_all(Duration timeout = kHangGuard);
+    std::optional<std::string> read_stderr_all(Duration timeout = kHangGuard);
 
     bool write_stdin(std::string_view text);
     void close_stdin();
@@ -62,7 +64,7 @@ public:
     void close_stderr();
 
     // The exit status, or nullopt if the process is still running after the timeout.
-    std::optional<ExitStatus> wait(Duration timeout = Duration(5000));
+    std::optional<ExitStatus> wait(Duration timeout = kHangGuard);
     void kill(int signal);
 
 private:

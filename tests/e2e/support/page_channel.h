@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/support/hang_guard.h"
+
 namespace e2e {
 
 class PageConnection {
@@ -27,21 +29,21 @@ public:
     PageConnection& operator=(const PageConnection&) = delete;
 
     // The next line from the host (skipping none); nullopt on timeout or when the host closed.
-    std::optional<nlohmann::json> read(Duration timeout = Duration(5000));
+    std::optional<nlohmann::json> read(Duration timeout = kHangGuard);
     // The next line's text as the host wrote it, for a page that reads lines its own way (lines
     // kept by read_matching are not among them).
-    std::optional<std::string> read_text(Duration timeout = Duration(5000));
+    std::optional<std::string> read_text(Duration timeout = kHangGuard);
     // The next line matching `pred`; lines that don't match are kept for later reads.
     std::optional<nlohmann::json> read_matching(const std::function<bool(const nlohmann::json&)>& pred,
-                                                Duration timeout = Duration(5000));
-    std::optional<nlohmann::json> read_load(Duration timeout = Duration(5000));
+                                                Duration timeout = kHangGuard);
+    std::optional<nlohmann::json> read_load(Duration timeout = kHangGuard);
     // Waits for the first "load" line and returns its label, leaving the line to be read.
-    std::optional<std::string> peek_label(Duration timeout = Duration(5000));
-    std::optional<nlohmann::json> read_event(const std::string& event, Duration timeout = Duration(5000));
+    std::optional<std::string> peek_label(Duration timeout = kHangGuard);
+    std::optional<nlohmann::json> read_event(const std::string& event, Duration timeout = kHangGuard);
     // The start (at most `size` bytes) of what the host has sent and this side has not read yet,
     // waited for up to the timeout and left unread, for a page that is slow to read; nullopt when
     // nothing came in time or the host closed the connection.
-    std::optional<std::string> peek(size_t size, Duration timeout = Duration(5000));
+    std::optional<std::string> peek(size_t size, Duration timeout = kHangGuard);
 
     // The label given by this webview's first "load" line (empty before read_load).
     const std::string& label() const { return label_; }
@@ -53,10 +55,10 @@ public:
     int64_t invoke(const std::string& command, nlohmann::json args = nlohmann::json::object(),
                    const std::string& origin = "vellorane://localhost");
     // The answer line with this id ({"kind":"answer","id":..,"status":..,...}).
-    std::optional<nlohmann::json> await_answer(int64_t id, Duration timeout = Duration(5000));
+    std::optional<nlohmann::json> await_answer(int64_t id, Duration timeout = kHangGuard);
     // invoke + await_answer.
     std::optional<nlohmann::json> call(const std::string& command, nlohmann::json args = nlohmann::json::object(),
-                                       Duration timeout = Duration(5000));
+                                       Duration timeout = kHangGuard);
     bool emit(const std::string& event, nlohmann::json payload, const std::string& origin = "vellorane://localhost");
 
     // Requests an address of a custom scheme as the page's web view would, and waits for the
@@ -68,7 +70,7 @@ public:
         std::string header(const std::string& name) const;
     };
     std::optional<Fetched> fetch(const std::string& uri, const std::string& method = "GET",
-                                 const std::string& body = "", Duration timeout = Duration(5000));
+                                 const std::string& body = "", Duration timeout = kHangGuard);
 
 private:
     std::optional<std::string> read_raw_line(std::chrono::steady_clock::time_point deadline);
@@ -94,9 +96,9 @@ public:
 
     const std::string& path() const { return path_; }
     // The next webview's connection, or nullptr on timeout.
-    std::unique_ptr<PageConnection> accept(Duration timeout = Duration(5000));
+    std::unique_ptr<PageConnection> accept(Duration timeout = kHangGuard);
     // Accepts connections until one's "load" line names `label` (others are kept for accept()).
-    std::unique_ptr<PageConnection> accept_label(const std::string& label, Duration timeout = Duration(5000));
+    std::unique_ptr<PageConnection> accept_label(const std::string& label, Duration timeout = kHangGuard);
 
 private:
     int fd_ = -1;

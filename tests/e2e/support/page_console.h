@@ -28,9 +28,9 @@ inline nlohmann::json console(DesktopConnection& user, const std::string& label,
 // may be on its way to another document).
 inline nlohmann::json console_until(DesktopConnection& user, const std::string& label, const std::string& script) {
     using namespace std::chrono_literals;
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + kHangGuard;
     while (std::chrono::steady_clock::now() < end) {
-        auto reply = user.call("devtools_console", {{"label", label}, {"script", script}}, 10s);
+        auto reply = user.call("devtools_console", {{"label", label}, {"script", script}});
         if (reply && (*reply)["ok"] == true) {
             nlohmann::json value = (*reply)["result"]["value"];
             if (!value.is_null() && value != false) return value;

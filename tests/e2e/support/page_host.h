@@ -47,7 +47,7 @@ struct PlayedHost {
 };
 
 // The host ends by itself within the timeout, with status 0.
-inline void expect_exit_zero(HostProcess& host, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+inline void expect_exit_zero(HostProcess& host, std::chrono::milliseconds timeout = kHangGuard) {
     auto status = host.wait(timeout);
     ASSERT_TRUE(status.has_value()) << "the host did not end";
     EXPECT_TRUE(status->exited) << "signal " << status->signal;

@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/macos/testing/testing_objc.h"
 #include "shell/builder.h"
+#include "shell/gtk/gtk_thread.h"
 #include "shell/page_scripts.h"
 #include "shell/page_web_view.h"
 #include "shell/plugins.h"
@@ -150,6 +153,24 @@ const char* kFramePage = R"HTML(<!doctype html><html><body><script>
                        post: typeof window.__PELLORY_POST__, receive: typeof window.__PELLORY_RECEIVE__,
                        handlers: handlers ? Object.keys(handlers) : [] }, '*');
 </script></body></html>)HTML";
+
+// Each application built in one process hands GTK's start a display connection to let go once
+// GTK holds its own; GTK's thread starts only for the first, and every later one lets go too.
+TEST(WebEngine, EveryStartLetsItsKeptConnectionGoOnceGtkHoldsItsOwn) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    std::vector<std::future<void>> let_go;
+    for (int start = 0; start < 3; ++start) {
+        auto connected = std::make_shared<std::promise<void>>();
+        let_go.push_back(connected->get_future());
+        web_engine::start_gtk({[connected] { connected->set_value(); }, {}});
+    }
+    for (size_t i = 0; i < let_go.size(); ++i) {
+        ASSERT_EQ(let_go[i].wait_for(kPageDeadline), std::future_status::ready) << "start " << i;
+        // A start whose callback was dropped unrun breaks its promise.
+        EXPECT_NO_THROW(let_go[i].get()) << "start " << i << " never let its connection go";
+    }
+}
 
 TEST(WebEngine, APageInvokesCommandsHearsEventsAndItsFramesHaveNoApi) {
     PELLORY_VIRTUAL_DISPLAY(display);

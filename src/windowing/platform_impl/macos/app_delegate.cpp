@@ -1,5 +1,6 @@
 #include "windowing/platform_impl/macos/app_delegate.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 

@@ -4,7 +4,6 @@
 // the event loop, and owns the aux state in which the Dock-visibility switch keeps its timing.
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 
 #include "platform/macos/objc/objc_runtime.h"
@@ -12,8 +11,9 @@
 
 namespace kesh::platform_impl::platform {
 
+// Reached only through AuxStateUse, whose exclusive use is also its lock: a second use while one
+// is in progress stops the program instead of waiting.
 struct AuxState {
-    std::mutex lock;
     std::optional<Instant> dock_shown_at;  // the last Dock show, absent at first
     std::atomic<bool> in_use = false;      // taken by AuxStateUse
 };

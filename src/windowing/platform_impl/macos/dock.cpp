@@ -1,7 +1,6 @@
 #include "windowing/platform_impl/macos/dock.h"
 
 #include <ctime>
-#include <mutex>
 
 #include "platform/macos/appkit/application.h"
 #include "platform/macos/appkit/dock_tile.h"
@@ -38,7 +37,6 @@ void transform_process(macos::ProcessApplicationTransformState state) {
 void set_dock_visibility(objc::id delegate, bool visible) {
     AuxStateUse aux(delegate);
     UptimeReading now = read_uptime();
-    std::lock_guard lock(aux->lock);
     if (visible) {
         aux->dock_shown_at = Instant(std::chrono::seconds(now.seconds) + std::chrono::nanoseconds(now.nanoseconds));
         transform_process(macos::kProcessTransformToForegroundApplication);
