@@ -238,6 +238,7 @@ void AppCore::on_page_line(const std::string& label, std::string_view text, std:
             return;
         }
         auto pending = page_work.hold(PageWork::cost_of(text.size()));
+        if (!pending) return;  // the application exits
         bool queued = post(MainMessage{[invoke = std::move(invoke), listen_note, pending]() mutable {
                                            if (pending->skipped()) return;  // the application exits
                                            AppHandle app = invoke.app;
@@ -261,6 +262,7 @@ void AppCore::on_page_line(const std::string& label, std::string_view text, std:
         if (!pages_may_hear(line.event) && !events.has_listeners(line.event, Delivery::main_thread)) return;
         std::weak_ptr<AppCore> weak = weak_from_this();
         auto pending = page_work.hold(PageWork::cost_of(text.size()));
+        if (!pending) return;  // the application exits
         post(MainMessage{[weak, name = std::move(line.event), payload = std::string(line.payload), label, pending] {
                              auto self = weak.lock();
                              if (!self || pending->skipped()) return;

@@ -38,6 +38,7 @@ PageWork::PageWork() : state_(std::make_shared<Pending::State>()) {}
 std::shared_ptr<const PageWork::Pending> PageWork::hold(size_t cost) {
     {
         std::lock_guard lock(state_->mutex);
+        if (state_->stopped) return nullptr;
         state_->pending += cost;
     }
     return std::shared_ptr<const Pending>(new Pending(state_, cost));

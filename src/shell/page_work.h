@@ -41,6 +41,8 @@ public:
     };
 
     PageWork();
+    // Counts a piece of work until it goes. Null once the application exits: nothing more is queued
+    // for the main thread, so a page that floods it cannot keep the exit request from being reached.
     std::shared_ptr<const Pending> hold(size_t cost);
     // When the pending work costs kMaxPendingCost or more, waits until it has come down below half
     // of that, the application exits or `give_up` is set (set it, then call wake()).

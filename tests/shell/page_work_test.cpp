@@ -57,7 +57,7 @@ TEST(PageWork, AReaderWaitsOnlyAtTheBoundAndGoesOnOnceLessThanHalfOfItIsLeft) {
     EXPECT_FALSE(held.front()->skipped());
 }
 
-TEST(PageWork, AWaitEndsWhenTheReaderGivesUpOrTheApplicationExitsAndExitSkipsPendingWork) {
+TEST(PageWork, AWaitEndsWhenTheReaderGivesUpOrTheApplicationExitsAndExitSkipsPendingWorkAndQueuesNoMore) {
     PageWork work;
     std::atomic<bool> give_up{false};
     auto pending = work.hold(kBound);
@@ -75,7 +75,9 @@ TEST(PageWork, AWaitEndsWhenTheReaderGivesUpOrTheApplicationExitsAndExitSkipsPen
     work.stop();
     EXPECT_TRUE(reader.returned());
     EXPECT_TRUE(pending->skipped());
-    EXPECT_TRUE(work.hold(1)->skipped());           // work queued after the exit is skipped too
+    // Nothing more is queued after the exit: a page that floods calls would otherwise refill the
+    // main thread's queue as fast as it drains and keep it from ever reaching the exit request.
+    EXPECT_EQ(work.hold(1), nullptr);
     EXPECT_TRUE(Reader(work, give_up).returned());  // and nobody waits any more
 }
 
