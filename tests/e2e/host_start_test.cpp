@@ -2,14 +2,19 @@
 // start-up and shutdown, and a page talking to the host through the page channel.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "e2e/support/hang_guard.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
 
@@ -205,7 +210,19 @@ TEST(HostStart, ThreadsAreNamedByTheirJob) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->read_load());
     ASSERT_TRUE(page->call("no_such_command"));  // the page channel's reader and the workers are running
-    auto names = thread_names(host.pid());
+    // Each thread names itself once it runs, so a thread just started still has its starter's name:
+    // the names are read until every job has its own (a hang guard, not a deadline).
+    const std::map<std::string, size_t> jobs = {
+        {"main", 1}, {"pellory-worker", 2}, {"page-channel", 1}, {"stdin-reader", 1}, {"doc-server", 1}};
+    std::multiset<std::string> names;
+    for (auto end = std::chrono::steady_clock::now() + e2e::kHangGuard; std::chrono::steady_clock::now() < end;) {
+        names = thread_names(host.pid());
+        if (std::all_of(jobs.begin(), jobs.end(),
+                        [&](const auto& job) { return names.count(job.first) == job.second; }) &&
+            names.count("doc-connection") >= 1)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(names.count("main"), 1u);
     EXPECT_EQ(names.count("pellory-worker"), 2u);
     EXPECT_EQ(names.count("page-channel"), 1u);
