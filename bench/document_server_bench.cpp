@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "bridges/document_api/document_server.h"
+#include "bridges/document_api/frame_reader.h"
 #include "bridges/document_api/framing.h"
 #include "bridges/document_api/plain_stream.h"
 #include "bridges/document_api/portable_tls.h"
@@ -132,9 +133,11 @@ private:
         }
         while (true) {
             unsigned char prefix[4];
-            if (co_await stream->read_exact(asio::buffer(prefix))) co_return;
-            std::string body(pellory_host::document_api::framing::decode_length(prefix), '\0');
-            if (co_await stream->read_exact(asio::buffer(body))) co_return;
+            if (co_await pellory_host::document_api::frame_reader::read_prefix(*stream, prefix)) co_return;
+            std::string body;
+            if (co_await pellory_host::document_api::frame_reader::read_body(
+                    *stream, pellory_host::document_api::framing::decode_length(prefix), body))
+                co_return;
             auto frame = pellory_host::document_api::framing::encode_frame(body);
             if (co_await stream->write_all(asio::buffer(frame))) co_return;
         }

@@ -19,7 +19,6 @@ class PiecesStream : public byte_stream::ByteStream {
 public:
     PiecesStream(asio::io_context& io, std::vector<size_t> pieces)
         : socket_(io), pieces_(pieces.begin(), pieces.end()) {}
-    asio::awaitable<std::error_code> read_exact(asio::mutable_buffer) override { co_return asio::error::eof; }
     asio::awaitable<std::error_code> wait_readable() override {
         if (arrived_ == 0 && !pieces_.empty()) {
             arrived_ = pieces_.front();

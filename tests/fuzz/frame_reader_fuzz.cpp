@@ -19,13 +19,6 @@ namespace da = pellory_host::document_api;
 class BytesStream : public da::byte_stream::ByteStream {
 public:
     BytesStream(asio::io_context& io, const uint8_t* data, size_t size) : socket_(io), data_(data), left_(size) {}
-    asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) override {
-        if (buffer.size() > left_) co_return asio::error::eof;
-        std::memcpy(buffer.data(), data_, buffer.size());
-        data_ += buffer.size();
-        left_ -= buffer.size();
-        co_return std::error_code();
-    }
     asio::awaitable<std::error_code> wait_readable() override { co_return std::error_code(); }
     size_t readable() override { return left_; }
     asio::awaitable<std::pair<std::error_code, size_t>> read_some(asio::mutable_buffer buffer) override {

@@ -1,23 +1,16 @@
 #pragma once
-// Whole-buffer reads and writes on an asio stream (a TCP socket, or a TLS stream over one), as
+// Reads and whole-buffer writes on an asio stream (a TCP socket, or a TLS stream over one), as
 // the byte streams built on such a stream answer them.
 
 #include <asio/awaitable.hpp>
 #include <asio/buffer.hpp>
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/read.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 #include <system_error>
 #include <utility>
 
 namespace pellory_host::document_api::asio_stream_io {
-
-template <class Stream>
-asio::awaitable<std::error_code> read_exact(Stream& stream, asio::mutable_buffer buffer) {
-    auto [ec, n] = co_await asio::async_read(stream, buffer, asio::experimental::as_tuple(asio::use_awaitable));
-    co_return ec;
-}
 
 template <class Stream>
 asio::awaitable<std::pair<std::error_code, size_t>> read_some(Stream& stream, asio::mutable_buffer buffer) {

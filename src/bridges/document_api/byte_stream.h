@@ -18,8 +18,6 @@ public:
     static constexpr size_t kJoinedFrame = 16 * 1024;
 
     virtual ~ByteStream() = default;
-    // Reads exactly buffer.size() bytes.
-    virtual asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) = 0;
     // Completes once a read would find something: bytes, the end of the stream or an error.
     virtual asio::awaitable<std::error_code> wait_readable() = 0;
     // How many bytes from the client have arrived and wait to be read: no read returns more.

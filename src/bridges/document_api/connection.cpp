@@ -199,12 +199,18 @@ asio::awaitable<std::optional<Outcome>> wait_for_room(std::shared_ptr<State> s, 
     co_return Outcome(std::nullopt);  // the task was cancelled
 }
 
-// Notes that bytes of the body arrived; false when the connection was closed meanwhile.
+// Notes that bytes arrived, which is progress in the handshake; false when the connection was
+// closed meanwhile.
+bool bytes_arrived(State& s) {
+    if (s.handshake == Handshake::AwaitingNonce && s.conn.handshake_slot) s.conn.handshake_slot->progressed();
+    return !closed_from_outside(s);
+}
+
+// As bytes_arrived, for bytes of a frame's body.
 bool body_arrived(State& s, size_t bytes) {
     s.body_progress = std::chrono::steady_clock::now();
     s.body_arrived += bytes;
-    if (s.handshake == Handshake::AwaitingNonce && s.conn.handshake_slot) s.conn.handshake_slot->progressed();
-    return !closed_from_outside(s);
+    return bytes_arrived(s);
 }
 
 asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
@@ -219,11 +225,7 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
         // Every byte read is progress in the handshake, the prefix's too.
         // (Each awaited call is made in a statement of its own: the compiler destroys arguments
         // that are made in the awaiting statement itself twice.)
-        auto reading_prefix = frame_reader::read_prefix(stream, prefix, [s](size_t) {
-            if (s->handshake == Handshake::AwaitingNonce && s->conn.handshake_slot)
-                s->conn.handshake_slot->progressed();
-            return !closed_from_outside(*s);
-        });
+        auto reading_prefix = frame_reader::read_prefix(stream, prefix, [s](size_t) { return bytes_arrived(*s); });
         auto ec = co_await std::move(reading_prefix);
         if (auto closed = closed_from_outside(*s)) co_return closed;
         if (ec) {

@@ -12,9 +12,6 @@ class PlainStream final : public byte_stream::ByteStream {
 public:
     explicit PlainStream(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
 
-    asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) override {
-        return asio_stream_io::read_exact(socket_, buffer);
-    }
     asio::awaitable<std::error_code> wait_readable() override {
         auto [ec] = co_await socket_.async_wait(asio::ip::tcp::socket::wait_read,
                                                 asio::experimental::as_tuple(asio::use_awaitable));

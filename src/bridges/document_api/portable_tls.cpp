@@ -75,26 +75,6 @@ public:
         }
     }
 
-    asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) override {
-        auto* data = static_cast<char*>(buffer.data());
-        size_t done = 0;
-        while (done < buffer.size()) {
-            ssize_t rc = gnutls_record_recv(session_, data + done, buffer.size() - done);
-            if (rc > 0) {
-                done += static_cast<size_t>(rc);
-                continue;
-            }
-            if (rc == 0 || rc == GNUTLS_E_PREMATURE_TERMINATION) co_return asio::error::eof;
-            if (rc == GNUTLS_E_AGAIN || rc == GNUTLS_E_INTERRUPTED) {
-                if (auto ec = co_await wait(asio::ip::tcp::socket::wait_read); ec) co_return ec;
-                continue;
-            }
-            if (gnutls_error_is_fatal(static_cast<int>(rc)))
-                co_return std::error_code(static_cast<int>(rc), gnutls_category());
-        }
-        co_return std::error_code{};
-    }
-
     asio::awaitable<std::error_code> wait_readable() override {
         if (gnutls_record_check_pending(session_) > 0) co_return std::error_code{};
         co_return co_await wait(asio::ip::tcp::socket::wait_read);

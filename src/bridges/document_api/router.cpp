@@ -22,27 +22,30 @@ const std::string* document_id(const rpc_message::RPCMessage& message) {
     return &it->get_ref<const std::string&>();
 }
 
-// The failure response to a request whose id is already taken, named in its data.
-std::string duplicate_id_failure(const rpc_message::RPCMessage& message) {
-    std::string reason = "request id `" + message.id + "` is already awaiting an answer for another connection";
-    std::string out = "{\"id\":";
-    json_text::write_string(out, message.id);
-    out += ",\"action\":";
-    json_text::write_string(out, message.action);
+// The failure response to a request that the host answers itself, with the reason in its data;
+// `id` and `action` are JSON texts, as written.
+std::string failure_answer(const std::string& id, const std::string& action, const std::string& reason) {
+    std::string out = "{\"id\":" + id + ",\"action\":" + action;
     out += ",\"type\":\"response\",\"data\":{\"status\":\"failure\",\"data\":";
     json_text::write_string(out, reason);
     out += "}}";
     return out;
 }
 
-// The failure response to a request that cannot be passed on, with the reason in its data; its
-// id and action as the client wrote them, so that a client finds its own id whatever it holds.
+// The failure response to a request whose id is already taken, named in its data.
+std::string duplicate_id_failure(const rpc_message::RPCMessage& message) {
+    std::string id;
+    json_text::write_string(id, message.id);
+    std::string action;
+    json_text::write_string(action, message.action);
+    return failure_answer(id, action,
+                          "request id `" + message.id + "` is already awaiting an answer for another connection");
+}
+
+// The failure response to a request that cannot be passed on: its id and action as the client
+// wrote them, so that a client finds its own id whatever it holds.
 std::string refusal(const rpc_message::WrittenHead& head, const std::string& reason) {
-    std::string out = "{\"id\":" + head.id + ",\"action\":" + head.action;
-    out += ",\"type\":\"response\",\"data\":{\"status\":\"failure\",\"data\":";
-    json_text::write_string(out, reason);
-    out += "}}";
-    return out;
+    return failure_answer(head.id, head.action, reason);
 }
 
 void log_send_failure(std::string err) { support::log::error(kServerTarget, "Failed to send message", {{"err", err}}); }
@@ -103,18 +106,21 @@ std::unique_ptr<ChildRoute> ConnectionRouter::create_route() {
 void ConnectionRouter::cleanup() {
     size_t forgotten = 0;
     while (auto id = closed_receiver_.try_recv()) {
-        routes_.erase(*id);
-        connection_map_.remove_connection(*id);
+        forget(*id);
         ++forgotten;
     }
     if (forgotten >= 64) support::give_back_memory();
 }
 
+void ConnectionRouter::forget(const std::string& route_id) {
+    routes_.erase(route_id);
+    connection_map_.remove_connection(route_id);
+}
+
 asio::awaitable<bool> ConnectionRouter::forget_next_closed() {
     auto id = co_await closed_receiver_.recv();
     if (!id) co_return false;
-    routes_.erase(*id);
-    connection_map_.remove_connection(*id);
+    forget(*id);
     co_return true;
 }
 

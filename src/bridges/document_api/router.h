@@ -123,6 +123,8 @@ private:
     bool deliver(Routes::iterator route, std::string text);
     // Closes the route's connection at once and forgets it, its queue and its entries.
     void cut(Routes::iterator route);
+    // Forgets a route whose connection has closed, and its entries.
+    void forget(const std::string& route_id);
 
     std::unique_ptr<telemetry::CounterSink> monitoring_;
     Routes routes_;

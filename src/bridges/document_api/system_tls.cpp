@@ -45,22 +45,6 @@ public:
         }
     }
 
-    asio::awaitable<std::error_code> read_exact(asio::mutable_buffer buffer) override {
-        auto* data = static_cast<char*>(buffer.data());
-        size_t done = 0;
-        while (done < buffer.size()) {
-            size_t n = 0;
-            ERR_clear_error();
-            int rc = SSL_read_ex(ssl_, data + done, buffer.size() - done, &n);
-            if (rc == 1) {
-                done += n;
-                continue;
-            }
-            if (auto ec = co_await wait_after(rc); ec) co_return ec;
-        }
-        co_return std::error_code{};
-    }
-
     asio::awaitable<std::error_code> wait_readable() override {
         if (SSL_pending(ssl_) > 0) co_return std::error_code{};
         co_return co_await wait(asio::ip::tcp::socket::wait_read);
