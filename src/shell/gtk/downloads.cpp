@@ -30,14 +30,14 @@ bool is_attachment(WebKitURIResponse* response) {
 }
 
 // The engine asks once the answer to a frame's navigation has come, before it reads the body.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     auto* answer = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(answer);
     if (webkit_response_policy_decision_is_mime_type_supported(answer) && !is_attachment(response)) return FALSE;
     const char* uri = webkit_uri_response_get_uri(response);
-    support::log::warn(kTarget, kRefused, {{"label", *static_cast<const std::string*>(data)}, {"url", uri ? uri : ""}});
+    support::log::warn(kTarget, kRefused, {{"label", owner_label(view)}, {"url", uri ? uri : ""}});
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }
@@ -59,10 +59,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 
 }  // namespace
 
-void refuse_download_answers(WebKitWebView* view, const std::string& label) {
-    g_signal_connect_data(
-        view, "decide-policy", G_CALLBACK(on_decide_policy), new std::string(label),
-        [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
+void refuse_download_answers(WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 }
 
 void refuse_downloads(WebKitWebContext* context) {

@@ -5,14 +5,13 @@
 // the download attribute, clicked by the user or a script) is cancelled before it has anywhere
 // to go. A warning names the address each time. GTK thread.
 
-#include <string>
-
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace shell::web_engine {
 
-void refuse_download_answers(WebKitWebView* view, const std::string& label);
+// On an owned view (its warnings name its owner's label).
+void refuse_download_answers(WebKitWebView* view);
 void refuse_downloads(WebKitWebContext* context);
 
 }  // namespace shell::web_engine

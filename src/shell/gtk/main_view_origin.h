@@ -4,8 +4,6 @@
 // view, or of a frame in it, to anything but the application's origins is refused before it
 // loads, with a warning; the application's document stays. GTK thread.
 
-#include <string>
-
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace shell::web_engine {
@@ -13,6 +11,7 @@ namespace shell::web_engine {
 // The label of the main view.
 inline constexpr const char* kMainViewLabel = "main";
 
-void keep_on_application_origins(WebKitWebView* view, const std::string& label);
+// On an owned view (its warnings name its owner's label).
+void keep_on_application_origins(WebKitWebView* view);
 
 }  // namespace shell::web_engine

@@ -340,9 +340,9 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     // run-loop turn that made the window.
     apply_geometry(*view, ViewGeometry{view->window.visible, view->window.inner_width, view->window.inner_height});
     console_view_opened(view->label, view->webview, view->window.devtools);
-    if (view->label == kMainViewLabel) keep_on_application_origins(view->webview, view->label);
+    if (view->label == kMainViewLabel) keep_on_application_origins(view->webview);
     keep_own_address(view->webview, view->label, url);
-    refuse_download_answers(view->webview, view->label);
+    refuse_download_answers(view->webview);
     webkit_web_view_load_uri(view->webview, url.c_str());
 }
 
