@@ -81,12 +81,12 @@ public:
 
     void set_status(int status) { status_ = status; }
 
-    // Answers requests of the path (without its query) with the body, status 200, instead of "{}";
-    // `headers` are further header lines ("Name: value"), each without its line end.
+    // Answers requests of the path (without its query) with the body and the status instead of
+    // "{}"; `headers` are further header lines ("Name: value"), each without its line end.
     void serve_page(const std::string& path, std::string body, std::string content_type = "text/html",
-                    std::vector<std::string> headers = {}) {
+                    std::vector<std::string> headers = {}, int status = 200) {
         std::lock_guard lock(mutex_);
-        pages_[path] = {std::move(content_type), std::move(body), std::move(headers)};
+        pages_[path] = {std::move(content_type), std::move(body), std::move(headers), status};
     }
 
     // Responses wait until release() (requests are still recorded as they arrive).
@@ -221,12 +221,12 @@ private:
             cv_.wait(lock, [&] { return !held_; });
         }
         int status = status_;
-        Page page{"application/json", "{}", {}};
+        Page page{"application/json", "{}", {}, 0};
         {
             std::lock_guard lock(mutex_);
             if (auto it = pages_.find(request.path.substr(0, request.path.find('?'))); it != pages_.end()) {
-                status = 200;
                 page = it->second;
+                status = page.status;
             }
         }
         std::string answer = "HTTP/1.1 " + std::to_string(status) +
@@ -263,6 +263,7 @@ private:
         std::string content_type;
         std::string body;
         std::vector<std::string> headers;
+        int status;
     };
     std::map<std::string, Page> pages_;  // by path
     size_t responses_ = 0;

@@ -12,6 +12,7 @@
 
 #include "shell/app_core.h"
 #include "shell/gtk/devtools_console.h"
+#include "shell/gtk/dialogs.h"
 #include "shell/gtk/downloads.h"
 #include "shell/gtk/gtk_thread.h"
 #include "shell/gtk/main_view_origin.h"
@@ -343,6 +344,7 @@ void create_view(const std::shared_ptr<View>& view, const std::string& url) {
     if (view->label == kMainViewLabel) keep_on_application_origins(view->webview);
     keep_own_address(view->webview, view->label, url);
     refuse_download_answers(view->webview);
+    answer_dialogs(view->webview);
     webkit_web_view_load_uri(view->webview, url.c_str());
 }
 
