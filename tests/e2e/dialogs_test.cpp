@@ -1,10 +1,11 @@
 // No page hangs its view with a dialog that no one can answer: in the application's main page and
 // in a created window showing a foreign page, a page that prints, alerts, confirms, prompts,
-// opens a file or colour chooser, asks for a permission, meets a request for credentials or
-// leaves a page with a beforeunload handler is answered at once, as a web view with no user
-// interface answers it (printing refused, alert returned, confirm false, prompt null, choosers
-// and credentials cancelled, permission denied, leaving goes ahead); a warning names the view and
-// the address, and the relay answers a client within a second after each.
+// opens a file or colour chooser, asks for a permission, opens a select's list, meets a request
+// for credentials or leaves a page with a beforeunload handler is answered at once, as a web view
+// with no user interface answers it (printing refused, alert returned, confirm false, prompt
+// null, choosers and credentials cancelled, permission denied, the list closed with its value
+// kept, leaving goes ahead); a warning names the view and the address, and the relay answers a
+// client within a second after each.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -45,29 +46,53 @@ const Case kCases[] = {
     {"alert", Place::Both, "alert('Hello'); ['returned']", {"returned"}},
     {"confirm", Place::Both, "[confirm('Go on?')]", {false}},
     {"prompt", Place::Both, "[prompt('Your name?', 'a default')]", {nullptr}},
-    {"file-chooser", Place::Both,
+    {"file-chooser",
+     Place::Both,
      "(() => { const input = document.createElement('input'); input.type = 'file'; "
      "input.addEventListener('cancel', () => window.chosen = 'cancelled'); "
      "input.addEventListener('change', () => window.chosen = 'changed'); document.body.appendChild(input); "
      "input.click(); return ['clicked']; })()",
-     {"clicked"}, "window.chosen", "cancelled"},
+     {"clicked"},
+     "window.chosen",
+     "cancelled"},
     // The input is laid out before the click: one without a box opens no chooser.
-    {"colour-chooser", Place::Both,
+    {"colour-chooser",
+     Place::Both,
      "(() => { const input = document.createElement('input'); input.type = 'color'; input.value = '#123456'; "
      "document.body.appendChild(input); input.getBoundingClientRect(); window.colour = input; input.click(); "
      "return [input.type]; })()",
-     {"color"}, "window.colour.value", "#123456"},
-    {"permission", Place::Both,
+     {"color"},
+     "window.colour.value",
+     "#123456"},
+    {"permission",
+     Place::Both,
      "Notification.requestPermission().then(p => window.permitted = p, e => window.permitted = e.name); "
      "['asked']",
-     {"asked"}, "window.permitted", "denied"},
+     {"asked"},
+     "window.permitted",
+     "denied"},
+    // A select's list, which a page's own mousedown opens.
+    {"option-menu",
+     Place::Both,
+     "(() => { const select = document.createElement('select'); "
+     "select.innerHTML = '<option>a</option><option>b</option>'; document.body.appendChild(select); "
+     "select.getBoundingClientRect(); window.selected = select; "
+     "select.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0 })); "
+     "return [select.value]; })()",
+     {"a"},
+     "window.selected.value",
+     "a"},
     // The engine asks for credentials only for loads from the document's own origin, and the
     // application's origins ask for none.
-    {"authentication", Place::ForeignWindow,
+    {"authentication",
+     Place::ForeignWindow,
      "(() => { const image = new Image(); image.onload = () => window.fetched = 'loaded'; "
      "image.onerror = () => window.fetched = 'failed'; image.src = 'BASE/auth'; return ['fetching']; })()",
-     {"fetching"}, "window.fetched", "failed"},
-    {"beforeunload", Place::ForeignWindow,
+     {"fetching"},
+     "window.fetched",
+     "failed"},
+    {"beforeunload",
+     Place::ForeignWindow,
      "addEventListener('beforeunload', e => { e.preventDefault(); e.returnValue = 'stay'; }); "
      "location = 'BASE/left.html'; ['leaving']",
      {"leaving"},
@@ -75,13 +100,15 @@ const Case kCases[] = {
      "left"},
     // The main view leaves its page only for the application's own: it reloads, and the new
     // document is the application's again, which the clients meet anew.
-    {"beforeunload", Place::MainPage,
+    {"beforeunload",
+     Place::MainPage,
      "window.earlier = true; addEventListener('beforeunload', e => { e.preventDefault(); e.returnValue = 'stay'; }); "
      "location.reload(); ['leaving']",
      {"leaving"},
      "window.earlier === undefined && document.readyState === 'complete' && "
      "typeof window.__PELLORY__ === 'object' && 'reloaded'",
-     "reloaded", true},
+     "reloaded",
+     true},
 };
 
 std::string with_base(std::string text, const std::string& base) {
@@ -125,8 +152,9 @@ void answers_every_dialog(const std::string& display, HttpServer& web, Place pla
                    line.find("url=" + address.get<std::string>() + " ") != std::string::npos &&
                    line.find(std::string(" dialog=") + c.dialog + " ") != std::string::npos;
         })) << "no warning for the dialog";
+        // A page still waiting has nothing more to show.
         if (!c.later.empty()) {
-            EXPECT_EQ(console_until(*f.user, label, c.later), c.got_later);
+            ASSERT_EQ(console_until(*f.user, label, c.later), c.got_later);
         }
         // The relay answers a client within a second.
         if (c.new_document_ends_clients) {
