@@ -245,6 +245,40 @@ TEST_F(CrashReporting, BrokenDsnStopsStartUp) {
     EXPECT_DEATH(setup_sentry(options), "invalid value for DSN");
 }
 
+TEST_F(CrashReporting, AFatalEventGoesOutNextWhenErrorsFillTheQueue) {
+    // The endpoint holds its answers: one error is in flight and the errors behind it fill the
+    // queue before the fatal errors come.
+    server.hold_responses();
+    auto client = setup_sentry(options_for(server));
+    auto hub = process_hub();
+    auto error = [](int i) {
+        return Json{{"level", "error"}, {"message", {{"formatted", "error " + std::to_string(i)}}}};
+    };
+    ASSERT_TRUE(hub->capture_event(error(0)));
+    ASSERT_EQ(server.wait_for_requests(1).size(), 1u) << "the first error in flight";
+    for (int i = 1; i <= 30; ++i) ASSERT_TRUE(hub->capture_event(error(i))) << i;
+    EXPECT_FALSE(hub->capture_event(error(31))) << "the queue keeps its bound of 30";
+
+    for (std::size_t i = 0; i < Transport::kFatalPlaces; ++i)
+        EXPECT_TRUE(hub->capture_fatal("invariant broken " + std::to_string(i))) << i;
+    EXPECT_FALSE(hub->capture_fatal("one more")) << "fatal events have a bound of their own";
+    server.release();
+    EXPECT_TRUE(client->flush(20s));
+
+    auto requests = server.requests();
+    const std::size_t fatal_events = Transport::kFatalPlaces;
+    ASSERT_EQ(requests.size(), 1 + fatal_events + 30);
+    EXPECT_EQ(event_of(requests[0])["level"], "error");
+    for (std::size_t i = 1; i <= fatal_events; ++i) {
+        SCOPED_TRACE(i);
+        auto event = event_of(requests[i]);
+        EXPECT_EQ(event["level"], "fatal");
+        EXPECT_EQ(event["exception"]["values"][0]["value"], "invariant broken " + std::to_string(i - 1));
+    }
+    for (std::size_t i = 1 + fatal_events; i < requests.size(); ++i)
+        EXPECT_EQ(event_of(requests[i])["message"]["formatted"], "error " + std::to_string(i - fatal_events)) << i;
+}
+
 TEST_F(CrashReporting, FatalErrorOnAWorkerIsDeliveredBeforeTheProcessAborts) {
     // A forked child of this threaded process can inherit a lock that another thread held at the fork, and
     // hang. The child is started afresh instead; it runs this test again from its start, with a server of its

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <stdexcept>
 
 #include "app/monitoring/process_metrics.h"
 #include "app/monitoring/process_metrics_schedule.h"
@@ -38,7 +40,10 @@ struct Sample {
 class RecordingSink : public MonitoringSubtle {
 public:
     explicit RecordingSink(std::vector<Sample>& out) : out_(out) {}
-    void increment_counter(std::string name, Tags tags, double value) override { out_.push_back({name, "", value}); }
+    // A counter's reason goes where a histogram's bucket goes.
+    void increment_counter(std::string name, Tags tags, double value) override {
+        out_.push_back({name, tags.at("reason"), value});
+    }
     void record_histogram(std::string name, Tags tags, double value) override {
         out_.push_back({name, tags.at("uptime_bucket"), value});
     }
@@ -139,31 +144,100 @@ TEST_F(SamplingOnFakeClock, CancellationDuringAWaitEndsAtOnce) {
     EXPECT_EQ(logs->with_message("Process metrics monitoring cancelled").size(), 1u);
 }
 
-TEST(ProcessMetricsSupervisor, ReportsOnlyAnEndWithoutCancellation) {
-    auto logs = testing_support::LogCapture::install();
-    asio::io_context context;
-    std::vector<Sample> counters;
-    auto make_sink = [&] { return std::make_unique<RecordingSink>(counters); };
-    auto returns = []() -> asio::awaitable<void> { co_return; };
-    auto throws = []() -> asio::awaitable<void> {
-        throw std::runtime_error("boom");
-        co_return;
+// A task parked on an operation whose completion the test holds: dropping the held completion
+// drops the task unfinished, as a runtime that aborts a task does.
+class HeldCompletion {
+public:
+    asio::awaitable<void> park() {
+        co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+            [this](auto handler) { held_ = std::make_unique<Holding<decltype(handler)>>(std::move(handler)); },
+            asio::use_awaitable);
+    }
+    bool parked() const { return held_ != nullptr; }
+    void drop() { held_.reset(); }
+
+private:
+    struct Held {
+        virtual ~Held() = default;
     };
+    template <class Handler>
+    struct Holding : Held {
+        explicit Holding(Handler h) : handler(std::move(h)) {}
+        Handler handler;
+    };
+    std::unique_ptr<Held> held_;
+};
 
-    CancellationToken cancelled;
-    cancelled.cancel();
-    process_metrics_supervisor(context.get_executor(), returns(), cancelled, make_sink);
-    process_metrics_supervisor(context.get_executor(), returns(), CancellationToken(), make_sink);
-    process_metrics_supervisor(context.get_executor(), throws(), CancellationToken(), make_sink);
-    context.run();
+TEST(ProcessMetricsSupervisor, ReportsAnAbortedTaskAndAReturnWithoutCancellationOnly) {
+    struct Case {
+        const char* name;
+        bool cancelled;
+        bool aborted;  // the task is dropped while parked instead of returning
+        const char* report;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"returns after cancellation", true, false, nullptr, nullptr},
+        {"returns without cancellation", false, false,
+         "Process metrics monitoring exited unexpectedly without cancellation", "unexpected_exit"},
+        {"aborted", false, true, "Process metrics monitoring panicked", "panic"},
+        {"aborted after cancellation", true, true, "Process metrics monitoring panicked", "panic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto logs = testing_support::LogCapture::install();
+        asio::io_context context;
+        std::vector<Sample> counters;
+        auto make_sink = [&] { return std::make_unique<RecordingSink>(counters); };
+        CancellationToken token;
+        if (c.cancelled) token.cancel();
+        HeldCompletion held;
+        auto task = [](HeldCompletion& held, bool aborted) -> asio::awaitable<void> {
+            if (aborted) co_await held.park();
+        };
+        process_metrics_supervisor(context.get_executor(), task(held, c.aborted), token, make_sink);
+        if (c.aborted) {
+            while (!held.parked() && context.run_one()) {}
+            ASSERT_TRUE(held.parked());
+            context.poll();
+            EXPECT_TRUE(counters.empty()) << "a report while the task still runs";
+            held.drop();
+        }
+        context.run_for(5s);
+        ASSERT_TRUE(context.stopped()) << "the supervisor did not end";
 
-    EXPECT_EQ(logs->with_message("Process metrics monitoring exited unexpectedly without cancellation").size(), 1u);
-    auto panicked = logs->with_message("Process metrics monitoring panicked");
-    ASSERT_EQ(panicked.size(), 1u);
-    EXPECT_EQ(panicked[0].fields.at(0).second, "boom");
-    ASSERT_EQ(counters.size(), 2u);
-    EXPECT_EQ(counters[0].name, "pellory_shell_process_metrics_monitoring_failure");
+        std::vector<std::string> errors;
+        for (const auto& record : logs->records())
+            if (record.level == support::log::Level::Error) errors.push_back(record.message);
+        if (!c.report) {
+            EXPECT_TRUE(errors.empty());
+            EXPECT_TRUE(counters.empty());
+            continue;
+        }
+        EXPECT_EQ(errors, std::vector<std::string>{c.report});
+        ASSERT_EQ(counters.size(), 1u);
+        EXPECT_EQ(counters[0].name, "pellory_shell_process_metrics_monitoring_failure");
+        EXPECT_EQ(counters[0].bucket, c.reason);
+        EXPECT_EQ(counters[0].value, 1.0);
+    }
     support::log::reset();
+}
+
+TEST(ProcessMetricsSupervisor, AFailureInsideTheSamplingTaskEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            asio::io_context context;
+            std::vector<Sample> counters;
+            auto throws = []() -> asio::awaitable<void> {
+                throw std::runtime_error("boom");
+                co_return;
+            };
+            process_metrics_supervisor(context.get_executor(), throws(), CancellationToken(),
+                                       [&] { return std::make_unique<RecordingSink>(counters); });
+            context.run();
+        },
+        "task 'process metrics monitoring' failed: boom");
 }
 
 TEST(ProcessMetricsLive, FirstReportComesRightAfterSetUpAndDropCancels) {

@@ -1,12 +1,14 @@
 // The host's reports as its services see them: process metrics after start-up; a fatal error's
-// one-line report and its event delivered before the process aborts; an error record's event from
-// a thread of its own; a stack overflow on the main thread.
+// one-line report and its event delivered before the process aborts, also while a flood of error
+// events fills the crash-reporting queue; an error record's event from a thread of its own; a stack
+// overflow on the main thread.
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -14,7 +16,9 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
+#include "e2e/support/frame_client.h"
 #include "e2e/support/host_process.h"
 #include "testing/crash_envelope.h"
 #include "testing/http_server.h"
@@ -187,6 +191,68 @@ TEST(HostReports, TwoFatalErrorsAFewMillisecondsApartAreBothReportedAndDelivered
     }
     EXPECT_EQ(reported,
               (std::multiset<std::string>{"probe: fatal error on request", "probe: second fatal error on request"}));
+}
+
+// A client that opens the handshake with a wrong nonce, which the host logs as an error and
+// answers by closing the connection: true once it has closed it.
+bool rejected_for_its_nonce(uint16_t port, int n) {
+    auto client = test_client::FrameClient::connect(test_client::Kind::Tcp, port, 5000);
+    return client &&
+           client->send_frame(
+               test_client::handshake_request("flood-" + std::to_string(n), "ffffffffffffffffffffffffffffffff")) &&
+           client->wait_closed();
+}
+
+TEST(HostReports, AFatalErrorIsDeliveredWhileAFloodOfWrongNonceErrorsFillsTheCrashReportQueue) {
+    HttpServer crash_reports(HttpServer::Mode::Tls);
+    // The endpoint holds its answers: one error event is in flight and the events behind it fill
+    // the sending queue, as a flood faster than the endpoint does.
+    crash_reports.hold_responses();
+    ProbeHost probe("fatal", &crash_reports);
+    ASSERT_TRUE(probe.up);
+    std::optional<uint16_t> port;
+    while (!port) {
+        auto line = probe.host->read_stdout_line();
+        ASSERT_TRUE(line.has_value()) << "the port record";
+        auto record = Json::parse(*line, nullptr, false);
+        if (record.is_object() && record["type"] == "port")
+            port = static_cast<uint16_t>(std::stoi(record["value"].get<std::string>()));
+    }
+    ASSERT_TRUE(probe.host->write_stdin(R"({"type":"nonce","value":"0123456789abcdef0123456789abcdef"})"
+                                        "\n"));
+
+    // More wrong nonces than the queue holds with the one in flight, each logged before its
+    // connection closes.
+    constexpr int kFillingFlood = 40;
+    for (int n = 0; n < kFillingFlood; ++n) ASSERT_TRUE(rejected_for_its_nonce(*port, n)) << n;
+    ASSERT_EQ(crash_reports.wait_for_requests(1).size(), 1u) << "an error event in flight";
+    // The flood goes on through the fatal error and its flush.
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        for (int n = kFillingFlood; flooding && rejected_for_its_nonce(*port, n); ++n) {}
+    });
+
+    probe.host->kill(SIGUSR1);
+    // Well inside the fatal error's 2 s flush, after the probe's worker has reported it.
+    std::this_thread::sleep_for(500ms);
+    crash_reports.release();
+    auto err = stderr_of_abort(*probe.host, e2e::kHangGuard);
+    flooding = false;
+    flood.join();
+    ASSERT_TRUE(err.has_value()) << "ended by SIGABRT";
+    EXPECT_NE(err->find("thread 'probe-worker' panicked at "), std::string::npos) << *err;
+
+    std::size_t fatal = 0, nonce_errors = 0;
+    for (const auto& request : crash_reports.requests()) {
+        auto event = event_of(request);
+        if (event["level"] == "fatal") {
+            ++fatal;
+            EXPECT_EQ(event["exception"]["values"][0]["value"], "probe: fatal error on request");
+        }
+        nonce_errors += event["level"] == "error" && event["message"]["formatted"] == "Nonce validation failed";
+    }
+    EXPECT_EQ(fatal, 1u) << "the fatal event among " << crash_reports.requests().size() << " events";
+    EXPECT_GT(nonce_errors, 0u);
 }
 
 TEST(HostReports, AnErrorRecordOnAWorkerCarriesWhereItWasWrittenAndTheWorkersOwnBreadcrumbs) {

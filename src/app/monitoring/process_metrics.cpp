@@ -1,17 +1,17 @@
 #include "app/monitoring/process_metrics.h"
 
-#include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <exception>
 
 #include "app/monitoring/default_monitoring_subtle.h"
 #include "app/monitoring/process_metrics_schedule.h"
 #include "native/process_memory.h"
+#include "support/channels.h"
 #include "support/log.h"
+#include "support/spawn_task.h"
 
 namespace pellory_host::monitoring {
 namespace {
@@ -40,6 +40,29 @@ asio::awaitable<void> wait_or_cancelled(std::chrono::seconds duration, const Can
 void report_failure(const SinkFactory& make_sink, std::string_view reason) {
     auto sink = make_sink();
     sink->increment_counter(metric("process_metrics_monitoring_failure"), {{"reason", std::string(reason)}}, 1.0);
+}
+
+// The sampling task's end as its supervisor learns it: a value when it returned; nothing when it
+// was dropped before it finished (aborted). A failure inside it never gets here: it is a fatal
+// error of the task, as it is of every task.
+struct Returned {};
+
+asio::awaitable<void> run_to_its_end(asio::awaitable<void> task, support::channel::OneshotSender<Returned> returned) {
+    co_await std::move(task);
+    (void)std::move(returned).send(Returned{});
+}
+
+asio::awaitable<void> supervise(support::channel::Receiver<Returned> ended, CancellationToken token,
+                                SinkFactory make_sink) {
+    const std::optional<Returned> returned = co_await ended.recv();
+    if (!returned) {
+        support::log::error(kTarget, "Process metrics monitoring panicked",
+                            {{"panic", "the task was aborted before it finished"}});
+        report_failure(make_sink, "panic");
+    } else if (!token.is_cancelled()) {
+        support::log::error(kTarget, "Process metrics monitoring exited unexpectedly without cancellation");
+        report_failure(make_sink, "unexpected_exit");
+    }
 }
 
 }  // namespace
@@ -101,23 +124,10 @@ asio::awaitable<void> start_process_metrics_monitoring(std::unique_ptr<Monitorin
 
 void process_metrics_supervisor(asio::any_io_executor executor, asio::awaitable<void> task, CancellationToken token,
                                 SinkFactory make_sink) {
-    asio::co_spawn(executor, std::move(task),
-                   [token = std::move(token), make_sink = std::move(make_sink)](std::exception_ptr failure) {
-                       if (failure) {
-                           std::string report = "unknown failure";
-                           try {
-                               std::rethrow_exception(failure);
-                           } catch (const std::exception& e) {
-                               report = e.what();
-                           } catch (...) {}
-                           support::log::error(kTarget, "Process metrics monitoring panicked", {{"panic", report}});
-                           report_failure(make_sink, "panic");
-                       } else if (!token.is_cancelled()) {
-                           support::log::error(kTarget,
-                                               "Process metrics monitoring exited unexpectedly without cancellation");
-                           report_failure(make_sink, "unexpected_exit");
-                       }
-                   });
+    auto [returned, ended] = support::channel::oneshot<Returned>();
+    support::spawn_task(executor, "process metrics monitoring", run_to_its_end(std::move(task), std::move(returned)));
+    support::spawn_task(executor, "process metrics supervisor",
+                        supervise(std::move(ended), std::move(token), std::move(make_sink)));
 }
 
 CancellationToken monitoring_plugin_setup(asio::any_io_executor executor) {

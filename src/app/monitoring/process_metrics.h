@@ -1,7 +1,8 @@
 #pragma once
 // The plugin "plugin_monitoring": samples the host's own memory use on a fixed schedule and
 // records each sample as histograms through a telemetry sink, under a supervisor task that
-// reports the sampling task's end when it fails or ends without being asked to.
+// reports the sampling task's end when it is aborted or ends without being asked to. A failure
+// inside the sampling task ends the process, as in every task.
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -45,7 +46,9 @@ asio::awaitable<void> start_process_metrics_monitoring(std::unique_ptr<Monitorin
 
 using SinkFactory = std::function<std::unique_ptr<MonitoringSubtle>()>;
 
-// Starts `task` on `executor` and reports its end when it fails or returns uncancelled.
+// Starts `task` on `executor` as every task starts (an exception escaping it is a fatal error),
+// and a supervisor that reports its end when it is aborted (dropped before it finished) or
+// returns uncancelled.
 void process_metrics_supervisor(asio::any_io_executor executor, asio::awaitable<void> task, CancellationToken token,
                                 SinkFactory make_sink);
 

@@ -43,7 +43,12 @@ std::optional<std::string> Client::capture_event(nlohmann::json event) {
     if (event.contains("contexts"))
         for (auto& [key, value] : event["contexts"].items()) contexts[key] = value;
     event["contexts"] = std::move(contexts);
-    if (!transport_->send(event_envelope(event))) return std::nullopt;
+    // A fatal event (a panic's) is the last report before the process aborts: it goes ahead of
+    // the errors waiting to be sent.
+    const bool fatal = event.value("level", "") == "fatal";
+    auto envelope = event_envelope(event);
+    if (!(fatal ? transport_->send_first(std::move(envelope)) : transport_->send(std::move(envelope))))
+        return std::nullopt;
     return id;
 }
 

@@ -14,6 +14,7 @@ struct Transport::State {
     std::mutex mutex;
     std::condition_variable cv;
     std::deque<std::string> queue;
+    std::deque<std::string> fatal;  // sent before `queue`
     bool in_flight = false;
     bool closed = false;
 
@@ -40,9 +41,20 @@ bool Transport::send(std::string envelope) {
     return true;
 }
 
+bool Transport::send_first(std::string envelope) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->closed || state_->fatal.size() >= kFatalPlaces) return false;
+        state_->fatal.push_back(std::move(envelope));
+    }
+    state_->cv.notify_all();
+    return true;
+}
+
 bool Transport::flush(std::chrono::milliseconds timeout) {
     std::unique_lock lock(state_->mutex);
-    return state_->cv.wait_for(lock, timeout, [&] { return state_->queue.empty() && !state_->in_flight; });
+    return state_->cv.wait_for(lock, timeout,
+                               [&] { return state_->queue.empty() && state_->fatal.empty() && !state_->in_flight; });
 }
 
 void Transport::close(std::chrono::milliseconds timeout) {
@@ -58,6 +70,7 @@ void Transport::close(std::chrono::milliseconds timeout) {
         {
             std::lock_guard lock(state_->mutex);
             state_->queue.clear();
+            state_->fatal.clear();
         }
         state_->cv.notify_all();
         thread_.join();
@@ -79,10 +92,11 @@ void Transport::State::run() {
         std::string envelope;
         {
             std::unique_lock lock(mutex);
-            cv.wait(lock, [&] { return !queue.empty() || closed; });
-            if (queue.empty()) return;
-            envelope = std::move(queue.front());
-            queue.pop_front();
+            cv.wait(lock, [&] { return !queue.empty() || !fatal.empty() || closed; });
+            auto& next = fatal.empty() ? queue : fatal;
+            if (next.empty()) return;
+            envelope = std::move(next.front());
+            next.pop_front();
             in_flight = true;
         }
         http::Request request{

@@ -48,15 +48,19 @@ macos::NSApplication* app() { return macos::NSApplication::sharedApplication(); 
 // window, settled in or out of its fullscreen space, already is where the window's state now
 // wants it (Exclusive, none, Exclusive again leaves it in its space; a toggle would take it out
 // and lose the last request). A window that stays in its space takes the presentation options
-// that its fullscreen now enters with, as leaving and entering again would give it. During a
-// transition the toggle is left to AppKit.
-bool toggle_superseded(const macos::NSWindow& window, const std::weak_ptr<SharedStateCell>& shared) {
+// and the level that its fullscreen now enters with, as leaving and entering again would give
+// it: an exclusive level set by a switch from borderless earlier in the turn does not outlive
+// the overtaken toggles. During a transition the toggle is left to AppKit.
+bool toggle_superseded(macos::NSWindow& window, const std::weak_ptr<SharedStateCell>& shared) {
     auto cell = shared.lock();
     if (!cell) return false;
     SharedStateLock state(*cell, "toggle_full_screen_callback", kAsyncTarget);
     const bool in_space = (window.styleMask() & macos::NSWindowStyleMaskFullScreen) != 0;
     if (state->in_fullscreen_transition || state->fullscreen.has_value() != in_space) return false;
-    if (in_space) app()->setPresentationOptions(exclusive(state->fullscreen) ? kExclusiveOptions : kBorderlessOptions);
+    if (in_space) {
+        app()->setPresentationOptions(exclusive(state->fullscreen) ? kExclusiveOptions : kBorderlessOptions);
+        window.setLevel(kLevelNormal);
+    }
     return true;
 }
 
