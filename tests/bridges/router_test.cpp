@@ -271,6 +271,40 @@ TEST(RouterNotesTest, NotesPastTheirBoundAreRefusedAndNothingNotedIsLost) {
     support::log::reset();
 }
 
+// A text that only the page's reading takes keeps its record with the reader's error, reaches the
+// page, and is noted as the page reads it: the answer under the id as the page writes it comes
+// back to the asker, and not to the connection the any-connection choice would take.
+TEST_F(RouterTest, TextsOnlyThePageReadsAreRecordedAndNotedAsThePageReadsThem) {
+    struct Case {
+        std::string text;
+        std::string answer_id;  // as the page writes it
+        std::string error;      // the start of the record's error
+    };
+    const Case cases[] = {
+        {R"({"id":"\uD800","action":"act","type":"request"})", R"(\ud800)", "unexpected end of hex escape"},
+        {R"({"id":"1","id":"2","action":"act","type":"request"})", "2", "duplicate field `id`"},
+        {R"({"id":"3","action":"act","type":"request","data":{"n":1e400}})", "3", "number out of range"},
+    };
+    auto other = router.create_route();
+    auto asker = router.create_route();
+    from_client(*other, request("o"));
+    ASSERT_EQ(client_rx.try_recv(), request("o"));
+    size_t records = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        from_client(*asker, c.text);
+        EXPECT_EQ(client_rx.try_recv(), c.text);
+        auto record = logs->wait_for("Failed to note a webview message", ++records);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(LogCapture::field(*record, "err").rfind(c.error, 0), 0u) << LogCapture::field(*record, "err");
+        const std::string answer =
+            R"({"id":")" + c.answer_id + R"(","action":"act","type":"response","data":{"status":"success"}})";
+        router.send_to_client(answer);
+        EXPECT_EQ(sent_to(*asker), answer);
+        EXPECT_FALSE(sent_to(*other));
+    }
+}
+
 TEST_F(RouterTest, UnreadablePageTextIsCountedAndLoggedByLengthOnly) {
     auto r1 = router.create_route();
     router.send_to_client(request("nobody"));  // no connection has passed a message yet

@@ -1,6 +1,7 @@
 #include "bridges/document_api/router.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "support/give_back_memory.h"
 #include "support/log.h"
@@ -17,6 +18,7 @@ constexpr std::string_view kRouterTarget = "pellory_host::document_api::router";
 // handing the allocator's free pages back.
 constexpr size_t kRouteCost = 1024;
 constexpr size_t kGiveBackAfter = 1024 * kRouteCost;
+constexpr auto kGiveBackInterval = std::chrono::seconds(1);
 
 // The documentID of a request whose data is an object holding it as a string.
 const std::string* document_id(const rpc_message::RPCMessage& message) {
@@ -106,9 +108,12 @@ std::unique_ptr<ChildRoute> ConnectionRouter::create_route() {
 void ConnectionRouter::cleanup() {
     while (auto id = closed_receiver_.try_recv()) forget(*id);
     // What forgotten connections held goes back to the system once it adds up, whether they went
-    // at once or one by one, with many notes or few.
-    if (let_go_since_give_back_ >= kGiveBackAfter) {
+    // at once or one by one, with many notes or few; at most once a second, since handing pages
+    // back walks the whole heap on the thread that relays the messages.
+    const auto now = std::chrono::steady_clock::now();
+    if (let_go_since_give_back_ >= kGiveBackAfter && now - last_give_back_ >= kGiveBackInterval) {
         let_go_since_give_back_ = 0;
+        last_give_back_ = now;
         support::give_back_memory();
     }
 }

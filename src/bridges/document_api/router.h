@@ -5,6 +5,7 @@
 // uses the router; connection tasks reach it through their ChildRoute.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -133,6 +134,7 @@ private:
     channel::Sender<std::string> closed_sender_;
     uint32_t route_counter_ = 0;
     size_t let_go_since_give_back_ = 0;  // what forgotten routes and their notes held
+    std::chrono::steady_clock::time_point last_give_back_;
     std::shared_ptr<backlog::Backlog> backlog_;
     size_t unsent_per_connection_;
     size_t unsent_cost_cap_;
