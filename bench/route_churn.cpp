@@ -8,11 +8,7 @@
 // - echo during churn: another client's echo every 0.2 s while connections churn for 15 s, with
 //   200,000 small documentIDs named by a first client, beside a baseline without them in the same
 //   run (a fresh host); the worst and the median echo and their ratio.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/support/connection_churn.h"
 #include "e2e/support/frame_client.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
@@ -94,20 +91,6 @@ struct Host {
     double resident_mib() const { return static_cast<double>(e2e::resident_mib(process->pid()).value_or(0)); }
 };
 
-bool connect_and_reset(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    ::close(fd);
-    return connected;
-}
-
 // Connections made and reset from four threads until `stop`; counts them.
 struct Churn {
     std::atomic<bool> stop{false};
@@ -116,7 +99,7 @@ struct Churn {
     explicit Churn(uint16_t port) {
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([this, port] {
-                while (!stop) made += connect_and_reset(port) ? 1 : 0;
+                while (!stop) made += e2e::connect_and_reset(port) ? 1 : 0;
             });
     }
     size_t finish() {

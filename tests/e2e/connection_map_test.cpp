@@ -3,11 +3,7 @@
 // all it held, even while no message flows, and what a client's notes hold is bounded: past the
 // bound its texts still reach the page, and what was noted keeps its routing.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +12,7 @@
 #include <vector>
 
 #include "e2e/support/companion_host.h"
+#include "e2e/support/connection_churn.h"
 #include "e2e/support/frame_client.h"
 #include "e2e/support/process_memory.h"
 
@@ -29,29 +26,13 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kNonce = "ConnectionMapParentNonce01234567";
 
-// Connects to the port and resets the connection at once, without a byte sent; false when the
-// connection could not be made.
-bool connect_and_reset(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    ::close(fd);
-    return connected;
-}
-
 // `count` connections without the nonce, each made and reset, from four threads.
 size_t churn(uint16_t port, size_t count) {
     std::atomic<size_t> made{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
-            for (size_t i = 0; i < count / 4; ++i) made += connect_and_reset(port) ? 1 : 0;
+            for (size_t i = 0; i < count / 4; ++i) made += e2e::connect_and_reset(port) ? 1 : 0;
         });
     for (auto& t : threads) t.join();
     return made;
