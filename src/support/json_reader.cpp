@@ -47,6 +47,10 @@ bool Reader::fail_at_end(std::string message) { return fail_consumed(std::move(m
 bool Reader::read_value(Value& out, int depth) {
     skip_whitespace();
     if (at_end()) return fail_at_end("EOF while parsing a value");
+    if (nested_too_deep(depth)) {
+        out = peek() == '[' ? Value::array() : Value::object();
+        return skip_nested();
+    }
     switch (peek()) {
         case 'n':
             if (!read_literal("null")) return false;
@@ -141,7 +145,7 @@ bool Reader::read_number(Value& out) {
     std::string copy(literal);
     errno = 0;
     double d = std::strtod(copy.c_str(), nullptr);
-    if (std::isinf(d)) return fail_consumed("number out of range", pos_);
+    if (std::isinf(d) && !as_page_) return fail_consumed("number out of range", pos_);
     out = Value(d);
     return true;
 }
@@ -221,10 +225,8 @@ bool Reader::scan_string(std::string* out) {
                 case 'u': {
                     unsigned cp;
                     if (!read_hex4(cp)) return false;
-                    if (lone_surrogates_allowed_ && cp >= 0xD800 && cp <= 0xDFFF &&
-                        !(cp <= 0xDBFF && low_surrogate_escape_next())) {
-                        lone_surrogate_seen_ = true;
-                        if (out) utf8::append(*out, 0xFFFD);
+                    if (as_page_ && cp >= 0xD800 && cp <= 0xDFFF && !(cp <= 0xDBFF && low_surrogate_escape_next())) {
+                        if (out) utf8::append(*out, cp);  // the code unit alone, as the page holds it
                         break;
                     }
                     if (cp >= 0xDC00 && cp <= 0xDFFF)
@@ -304,6 +306,7 @@ bool Reader::read_object_members(Members& out, int depth) {
 bool Reader::skip_value(int depth) {
     skip_whitespace();
     if (at_end()) return fail_at_end("EOF while parsing a value");
+    if (nested_too_deep(depth)) return skip_nested();
     switch (peek()) {
         case 'n':
             return read_literal("null");
@@ -321,6 +324,54 @@ bool Reader::skip_value(int depth) {
             if (peek() != '-' && !is_digit(peek())) return fail_here("expected value");
             Value number;
             return read_number(number);
+        }
+    }
+}
+
+bool Reader::skip_nested() {
+    std::vector<bool> in_object;  // one per open container: whether it is an object
+    auto key = [&] {
+        skip_whitespace();
+        if (at_end()) return fail_at_end("EOF while parsing an object");
+        if (peek() != '"') return fail_here("key must be a string");
+        if (!scan_string(nullptr)) return false;
+        skip_whitespace();
+        if (at_end()) return fail_at_end("EOF while parsing an object");
+        if (peek() != ':') return fail_here("expected `:`");
+        advance();
+        return true;
+    };
+    while (true) {
+        skip_whitespace();
+        if (at_end()) return fail_at_end("EOF while parsing a value");
+        const char c = peek();
+        if (c == '[' || c == '{') {
+            advance();
+            skip_whitespace();
+            if (at_end() || peek() != (c == '{' ? '}' : ']')) {
+                in_object.push_back(c == '{');
+                if (c == '{' && !key()) return false;
+                continue;
+            }
+            advance();                // an empty one
+        } else if (!skip_value(0)) {  // a scalar
+            return false;
+        }
+        // A value has ended: close what it ends, then go on after a comma.
+        while (true) {
+            if (in_object.empty()) return true;
+            const bool object = in_object.back();
+            skip_whitespace();
+            if (at_end()) return fail_at_end(object ? "EOF while parsing an object" : "EOF while parsing a list");
+            if (peek() == (object ? '}' : ']')) {
+                advance();
+                in_object.pop_back();
+                continue;
+            }
+            if (peek() != ',') return fail_here(object ? "expected `,` or `}`" : "expected `,` or `]`");
+            advance();
+            if (object && !key()) return false;
+            break;
         }
     }
 }

@@ -27,11 +27,14 @@ class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text) {}
 
-    // From here on an escape of an unpaired UTF-16 surrogate (what JavaScript writes for one) is
-    // read as U+FFFD and noted instead of being an error. Only for looking at a text that the
-    // strict reading refused.
-    void allow_lone_surrogates() { lone_surrogates_allowed_ = true; }
-    bool lone_surrogate_seen() const { return lone_surrogate_seen_; }
+    // From here on the text is read as JavaScript's JSON reading takes it, which accepts what
+    // this reader otherwise refuses: the escape of an unpaired UTF-16 surrogate is kept as that
+    // code unit, in its three-byte generalized UTF-8 form (so that strings compare as sequences
+    // of code units: "\uD800" and "\ud800" are one string); arrays and objects nest to any depth
+    // (those deeper than kMaxDepth are checked without recursion and held empty); a number past
+    // the floating-point range is an infinity. Duplicate names are the caller's to take.
+    void read_as_page() { as_page_ = true; }
+    bool as_page() const { return as_page_; }
 
     void skip_whitespace();
     bool at_end() const { return pos_ >= text_.size(); }
@@ -69,6 +72,12 @@ private:
     template <class ReadElement>
     bool read_elements(int depth, ReadElement&& read_element);
     bool read_hex4(unsigned& out);
+    // In the page's reading: a container deeper than kMaxDepth, whose opening bracket is next,
+    // checked with a stack of its own instead of recursion.
+    bool skip_nested();
+    bool nested_too_deep(int depth) const {
+        return as_page_ && depth + 1 > kMaxDepth && !at_end() && (peek() == '[' || peek() == '{');
+    }
     // Whether the escape of a low surrogate comes next.
     bool low_surrogate_escape_next() const;
     // Reads a string whose opening quote is next, appending its decoded text to *out when out
@@ -78,8 +87,7 @@ private:
     std::string_view text_;
     size_t pos_ = 0;
     std::optional<ParseError> error_;
-    bool lone_surrogates_allowed_ = false;
-    bool lone_surrogate_seen_ = false;
+    bool as_page_ = false;
 };
 
 template <class ReadMember>

@@ -200,6 +200,111 @@ TEST_F(RouterTest, ClientTextsReachThePageEvenWhenTheyCannotBeNoted) {
     EXPECT_EQ(client_rx.try_recv(), request("late"));
 }
 
+// Each connection's notes are its own: answers, destroys by another connection and the end of a
+// connection each take exactly their entries, and what the notes cost goes with them.
+TEST_F(RouterTest, ForgettingAConnectionTakesItsOwnNotesAndTheirCost) {
+    auto a = router.create_route();
+    auto b = router.create_route();
+    for (int i = 0; i < 50; ++i) {
+        from_client(*a, request("a" + std::to_string(i), R"({"documentID":"A)" + std::to_string(i) + R"("})"));
+        from_client(*b, request("b" + std::to_string(i), R"({"documentID":"B)" + std::to_string(i) + R"("})"));
+    }
+    const auto& map = router.connection_map();
+    const size_t b_cost = map.cost_of("conn2");
+    EXPECT_EQ(map.cost(), map.cost_of("conn1") + b_cost);
+    router.send_to_client(response("a3"));                                          // answered
+    from_client(*b, request("x", R"({"documentID":"A4"})", "documentDidDestroy"));  // destroyed by B
+    a.reset();
+    router.cleanup();
+    EXPECT_EQ(map.requests.size(), 51u);  // B's 50 and "x"
+    EXPECT_EQ(map.documents.size(), 50u);
+    for (const auto& [key, owner] : map.requests) EXPECT_EQ(owner, "conn2") << key;
+    for (const auto& [key, owner] : map.documents) EXPECT_EQ(owner, "conn2") << key;
+    EXPECT_EQ(map.cost(), map.cost_of("conn2"));
+    EXPECT_EQ(map.cost_of("conn1"), 0u);
+    b.reset();
+    router.cleanup();
+    EXPECT_TRUE(map.requests.empty());
+    EXPECT_TRUE(map.documents.empty());
+    EXPECT_EQ(map.cost(), 0u);
+}
+
+// Past a connection's bound, or all connections' bound, a new note is refused with a record and
+// the text still reaches the page; what was noted keeps its routing, and room made by an answer
+// or a destroy is noted again.
+TEST(RouterNotesTest, NotesPastTheirBoundAreRefusedAndNothingNotedIsLost) {
+    auto logs = LogCapture::install();
+    Counters counters;
+    const size_t entry = connection_map::ConnectionMap::entry_cost(std::string("D00"));  // short keys: one size
+    ConnectionRouter router(counters.monitoring().sink(), outbox::kMaxPerConnection, outbox::kMaxTotal, 4 * entry,
+                            6 * entry);
+    auto [tx, rx] = channel::unbounded<std::string>();
+    auto a = router.create_route();
+    auto b = router.create_route();
+    auto from = [&](ChildRoute& route, const std::string& text) {
+        route.send_to_listener(text);
+        router.recv_from_child(*router.children_receiver().try_recv(), tx);
+        EXPECT_EQ(rx.try_recv(), text);  // always forwarded
+    };
+    from(*a, request("r01", R"({"documentID":"D01"})"));
+    from(*a, request("r02", R"({"documentID":"D02"})"));  // A at its bound of four
+    from(*a, request("r03", R"({"documentID":"D03"})"));
+    const auto& map = router.connection_map();
+    EXPECT_FALSE(map.requests.count("r03"));
+    EXPECT_FALSE(map.documents.count("D03"));
+    auto refused = logs->wait_for("Failed to note a webview message");
+    ASSERT_TRUE(refused);
+    EXPECT_NE(LogCapture::field(*refused, "err").find("conn1 would pass its bound"), std::string::npos);
+    from(*b, request("r04", R"({"documentID":"D04"})"));  // all at six
+    from(*b, request("r05"));
+    EXPECT_FALSE(map.requests.count("r05"));
+    EXPECT_EQ(logs->count("Failed to note a webview message"), 2u);
+    EXPECT_NE(LogCapture::field(logs->records()[1], "err").find("all connections would pass"), std::string::npos);
+
+    // What was noted routes as before.
+    router.send_to_client(request("p", R"({"documentID":"D01"})"));
+    EXPECT_EQ(a->messages_for_client().try_recv().has_value(), true);
+    router.send_to_client(response("r04"));
+    EXPECT_TRUE(b->messages_for_client().try_recv());
+    from(*b, request("r06"));  // the answer made room
+    EXPECT_EQ(map.requests.at("r06"), "conn2");
+    support::log::reset();
+}
+
+// A text that only the page's reading takes keeps its record with the reader's error, reaches the
+// page, and is noted as the page reads it: the answer under the id as the page writes it comes
+// back to the asker, and not to the connection the any-connection choice would take.
+TEST_F(RouterTest, TextsOnlyThePageReadsAreRecordedAndNotedAsThePageReadsThem) {
+    struct Case {
+        std::string text;
+        std::string answer_id;  // as the page writes it
+        std::string error;      // the start of the record's error
+    };
+    const Case cases[] = {
+        {R"({"id":"\uD800","action":"act","type":"request"})", R"(\ud800)", "unexpected end of hex escape"},
+        {R"({"id":"1","id":"2","action":"act","type":"request"})", "2", "duplicate field `id`"},
+        {R"({"id":"3","action":"act","type":"request","data":{"n":1e400}})", "3", "number out of range"},
+    };
+    auto other = router.create_route();
+    auto asker = router.create_route();
+    from_client(*other, request("o"));
+    ASSERT_EQ(client_rx.try_recv(), request("o"));
+    size_t records = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        from_client(*asker, c.text);
+        EXPECT_EQ(client_rx.try_recv(), c.text);
+        auto record = logs->wait_for("Failed to note a webview message", ++records);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(LogCapture::field(*record, "err").rfind(c.error, 0), 0u) << LogCapture::field(*record, "err");
+        const std::string answer =
+            R"({"id":")" + c.answer_id + R"(","action":"act","type":"response","data":{"status":"success"}})";
+        router.send_to_client(answer);
+        EXPECT_EQ(sent_to(*asker), answer);
+        EXPECT_FALSE(sent_to(*other));
+    }
+}
+
 TEST_F(RouterTest, UnreadablePageTextIsCountedAndLoggedByLengthOnly) {
     auto r1 = router.create_route();
     router.send_to_client(request("nobody"));  // no connection has passed a message yet

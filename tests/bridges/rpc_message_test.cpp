@@ -151,32 +151,65 @@ TEST(RpcMessageReader, NestingIsLimitedTo128Levels) {
     EXPECT_EQ(huge.error().rfind("recursion limit exceeded", 0), 0u);
 }
 
-// Unpaired surrogate escapes are errors to the reader; a request that holds them is found, with
-// its id and action as written, so that it can be answered. Anything else is not such a request.
-TEST(RpcMessageReader, FindsTheRequestsThatOnlyUnpairedSurrogatesKeepFromBeingRead) {
+// What only the page's own JSON reading takes: the strict reader refuses each text with its
+// error, the page's reading gives the id and the documentID the page sees (the later of two
+// members; a lone surrogate kept as its code unit, in either case of its hexadecimal digits).
+// Texts that neither reading takes stay refused, and so does an id that is no string.
+TEST(RpcMessageReader, ThePagesReadingTakesWhatOnlyJavaScriptAccepts) {
+    const std::string lone = "\xED\xA0\x80";  // the code unit D800
+    const std::string deep = std::string(130, '[') + std::string(130, ']');
+    const std::string deeper = std::string(100000, '[') + std::string(100000, ']');
     struct Case {
-        const char* text;
-        std::optional<std::pair<std::string, std::string>> head;  // id and action as written
+        std::string text;
+        std::string strict_error;  // how the strict reading's error starts
+        std::optional<std::string> id;
+        std::string document = "";
     };
     const Case cases[] = {
-        {R"({"id":"1","action":"a","type":"request","data":"\ud800"})", {{R"("1")", R"("a")"}}},
-        {R"({ "action" : "\udfff" , "id" : "\uD83D\u0041", "type":"request"})", {{R"("\uD83D\u0041")", R"("\udfff")"}}},
-        {R"({"id":"1","action":"a","type":"request","data":{"documentID":"\ud800\ud800"}})", {{R"("1")", R"("a")"}}},
-        {R"({"id":"1","action":"a","type":"request","data":"\ud83d\ude00"})", std::nullopt},  // a pair: readable
-        {R"({"id":"1","action":"a","type":"response","data":{"status":"success","t":"\ud800"}})", std::nullopt},
-        {R"({"id":"1","action":"a","type":"request","data":"\ud800",})", std::nullopt},  // another fault as well
-        {R"({"id":"1","action":"a","type":"request","data":"\ud800)", std::nullopt},     // cut off
-        {R"({"id":"\ud800","type":"request"})", std::nullopt},                           // no action
+        {R"({"id":"\ud800","action":"a","type":"request"})", "unexpected end of hex escape", lone},
+        {R"({"id":"\uD800","action":"a","type":"request","data":{"documentID":"d\udc00"}})",
+         "unexpected end of hex escape", lone, "d\xED\xB0\x80"},
+        {R"({"id":"1","action":"a","type":"request","data":{"documentID":"\ud83d\ude00"},"x":"\ud800"})",
+         "unexpected end of hex escape", "1", "\xF0\x9F\x98\x80"},
+        {R"({"id":"1","id":"2","action":"a","type":"request"})", "duplicate field `id`", "2"},
+        {R"({"id":7,"id":"2","action":"a","type":"request"})", "invalid type: integer `7`", "2"},
+        {R"({"id":"1","action":"a","type":"response","type":"request","data":{"documentID":"D"},"data":{}})",
+         "duplicate field `type`", "1"},
+        {R"({"id":"1","action":"a","action":"b","type":"request","data":{"documentID":"D"}})",
+         "duplicate field `action`", "1", "D"},
+        {R"({"id":"1","action":"a","type":"response","data":{"status":"failure","status":"success"}})",
+         "duplicate field `status`", "1"},
+        {R"({"id":"1","action":"a","type":"request","data":{"documentID":"D","n":)" + deep + "}}",
+         "recursion limit exceeded", "1", "D"},
+        {R"({"id":"1","action":"a","type":"request","data":)" + deeper + "}", "recursion limit exceeded", "1"},
+        {R"({"id":"1","action":"a","type":"request","data":{"documentID":"D","n":1e400}})", "number out of range", "1",
+         "D"},
+        // Neither reading takes these.
+        {R"({"id":"1","id":5,"action":"a","type":"request"})", "duplicate field `id`", std::nullopt},
+        {R"({"id":"1","action":"a","type":"request","data":)" + std::string(200, '[') + "}", "recursion limit exceeded",
+         std::nullopt},
+        {R"({"id":"\ud800","action":"a","type":"request",})", "unexpected end of hex escape", std::nullopt},
+        {R"({"id":"1","id":"2","action":"a","type":"request"} x)", "duplicate field `id`", std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        auto head = request_with_lone_surrogates(c.text);
-        ASSERT_EQ(head.has_value(), c.head.has_value());
-        if (head) {
-            EXPECT_EQ(head->id, c.head->first);
-            EXPECT_EQ(head->action, c.head->second);
-        }
+        SCOPED_TRACE(c.text.substr(0, 160));
+        auto strict = read_message(c.text, Keep::routing);
+        ASSERT_FALSE(strict);
+        EXPECT_EQ(strict.error().rfind(c.strict_error, 0), 0u) << strict.error();
+        auto as_page = read_message(c.text, Keep::routing, Reading::as_page);
+        ASSERT_EQ(as_page.has_value(), c.id.has_value());
+        if (!as_page) continue;
+        EXPECT_EQ(as_page->id, *c.id);
+        const auto* request = std::get_if<Request>(&as_page->data);
+        const std::string document =
+            request && request->data && request->data->is_object() && request->data->contains("documentID")
+                ? (*request->data)["documentID"].get<std::string>()
+                : "";
+        EXPECT_EQ(document, c.document);
     }
+    // A text the strict reading takes reads alike both ways.
+    const std::string plain = R"({"id":"\u00e9","action":"a","type":"request","data":{"documentID":"D"}})";
+    EXPECT_EQ(read_message(plain, Keep::routing)->id, read_message(plain, Keep::routing, Reading::as_page)->id);
 }
 
 TEST(RpcMessageReader, NumbersKeepTheirKinds) {

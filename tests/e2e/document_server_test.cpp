@@ -164,52 +164,84 @@ TEST(DocumentServerE2E, RepliesReachTheirRequesterAndDocumentsTheirAnnouncer) {
     }
 }
 
-// JavaScript writes an unpaired surrogate as its escape, which the page reads but the host cannot
-// read back in the page's answer: such a request is answered at once with a failure that says
-// why, under its id as the client wrote it, and never reaches the page. A surrogate pair passes,
-// and so does a response holding a lone one (no answer is due to it).
-TEST(DocumentServerE2E, ARequestHoldingAnUnpairedSurrogateIsRefusedWithTheReason) {
-    Host host(Kind::Tcp);
-    ASSERT_EQ(host.announce(), "");
-    auto client = checked_client(host, "hs");
-    ASSERT_TRUE(client);
+// Texts that the host's reader refuses but the page's own JSON reading takes: each reaches the
+// page unchanged, and the page's answer (its id written as JavaScript writes it: a lone surrogate
+// as its lower-case escape, the later of two ids) comes back to the client that asked, and to no
+// other; a page request for a documentID so announced goes to its announcer. With one client the
+// answer would otherwise find no route; with two, the other client, the first connection the
+// host knows, would get it.
+TEST(DocumentServerE2E, TextsOnlyThePageCanReadReachItAndTheirAnswersComeBackToTheAsker) {
     struct Case {
-        const char* where;
-        std::string id;  // as written, quotes included
-        std::string data;
+        const char* what;
+        std::string text;           // the client's request
+        std::string page_id;        // its id as the page writes it, quotes included
+        std::string document = "";  // a documentID the page then asks the client about, as written
     };
-    const Case refused[] = {
-        {"a leading surrogate in the data", R"("1")", R"({"text":"cut \ud800"})"},
-        {"a trailing surrogate in the data", R"("2")", R"(["\uDC00x"])"},
-        {"a leading surrogate before another escape", R"("3")", R"("\ud83d\u0041")"},
-        {"a surrogate in the id", R"("\ud800")", R"(null)"},
+    const std::string deep130 = std::string(130, '[') + std::string(130, ']');
+    std::string nested1000;
+    for (int i = 0; i < 1000; ++i) nested1000 += R"({"a":)";
+    nested1000 += "1" + std::string(1000, '}');
+    const auto req = [](const std::string& id, const std::string& rest) {
+        return R"({"id":)" + id + R"(,"action":"get","type":"request")" + rest + "}";
     };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.where);
-        ASSERT_TRUE(
-            client->send_frame(R"({"id":)" + c.id + R"(,"action":"get","type":"request","data":)" + c.data + "}"));
-        auto answer = client->read_frame();
-        ASSERT_TRUE(answer) << "no answer";
-        const std::string head =
-            R"({"id":)" + c.id + R"(,"action":"get","type":"response","data":{"status":"failure","data":")";
-        EXPECT_EQ(answer->substr(0, head.size()), head) << *answer;
-        EXPECT_NE(answer->find("unpaired UTF-16 surrogate"), std::string::npos) << *answer;
-        EXPECT_NE(answer->find(" at line 1 column "), std::string::npos) << *answer;
+    const std::vector<Case> cases = {
+        {"a lone surrogate in the data", req(R"("s1")", R"(,"data":{"text":"cut \ud800"})"), R"("s1")"},
+        {"a lone surrogate in a key of the data", req(R"("s2")", R"(,"data":{"\udc00k":1})"), R"("s2")"},
+        {"a lone surrogate in the action", R"({"id":"s3","action":"get\ud800","type":"request"})", R"("s3")"},
+        {"a pair split across two members", req(R"("s4")", R"(,"data":{"a":"x\ud83d","b":"\ude00y"})"), R"("s4")"},
+        {"a lone surrogate in a top-level key", req(R"("s5")", R"(,"\ud800":1)"), R"("s5")"},
+        {"a lone surrogate in the id, upper case", req(R"("\uD800s6")", ""), R"("\ud800s6")"},
+        {"a lone surrogate in the documentID", req(R"("s7")", R"(,"data":{"documentID":"doc\uDFFF"})"), R"("s7")",
+         R"("doc\udfff")"},
+        {"a lone surrogate and deep nesting",
+         req(R"("s8")", R"(,"data":[")" + std::string("\\ud800\",") + deep130 + "]"), R"("s8")"},
+        {"a lone surrogate and a repeated id", R"({"id":"r0","id":"\ud800r1","action":"get","type":"request"})",
+         R"("\ud800r1")"},
+        {"nesting 130 levels deep", req(R"("n1")", R"(,"data":)" + deep130), R"("n1")"},
+        {"nesting 1000 levels deep", req(R"("n2")", R"(,"data":)" + nested1000), R"("n2")"},
+        {"the id twice, the same", R"({"id":"d1","id":"d1","action":"get","type":"request"})", R"("d1")"},
+        {"the id twice, two values", R"({"id":"d0","id":"d2","action":"get","type":"request"})", R"("d2")"},
+        {"the type twice", R"({"id":"t1","action":"get","type":"request","type":"request"})", R"("t1")"},
+        {"the data twice", req(R"("t2")", R"(,"data":{"documentID":"no"},"data":{"documentID":"dd"})"), R"("t2")",
+         R"("dd")"},
+        {"the action twice", R"({"id":"t3","action":"get","action":"put","type":"request"})", R"("t3")"},
+        {"a number past the floating-point range", req(R"("f1")", R"(,"data":{"n":1e400})"), R"("f1")"},
+    };
+    for (const bool two_clients : {false, true}) {
+        SCOPED_TRACE(two_clients ? "two clients" : "one client");
+        Host host(Kind::Tcp);
+        ASSERT_EQ(host.announce(), "");
+        // The other client connects first: the host's any-connection choice falls on it.
+        std::unique_ptr<FrameClient> other = two_clients ? checked_client(host, "other") : nullptr;
+        auto asker = checked_client(host, "asker");
+        ASSERT_TRUE(asker && (other || !two_clients));
+        asker->set_timeout(5000);
+        int n = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto call = host.poll();
+            ASSERT_TRUE(asker->send_frame(c.text));
+            EXPECT_EQ(host.polled(call, 5s), c.text);
+            const std::string answer =
+                R"({"id":)" + c.page_id + R"(,"action":"get","type":"response","data":{"status":"success"}})";
+            host.page_sends(answer);
+            EXPECT_EQ(asker->read_frame(), answer);
+            if (c.document.empty()) continue;
+            const std::string ask = R"({"id":"p)" + std::to_string(++n) +
+                                    R"(","action":"getDocumentText","type":"request","data":{"documentID":)" +
+                                    c.document + "}}";
+            host.page_sends(ask);
+            EXPECT_EQ(asker->read_frame(), ask);
+        }
+        if (!other) continue;
+        // Nothing of the asker's reached the other client: its next frame is its own marker's answer.
+        auto call = host.poll();
+        ASSERT_TRUE(other->send_frame(R"({"id":"mo","action":"m","type":"request"})"));
+        ASSERT_TRUE(host.polled(call));
+        const std::string reply = R"({"id":"mo","action":"m","type":"response","data":{"status":"success"}})";
+        host.page_sends(reply);
+        EXPECT_EQ(other->read_frame(), reply);
     }
-    // None of them reached the page: its next text is the pair, whose answer comes back.
-    const std::string pair = R"({"id":"4","action":"get","type":"request","data":"\ud83d\ude00"})";
-    const std::string lone_response =
-        R"({"id":"p1","action":"ask","type":"response","data":{"status":"success","t":"\ud800"}})";
-    auto call = host.poll();
-    ASSERT_TRUE(client->send_frame(pair));
-    EXPECT_EQ(host.polled(call), pair);
-    const std::string tell =
-        R"({"id":"4","action":"get","type":"response","data":{"status":"success","t":"\ud83d\ude00"}})";
-    host.page_sends(tell);
-    EXPECT_EQ(client->read_frame(), tell);
-    call = host.poll();
-    ASSERT_TRUE(client->send_frame(lone_response));
-    EXPECT_EQ(host.polled(call), lone_response);
 }
 
 // Over every transport, the clients that a new worker drops see their connection end at once

@@ -43,6 +43,44 @@ TEST(FrontEnd, TheMainPageAnswersACompanionsHandshakeAndRequestsOverTls) {
     ASSERT_NO_FATAL_FAILURE(f.stop());
 }
 
+// Requests that the host's reader refuses but the front end's JSON reading takes are answered
+// through the real front end, under the id as the front end reads it (a lone surrogate written
+// back as its lower-case escape, the later of two ids).
+TEST(FrontEnd, RequestsOnlyThePageCanReadAreAnsweredUnderTheirId) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    FrontEndHost f;
+    ASSERT_NO_FATAL_FAILURE(f.start(display));
+    ASSERT_EQ(f.handshake_answer["data"]["status"], "success") << f.handshake_answer;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string page_id;  // as the front end writes it back
+    };
+    const Case cases[] = {
+        {"a lone surrogate in the id", R"({"id":"\uD800e1","action":"echo","type":"request","data":{"t":"x"}})",
+         R"("\ud800e1")"},
+        {"a lone surrogate in the data", R"({"id":"e2","action":"echo","type":"request","data":{"t":"cut \ud800"}})",
+         R"("e2")"},
+        {"the id twice", R"({"id":"e0","id":"e3","action":"echo","type":"request","data":{}})", R"("e3")"},
+        {"nesting 130 levels deep",
+         R"({"id":"e4","action":"echo","type":"request","data":{"n":)" + std::string(130, '[') + std::string(130, ']') +
+             "}}",
+         R"("e4")"},
+        {"a number past the floating-point range", R"({"id":"e5","action":"echo","type":"request","data":{"n":1e400}})",
+         R"("e5")"},
+    };
+    f.client->set_timeout(15000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(f.client->send_frame(c.text));
+        auto reply = f.client->read_frame();
+        ASSERT_TRUE(reply) << "no answer";
+        EXPECT_NE(reply->find(R"("id":)" + c.page_id), std::string::npos) << *reply;
+        EXPECT_NE(reply->find(R"("status":"success")"), std::string::npos) << *reply;
+    }
+    ASSERT_NO_FATAL_FAILURE(f.stop());
+}
+
 // In both places the background realm can run.
 TEST(FrontEnd, AClientsRequestMakesTheMainPageCreateAWindow) {
     PELLORY_VIRTUAL_DISPLAY(display);

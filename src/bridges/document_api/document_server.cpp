@@ -210,6 +210,12 @@ asio::awaitable<void> drop_all_loop(Listener& l) {
     while (auto signal = co_await l.links.drop_all.recv()) l.router->drop_all_connections();
 }
 
+// A route goes when its connection ends, whether or not a message flows.
+asio::awaitable<void> closed_routes_loop(Listener& l) {
+    bool open = true;
+    while (open) open = co_await l.router->forget_next_closed();
+}
+
 asio::awaitable<void> handshake_loop(Listener& l) {
     while (auto result = co_await l.handshake_receiver.recv())
         start_connection(l, std::move(result->stream), result->deadline, std::move(result->slot),
@@ -267,8 +273,8 @@ asio::awaitable<std::string> start_listener(Listener& l) {
 
     l.router.emplace(l.services.monitoring.sink());
     l.router->set_backlog(l.links.backlog);
-    auto ended =
-        co_await (accept_loop(l) || (page_loop(l) && children_loop(l) && drop_all_loop(l) && handshake_loop(l)));
+    auto ended = co_await (accept_loop(l) || (page_loop(l) && children_loop(l) && drop_all_loop(l) &&
+                                              handshake_loop(l) && closed_routes_loop(l)));
     if (ended.index() == 0) co_return std::get<0>(ended);
     co_return "the listener's sources closed";
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace pellory_host::document_api::json_text {
 namespace {
@@ -141,6 +143,39 @@ void write_value(std::string& out, const Value& value) {
             out += "null";
             break;
     }
+}
+
+void write_page_string(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string plain;
+    plain.reserve(text.size());
+    std::vector<std::pair<size_t, unsigned>> units;  // where in plain each surrogate goes
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+        if (byte(i) == 0xED && i + 2 < text.size() && byte(i + 1) >= 0xA0 && byte(i + 1) <= 0xBF) {
+            units.emplace_back(plain.size(), 0xD000u | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu));
+            i += 2;
+            continue;
+        }
+        plain.push_back(text[i]);
+    }
+    if (units.empty()) return write_string(out, text);
+    // The escapes go in between the pieces of the written plain text; a piece's escapes only
+    // lengthen it, so the positions are found again by writing each piece alone.
+    out.push_back('"');
+    size_t from = 0;
+    for (const auto& [at, unit] : units) {
+        std::string piece;
+        write_string(piece, std::string_view(plain).substr(from, at - from));
+        out.append(piece, 1, piece.size() - 2);
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(unit >> shift) & 0xF]);
+        from = at;
+    }
+    std::string rest;
+    write_string(rest, std::string_view(plain).substr(from));
+    out.append(rest, 1, rest.size() - 2);
+    out.push_back('"');
 }
 
 std::string to_text(const Value& value) {

@@ -33,6 +33,9 @@ std::string describe_found(const Value& value);
 // the short escapes and \u00xx for other control characters, numbers in their shortest form.
 void write_value(std::string& out, const Value& value);
 using support::json_write::write_string;
+// As write_string, for a text read as the page reads it: a surrogate code unit it keeps (three
+// bytes, ED A0..BF xx) is written as its escape, so that the output is UTF-8 again.
+void write_page_string(std::string& out, std::string_view text);
 std::string to_text(const Value& value);
 
 }  // namespace pellory_host::document_api::json_text

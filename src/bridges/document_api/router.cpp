@@ -1,17 +1,24 @@
 #include "bridges/document_api/router.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "support/give_back_memory.h"
 #include "support/log.h"
 #include "support/metric_prefix.h"
 #include "support/queued_cost.h"
+#include "support/utf8.h"
 
 namespace pellory_host::document_api::router {
 namespace {
 
 constexpr std::string_view kServerTarget = "pellory_host::document_api::document_server";
 constexpr std::string_view kRouterTarget = "pellory_host::document_api::router";
+// About what a route holds (its queue, its entry, its outbox), and how much let go makes it worth
+// handing the allocator's free pages back.
+constexpr size_t kRouteCost = 1024;
+constexpr size_t kGiveBackAfter = 1024 * kRouteCost;
+constexpr auto kGiveBackInterval = std::chrono::seconds(1);
 
 // The documentID of a request whose data is an object holding it as a string.
 const std::string* document_id(const rpc_message::RPCMessage& message) {
@@ -32,20 +39,20 @@ std::string failure_answer(const std::string& id, const std::string& action, con
     return out;
 }
 
-// The failure response to a request whose id is already taken, named in its data.
+// The failure response to a request whose id is already taken, named in its data. The id and
+// the action may hold surrogate code units as the page reads them; they are written escaped.
 std::string duplicate_id_failure(const rpc_message::RPCMessage& message) {
     std::string id;
-    json_text::write_string(id, message.id);
+    json_text::write_page_string(id, message.id);
     std::string action;
-    json_text::write_string(action, message.action);
+    json_text::write_page_string(action, message.action);
+    const std::string shown = support::utf8::is_valid(message.id) ? message.id : id.substr(1, id.size() - 2);
     return failure_answer(id, action,
-                          "request id `" + message.id + "` is already awaiting an answer for another connection");
+                          "request id `" + shown + "` is already awaiting an answer for another connection");
 }
 
-// The failure response to a request that cannot be passed on: its id and action as the client
-// wrote them, so that a client finds its own id whatever it holds.
-std::string refusal(const rpc_message::WrittenHead& head, const std::string& reason) {
-    return failure_answer(head.id, head.action, reason);
+void log_note_failure(std::string err) {
+    support::log::error(kRouterTarget, "Failed to note a webview message", {{"err", std::move(err)}});
 }
 
 void log_send_failure(std::string err) { support::log::error(kServerTarget, "Failed to send message", {{"err", err}}); }
@@ -71,15 +78,10 @@ bool ChildRoute::send_to_listener(std::string text) const {
     return children_sender_.send(ChildMessage{std::move(text), id_}).sent();
 }
 
-void ConnectionMap::remove_connection(std::string_view route_id) {
-    std::erase_if(requests, [&](const auto& entry) { return entry.second == route_id; });
-    std::erase_if(documents, [&](const auto& entry) { return entry.second == route_id; });
-    connections.erase(std::string(route_id));
-}
-
 ConnectionRouter::ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring, size_t unsent_per_connection,
-                                   size_t unsent_cost_total)
+                                   size_t unsent_cost_total, size_t notes_per_connection, size_t notes_total)
     : monitoring_(std::move(monitoring)),
+      connection_map_(notes_per_connection, notes_total),
       unsent_per_connection_(unsent_per_connection),
       unsent_cost_cap_(unsent_cost_total) {
     auto [children_tx, children_rx] = channel::unbounded<ChildMessage>();
@@ -104,72 +106,78 @@ std::unique_ptr<ChildRoute> ConnectionRouter::create_route() {
 }
 
 void ConnectionRouter::cleanup() {
-    size_t forgotten = 0;
-    while (auto id = closed_receiver_.try_recv()) {
-        forget(*id);
-        ++forgotten;
+    while (auto id = closed_receiver_.try_recv()) forget(*id);
+    // What forgotten connections held goes back to the system once it adds up, whether they went
+    // at once or one by one, with many notes or few; at most once a second, since handing pages
+    // back walks the whole heap on the thread that relays the messages.
+    const auto now = std::chrono::steady_clock::now();
+    if (let_go_since_give_back_ >= kGiveBackAfter && now - last_give_back_ >= kGiveBackInterval) {
+        let_go_since_give_back_ = 0;
+        last_give_back_ = now;
+        support::give_back_memory();
     }
-    if (forgotten >= 64) support::give_back_memory();
 }
 
 void ConnectionRouter::forget(const std::string& route_id) {
-    routes_.erase(route_id);
+    const size_t notes = connection_map_.cost();
+    if (routes_.erase(route_id) != 0) let_go_since_give_back_ += kRouteCost;
     connection_map_.remove_connection(route_id);
+    let_go_since_give_back_ += notes - connection_map_.cost();
 }
 
 asio::awaitable<bool> ConnectionRouter::forget_next_closed() {
     auto id = co_await closed_receiver_.recv();
     if (!id) co_return false;
     forget(*id);
+    cleanup();
     co_return true;
 }
 
-support::Expected<ConnectionRouter::Noted, std::string> ConnectionRouter::note_message(const std::string& text,
-                                                                                       const std::string& route_id) {
+bool ConnectionRouter::note_message(const std::string& text, const std::string& route_id) {
     auto message = rpc_message::read_message(text, rpc_message::Keep::routing);
     if (!message) {
-        // A request holding an unpaired surrogate escape is valid JSON to its client and to the
-        // page, but the page's answer would hold it too and could not be read, so no answer would
-        // ever come: it is refused here, with the reason.
-        if (auto head = rpc_message::request_with_lone_surrogates(text)) {
-            const std::string reason =
-                "the request holds an unpaired UTF-16 surrogate escape, which no answer to it could carry "
-                "back; it was not passed on: " +
-                message.error();
-            if (auto route = routes_.find(route_id); route != routes_.end())
-                (void)deliver(route, refusal(*head, reason));
-            support::log::error(kRouterTarget, "Refused a client's request", {{"err", reason}});
-            return Noted::refused;
-        }
-        return support::unexpected(std::move(message).error());
+        log_note_failure(std::move(message).error());
+        // The page reads more than this reader does (an unpaired surrogate escape, a repeated
+        // member, deep nesting, a number past the floating-point range) and answers such a text;
+        // noted as the page reads it, the answer finds its way back.
+        message = rpc_message::read_message(text, rpc_message::Keep::routing, rpc_message::Reading::as_page);
+        if (!message) return true;
     }
     auto route = routes_.find(route_id);
-    if (route == routes_.end()) return Noted::forward;
+    if (route == routes_.end()) return true;
     connection_map_.connections.insert(route_id);
-    if (!message->is_request()) return Noted::forward;
-    auto [it, inserted] = connection_map_.requests.emplace(message->id, route_id);
-    if (!inserted && it->second != route_id) {
-        // The page's answer could only reach one of the two; the first keeps its routing.
-        (void)deliver(route, duplicate_id_failure(*message));
-        return Noted::duplicate;
+    if (!message->is_request()) return true;
+    std::optional<std::string> over_bound;
+    switch (connection_map_.note_request(message->id, route_id)) {
+        case ConnectionMap::Noted::held_by_another:
+            // The page's answer could only reach one of the two; the first keeps its routing.
+            (void)deliver(route, duplicate_id_failure(*message));
+            log_note_failure("Request id already in use by another connection");
+            return false;
+        case ConnectionMap::Noted::over_bound:
+            over_bound = connection_map_.over_bound_reason(message->id, route_id);
+            break;
+        default:
+            break;
     }
+    // A destroy is done even by a client whose notes are full: it is how it makes room.
     if (const std::string* document = document_id(*message)) {
         if (message->action == "documentDidDestroy") {
-            connection_map_.documents.erase(*document);
-        } else {
-            connection_map_.documents.emplace(*document, route_id);
+            connection_map_.forget_document(*document);
+        } else if (connection_map_.note_document(*document, route_id) == ConnectionMap::Noted::over_bound &&
+                   !over_bound) {
+            over_bound = connection_map_.over_bound_reason(*document, route_id);
         }
     }
-    return Noted::forward;
+    if (over_bound) log_note_failure(std::move(*over_bound));
+    return true;
 }
 
 std::optional<std::string> ConnectionRouter::route_for_message(const rpc_message::RPCMessage& message) {
     if (message.is_response()) {
         // A response belongs to the connection that asked; when that one is gone the answer
         // must not reach anybody else.
-        auto node = connection_map_.requests.extract(message.id);
-        if (node.empty()) return std::nullopt;
-        return std::move(node.mapped());
+        return connection_map_.take_request(message.id);
     }
     if (const std::string* document = document_id(message)) {
         auto it = connection_map_.documents.find(*document);
@@ -181,7 +189,8 @@ std::optional<std::string> ConnectionRouter::route_for_message(const rpc_message
 
 void ConnectionRouter::send_to_client(std::string text) {
     cleanup();
-    auto message = rpc_message::read_message(text, rpc_message::Keep::routing);
+    // Read as the page wrote it, so that an answer to a text noted as the page read it is found.
+    auto message = rpc_message::read_message(text, rpc_message::Keep::routing, rpc_message::Reading::as_page);
     if (!message) {
         monitoring_->increment_counter(std::string(support::kMetricPrefix) + std::string(kUnableToRoute), 1.0,
                                        {{"action", "unknown"}});
@@ -249,15 +258,7 @@ void ConnectionRouter::cut(Routes::iterator route) {
 void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Sender<std::string>& client_texts) {
     cleanup();
     auto& [text, route_id] = message;
-    auto noted = note_message(text, route_id);
-    if (!noted) {
-        support::log::error(kRouterTarget, "Failed to note a webview message", {{"err", noted.error()}});
-    } else if (*noted == Noted::duplicate) {
-        support::log::error(kRouterTarget, "Failed to note a webview message",
-                            {{"err", "Request id already in use by another connection"}});
-        if (backlog_) backlog_->dropped(route_id, text.size());
-        return;
-    } else if (*noted == Noted::refused) {
+    if (!note_message(text, route_id)) {
         if (backlog_) backlog_->dropped(route_id, text.size());
         return;
     }

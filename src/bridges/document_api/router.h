@@ -5,6 +5,7 @@
 // uses the router; connection tasks reach it through their ChildRoute.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <variant>
 
 #include "bridges/document_api/backlog.h"
+#include "bridges/document_api/connection_map.h"
 #include "bridges/document_api/outbox.h"
 #include "bridges/document_api/rpc_message.h"
 #include "bridges/document_api/telemetry.h"
@@ -62,28 +64,26 @@ private:
     std::shared_ptr<outbox::Outbox> outbox_;
 };
 
-class ConnectionMap {
-public:
-    std::map<std::string, std::string> requests;   // request id -> route id
-    std::map<std::string, std::string> documents;  // documentID -> route id
-    std::set<std::string> connections;             // routes whose messages reached the page
-
-    void remove_connection(std::string_view route_id);
-};
+using connection_map::ConnectionMap;
 
 class ConnectionRouter {
 public:
     // What may wait for the clients, per connection and over all of them, before a connection
     // whose client does not read is cut.
+    // What the notes of which connection owns which request and document may hold is bounded
+    // the same two ways.
     explicit ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring,
                               size_t unsent_per_connection = outbox::kMaxPerConnection,
-                              size_t unsent_cost_total = outbox::kMaxTotal);
+                              size_t unsent_cost_total = outbox::kMaxTotal,
+                              size_t notes_per_connection = connection_map::kMaxPerConnection,
+                              size_t notes_total = connection_map::kMaxTotal);
 
     std::unique_ptr<ChildRoute> create_route();
     // Forgets every route whose closing has been reported so far.
     void cleanup();
-    // Waits until a route's closing is reported and forgets it, so that a crowd of connections
-    // that came and went holds nothing after them; false when no route can report any more.
+    // Waits until a route's closing is reported and forgets it with every other reported by then,
+    // so that connections that came and went hold nothing after them while no message flows;
+    // false when no route can report any more.
     asio::awaitable<bool> forget_next_closed();
 
     // Page to client: chooses the connection and hands it the text unchanged.
@@ -105,11 +105,10 @@ public:
     void set_route_counter_for_testing(uint32_t value) { route_counter_ = value; }
 
 private:
-    enum class Noted { forward, duplicate, refused };
-    // Notes who sent a client's text. A request whose id another live connection still awaits
-    // an answer for, or that no answer could be read back for, is answered here with a failure
-    // and must not reach the page.
-    support::Expected<Noted, std::string> note_message(const std::string& text, const std::string& route_id);
+    // Notes who sent a client's text, recording what could not be noted. False when the text must
+    // not reach the page: a request whose id another live connection still awaits an answer for,
+    // which is answered here with a failure.
+    bool note_message(const std::string& text, const std::string& route_id);
     std::optional<std::string> route_for_message(const rpc_message::RPCMessage& message);
 
     struct Route {
@@ -134,6 +133,8 @@ private:
     channel::Receiver<std::string> closed_receiver_;
     channel::Sender<std::string> closed_sender_;
     uint32_t route_counter_ = 0;
+    size_t let_go_since_give_back_ = 0;  // what forgotten routes and their notes held
+    std::chrono::steady_clock::time_point last_give_back_;
     std::shared_ptr<backlog::Backlog> backlog_;
     size_t unsent_per_connection_;
     size_t unsent_cost_cap_;

@@ -33,12 +33,12 @@ support::Expected<int, std::string> read_tag(const Value& value, std::string_vie
 
 using DataVariant = std::variant<Request, Success, Failure>;
 
-// Takes the values out of members.
-support::Expected<DataVariant, std::string> read_response_members(Members& members) {
+// Takes the values out of members. As the page reads it, a later member wins.
+support::Expected<DataVariant, std::string> read_response_members(Members& members, bool as_page) {
     const Value* status = nullptr;
     for (const auto& [name, value] : members) {
         if (name == "status") {
-            if (status) return support::unexpected(duplicate_field("status"));
+            if (status && !as_page) return support::unexpected(duplicate_field("status"));
             status = &value;
         }
     }
@@ -54,7 +54,7 @@ support::Expected<DataVariant, std::string> read_response_members(Members& membe
     Value* failure_data = nullptr;
     for (auto& [name, value] : members) {
         if (name != "data") continue;
-        if (failure_data) return support::unexpected(duplicate_field("data"));
+        if (failure_data && !as_page) return support::unexpected(duplicate_field("data"));
         failure_data = &value;
     }
     if (!failure_data) return support::unexpected(missing_field("data"));
@@ -84,21 +84,28 @@ struct SetAside {
     std::optional<Members> members;  // the object form of "data", duplicates kept
 };
 
-support::Expected<DataVariant, std::string> read_kind(std::vector<SetAside>& items) {
+// As the page reads it, the last "type" and the last "data" are the ones.
+support::Expected<DataVariant, std::string> read_kind(std::vector<SetAside>& items, bool as_page) {
     std::optional<int> kind;
     SetAside* data = nullptr;
-    bool type_seen = false;
+    const SetAside* type = nullptr;
     for (auto& item : items) {
         if (item.is_type) {
-            if (type_seen) return support::unexpected(duplicate_field("type"));
-            type_seen = true;
+            if (type && !as_page) return support::unexpected(duplicate_field("type"));
+            type = &item;
+            if (as_page) continue;
             auto tag = read_tag(item.value, "request", "response");
             if (!tag) return support::unexpected(tag.error());
             kind = *tag;
         } else {
-            if (data) return support::unexpected(duplicate_field("data"));
+            if (data && !as_page) return support::unexpected(duplicate_field("data"));
             data = &item;
         }
+    }
+    if (as_page && type) {
+        auto tag = read_tag(type->value, "request", "response");
+        if (!tag) return support::unexpected(tag.error());
+        kind = *tag;
     }
     if (!kind) return support::unexpected(missing_field("type"));
     if (*kind == 0) {
@@ -111,20 +118,14 @@ support::Expected<DataVariant, std::string> read_kind(std::vector<SetAside>& ite
         return DataVariant(Request{std::move(data->value)});
     }
     if (!data) return support::unexpected(missing_field("data"));
-    if (data->members) return read_response_members(*data->members);
+    if (data->members) return read_response_members(*data->members, as_page);
     if (data->value.is_array()) return read_response_array(data->value);
     return support::unexpected("invalid type: " + json_text::describe_found(data->value) +
                                ", expected internally tagged enum ResponseData");
 }
 
-// The texts of the id and the action as written, when asked for.
-struct Written {
-    std::string_view id;
-    std::string_view action;
-};
-
-support::Expected<RPCMessage, std::string> read_with(Reader& reader, std::string_view text, Keep keep,
-                                                     Written* written) {
+support::Expected<RPCMessage, std::string> read_with(Reader& reader, std::string_view text, Keep keep) {
+    const bool as_page = reader.as_page();
     auto failed = [&]() { return support::unexpected(json_text::describe_error(text, reader.error())); };
     auto fail_now = [&](std::string message) {
         reader.fail_consumed(std::move(message), reader.position());
@@ -144,20 +145,22 @@ support::Expected<RPCMessage, std::string> read_with(Reader& reader, std::string
 
     std::optional<std::string> id;
     std::optional<std::string> action;
+    std::optional<Value> not_a_string;  // as the page reads it: the last id or action, when it is no string
     std::vector<SetAside> set_aside;
     auto read_member = [&](std::string name) {
         auto fail = [&](std::string message) { return reader.fail_consumed(std::move(message), reader.position()); };
         if (name == "id" || name == "action") {
             auto& slot = name == "id" ? id : action;
-            if (slot) return fail(duplicate_field(name));
+            if (slot && !as_page) return fail(duplicate_field(name));
             Value value;
-            reader.skip_whitespace();
-            const size_t start = reader.position();
             if (!reader.read_value(value, 1)) return false;
-            if (!value.is_string())
-                return fail("invalid type: " + json_text::describe_found(value) + ", expected a string");
+            if (!value.is_string()) {
+                if (!as_page) return fail("invalid type: " + json_text::describe_found(value) + ", expected a string");
+                slot = std::nullopt;
+                not_a_string = std::move(value);
+                return true;
+            }
             slot = value.get<std::string>();
-            if (written) (name == "id" ? written->id : written->action) = text.substr(start, reader.position() - start);
         } else if (name == "data") {
             reader.skip_whitespace();
             SetAside item{false, Value(), std::nullopt};
@@ -189,9 +192,11 @@ support::Expected<RPCMessage, std::string> read_with(Reader& reader, std::string
     };
     if (!reader.read_object(0, read_member)) return failed();
 
+    if (not_a_string && (!id || !action))
+        return fail_now("invalid type: " + json_text::describe_found(*not_a_string) + ", expected a string");
     if (!id) return fail_now(missing_field("id"));
     if (!action) return fail_now(missing_field("action"));
-    auto kind = read_kind(set_aside);
+    auto kind = read_kind(set_aside, as_page);
     if (!kind) return fail_now(std::move(kind).error());
 
     reader.skip_whitespace();
@@ -204,18 +209,10 @@ support::Expected<RPCMessage, std::string> read_with(Reader& reader, std::string
 
 }  // namespace
 
-support::Expected<RPCMessage, std::string> read_message(std::string_view text, Keep keep) {
+support::Expected<RPCMessage, std::string> read_message(std::string_view text, Keep keep, Reading reading) {
     Reader reader(text);
-    return read_with(reader, text, keep, nullptr);
-}
-
-std::optional<WrittenHead> request_with_lone_surrogates(std::string_view text) {
-    Reader reader(text);
-    reader.allow_lone_surrogates();
-    Written written;
-    auto message = read_with(reader, text, Keep::routing, &written);
-    if (!message || !message->is_request() || !reader.lone_surrogate_seen()) return std::nullopt;
-    return WrittenHead{std::string(written.id), std::string(written.action)};
+    if (reading == Reading::as_page) reader.read_as_page();
+    return read_with(reader, text, keep);
 }
 
 support::Expected<std::string, std::string> write_message(const RPCMessage& message) {

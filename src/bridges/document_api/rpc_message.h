@@ -44,18 +44,17 @@ struct RPCMessage {
 // keep their values; its other members are there as null.
 enum class Keep { all, routing };
 
-// Reads one message; the error text ends with " at line L column C".
-support::Expected<RPCMessage, std::string> read_message(std::string_view text, Keep keep = Keep::all);
+// How a text is read: by the rules of this reader, or as the page's own JSON reading
+// (JavaScript's) takes it. The page's reading accepts besides what the strict one refuses only
+// for an unpaired surrogate escape (kept as that code unit, see json_reader.h), a repeated member
+// (the later one wins, "id", "type" and "data" included), nesting past 128 levels and a number
+// past the floating-point range; everything else is read alike, a strictly readable text to the
+// same message.
+enum class Reading { strict, as_page };
 
-// The id and the action of a message as written: each the JSON text of a string, escapes kept.
-struct WrittenHead {
-    std::string id;
-    std::string action;
-};
-// For a text that read_message refuses: the head of the request it is once unpaired surrogate
-// escapes (which JavaScript writes for a lone surrogate) are let through; nullopt when it holds
-// none or is no request even so.
-std::optional<WrittenHead> request_with_lone_surrogates(std::string_view text);
+// Reads one message; the error text ends with " at line L column C".
+support::Expected<RPCMessage, std::string> read_message(std::string_view text, Keep keep = Keep::all,
+                                                        Reading reading = Reading::strict);
 
 // Writes a success response as compact JSON: "id", "action", "type", "data" in that order,
 // "status" first inside "data", every other object's members sorted by name. Fails for
