@@ -2,8 +2,9 @@
 // of 1,024, against the built host over plain TCP. The figures: an honest client's handshake
 // (connect, first frame, the page's answer back), the longest of 3 in a row, with no flood (the
 // baseline) and right after the flood has opened its connections, their ratio, and how many of
-// the 3 were answered within 20 s. PELLORY_BENCH_HOST names another build of the host to measure
-// (an older one, for a figure before a change).
+// the 3 were answered within 20 s; with the system's hard limit (the host may raise its own), and
+// with a hard limit of 1,024 too (the host must make room). PELLORY_BENCH_HOST names another build of the host to
+// measure (an older one, for a figure before a change).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -34,12 +35,33 @@ struct Handshakes {
     int answered = 0;
 };
 
+// One honest handshake: connect, first frame, the page's answer back, within kHonestWaitMs; the
+// page answers whatever reaches it meanwhile (a late earlier handshake too).
+bool honest_handshake(e2e::CompanionHost& host, const std::string& id) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kHonestWaitMs);
+    auto left = [&] {
+        return std::max(std::chrono::milliseconds(1),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    };
+    auto client = FrameClient::connect(Kind::Tcp, host.port(), kHonestWaitMs);
+    const std::string request = test_client::handshake_request(id, kNonce);
+    if (!client || !client->send_frame(request)) return false;
+    while (Clock::now() < deadline) {
+        auto text = host.next_client_text(left());
+        if (!text) return false;
+        host.answer(*text);
+        if (*text != request) continue;
+        client->set_timeout(int(left().count()));
+        return client->read_frame().has_value();
+    }
+    return false;
+}
+
 Handshakes honest_handshakes(e2e::CompanionHost& host, const std::string& prefix) {
     Handshakes out;
     for (int i = 0; i < kHandshakes; ++i) {
         auto start = Clock::now();
-        auto client = host.handshaken(prefix + std::to_string(i), kHonestWaitMs);
-        if (!client) continue;
+        if (!honest_handshake(host, prefix + std::to_string(i))) continue;
         ++out.answered;
         out.longest_ms =
             std::max(out.longest_ms, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -56,7 +78,8 @@ void BM_HonestHandshakeDuringASilentFloodAtTheUsualLimit(benchmark::State& state
     const char* other = std::getenv("PELLORY_BENCH_HOST");
     for (auto _ : state) {
         e2e::CompanionHost host(Kind::Tcp, kNonce, {}, [&](e2e::HostOptions& options) {
-            options.descriptor_limit = {kUsualSoftLimit, limit.rlim_max};
+            const bool at_hard = state.range(0) != 0;
+            options.descriptor_limit = {kUsualSoftLimit, at_hard ? kUsualSoftLimit : limit.rlim_max};
             if (other && *other) options.binary = other;
         });
         if (!host.announce().empty()) return state.SkipWithError("the host did not start");
@@ -81,7 +104,13 @@ void BM_HonestHandshakeDuringASilentFloodAtTheUsualLimit(benchmark::State& state
     }
 }
 
-BENCHMARK(BM_HonestHandshakeDuringASilentFloodAtTheUsualLimit)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_HonestHandshakeDuringASilentFloodAtTheUsualLimit)
+    ->ArgName("hard_limit_1024")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 
