@@ -223,7 +223,8 @@ TEST_P(RoomForClients, AClientThatLeavesWhileItsFrameWaitsForRoomIsForgotten) {
 // sending side and reads on. A third frame that has arrived whole still reaches the page once
 // there is room, and every answer reaches the client; one that has not cannot complete any
 // more: the connection ends, the client is forgotten, and the two frames before it still reach
-// the page.
+// the page. A client that has ended its sending side cannot answer the page's requests: they go to
+// another client.
 TEST_P(RoomForClients, AClientThatEndsItsSendingSideKeepsWhatArrivedWholeAndGetsItsAnswers) {
     struct Case {
         const char* name;
@@ -238,6 +239,9 @@ TEST_P(RoomForClients, AClientThatEndsItsSendingSideKeepsWhatArrivedWholeAndGets
         ASSERT_EQ(host.announce(), "");
         auto client = host.handshaken("half");
         ASSERT_TRUE(client);
+        // Beside it, a client that keeps sending, connected later.
+        std::unique_ptr<FrameClient> other = c.third_whole ? host.handshaken("other") : nullptr;
+        ASSERT_TRUE(other || !c.third_whole);
         auto request = [](const std::string& id, size_t size) {
             std::string text = R"({"id":")" + id + R"(","action":"echo","type":"request","data":")";
             text += std::string(size - text.size() - 2, 'x');
@@ -274,6 +278,10 @@ TEST_P(RoomForClients, AClientThatEndsItsSendingSideKeepsWhatArrivedWholeAndGets
                 ASSERT_TRUE(answer) << "the answer to " << id << " never reached the client";
                 EXPECT_EQ(nlohmann::json::parse(*answer, nullptr, false).value("id", ""), id);
             }
+            // A client that has stopped sending cannot answer: the page's requests go to the other.
+            const std::string push = R"({"id":"p","action":"push","type":"request","data":{}})";
+            host.page_sends(push);
+            EXPECT_EQ(other->read_frame(), push);
             continue;
         }
         auto ended = record_with(host, "connection error.");

@@ -283,6 +283,7 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
                                 {{"err", ec.message()}, {"conn_id", s->conn.route->id()}});
             // A client that has finished sending may still await answers.
             if (ec == asio::error::eof && s->handshake != Handshake::AwaitingNonce) {
+                s->conn.route->finished_sending();
                 auto awaiting = await_answers(s);
                 co_return co_await std::move(awaiting);
             }

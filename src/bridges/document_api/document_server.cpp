@@ -213,8 +213,13 @@ asio::awaitable<void> page_loop(Listener& l) {
 }
 
 asio::awaitable<void> children_loop(Listener& l) {
-    while (auto message = co_await l.router->children_receiver().recv())
+    while (auto message = co_await l.router->children_receiver().recv()) {
+        if (message->first == router::kFinishedSending) {
+            l.router->finished_sending(message->second);
+            continue;
+        }
         l.router->recv_from_child(std::move(*message), l.links.client_texts);
+    }
 }
 
 asio::awaitable<void> drop_all_loop(Listener& l) {

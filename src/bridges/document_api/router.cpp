@@ -71,6 +71,8 @@ bool ChildRoute::send_to_listener(std::string text) const {
     return children_sender_.send(ChildMessage{std::move(text), id_}).sent();
 }
 
+void ChildRoute::finished_sending() const { (void)children_sender_.send(ChildMessage{kFinishedSending, id_}); }
+
 void ConnectionMap::remove_connection(std::string_view route_id) {
     std::erase_if(requests, [&](const auto& entry) { return entry.second == route_id; });
     std::erase_if(documents, [&](const auto& entry) { return entry.second == route_id; });
@@ -269,6 +271,11 @@ void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Send
         support::log::error(kServerTarget, "Failed to emit an incoming message to the main thread",
                             {{"err", "channel closed"}});
     }
+}
+
+void ConnectionRouter::finished_sending(const std::string& route_id) {
+    connection_map_.connections.erase(route_id);
+    std::erase_if(connection_map_.documents, [&](const auto& entry) { return entry.second == route_id; });
 }
 
 void ConnectionRouter::drop_all_connections() {
