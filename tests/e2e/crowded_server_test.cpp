@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <atomic>
 #include <chrono>
 #include <latch>
@@ -124,16 +122,6 @@ TEST_P(CrowdedServer, ClientsStalledInLargeFramesKeepNoClientWaiting) {
     }
 }
 
-// Raises this process's soft descriptor limit (the test's clients need one each) to `wanted`;
-// false when the hard limit is lower.
-bool allow_descriptors(rlim_t wanted) {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < wanted) return false;
-    if (limit.rlim_cur >= wanted) return true;
-    limit.rlim_cur = wanted;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 // A host started with few descriptors is flooded by more silent connections without the nonce
 // than it may hold. It raises its soft limit to the hard one; where even that is too few, the
 // silent connections make room for newer ones, oldest first: an honest client's handshake is
@@ -145,7 +133,7 @@ TEST_P(CrowdedServer, AFloodOfSilentConnectionsAtTheDescriptorLimitKeepsNoHonest
         unsigned long soft, hard;
     };
     constexpr size_t kFlood = 400;
-    ASSERT_TRUE(allow_descriptors(kFlood + 256)) << "the test needs a descriptor for each connection";
+    ASSERT_TRUE(e2e::allow_descriptors(kFlood + 256)) << "the test needs a descriptor for each connection";
     for (const Case& c : {Case{"a hard limit above the soft one", "honest_handshake_ms_raised", 256, 2048},
                           Case{"a hard limit of 256", "honest_handshake_ms_at_the_limit", 256, 256}}) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 
 #include "e2e/support/companion_host.h"
 #include "e2e/support/frame_client.h"
+#include "e2e/support/process_limits.h"
 #include "e2e/support/process_memory.h"
 
 namespace {
@@ -48,16 +48,6 @@ std::optional<std::string> record_with(CompanionHost& host, const std::string& t
                                                90s);
 }
 
-// Raises this process's descriptor limit (which the host inherits) to `wanted`; false when the
-// system's hard limit is lower.
-bool allow_descriptors(rlim_t wanted) {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < wanted) return false;
-    if (limit.rlim_cur >= wanted) return true;
-    limit.rlim_cur = wanted;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 class RoomForClients : public ::testing::TestWithParam<Kind> {};
 
 // Thousands of connections announce the largest first frame and send 16 bytes of it. They hold
@@ -68,7 +58,7 @@ class RoomForClients : public ::testing::TestWithParam<Kind> {};
 // smaller wave shows the memory.)
 TEST_P(RoomForClients, AWaveWithoutTheNonceHoldsOnlyWhatItSentAndKeepsNoClientWaiting) {
     const size_t wave = GetParam() == Kind::Tcp ? 8400 : 1000;
-    if (!allow_descriptors(wave + 1024))
+    if (!e2e::allow_descriptors(wave + 1024))
         GTEST_SKIP() << "the system allows fewer than " << wave + 1024 << " open descriptors";
     CompanionHost host(GetParam(), kNonce);
     ASSERT_EQ(host.announce(), "");

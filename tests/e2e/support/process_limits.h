@@ -1,7 +1,9 @@
 #pragma once
-// What limits a process runs with, and the processes it started, as /proc shows them.
+// What limits a process runs with, and the processes it started, as /proc shows them; and room
+// for this process's own descriptors.
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <fstream>
@@ -17,6 +19,16 @@ inline unsigned long soft_descriptor_limit(pid_t pid) {
     for (std::string line; std::getline(limits, line);)
         if (line.rfind("Max open files", 0) == 0) return std::stoul(line.substr(sizeof "Max open files" - 1));
     return 0;
+}
+
+// Raises this process's soft descriptor limit (which a host it starts inherits, and which its
+// clients need one each of) to `wanted`; false when the hard limit is lower.
+inline bool allow_descriptors(rlim_t wanted) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < wanted) return false;
+    if (limit.rlim_cur >= wanted) return true;
+    limit.rlim_cur = wanted;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 // The processes that `pid` started, and those they started, that still run.
