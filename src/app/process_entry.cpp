@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/descriptor_limit.h"
 #include "support/fatal.h"
 #include "support/thread_name.h"
 
@@ -138,6 +139,7 @@ void prepare_process() {
     ignore_sigpipe();
     install_stack_overflow_detection();
     name_main_thread();
+    (void)support::raise_descriptor_limit();
 }
 
 }  // namespace pellory_host

@@ -1,6 +1,7 @@
 #pragma once
 // Makes the process safe to run before any of the host's own code: standard descriptors,
-// SIGPIPE, stack-overflow detection on the main thread, the main thread's name.
+// SIGPIPE, stack-overflow detection on the main thread, the main thread's name, room for as many
+// descriptors as the system allows (support/descriptor_limit.h).
 
 namespace pellory_host {
 
@@ -12,7 +13,7 @@ void ignore_sigpipe();
 void install_stack_overflow_detection();
 void name_main_thread();
 
-// All four, in this order.
+// All four, in this order, then raises the descriptor limit.
 void prepare_process();
 
 }  // namespace pellory_host

@@ -331,8 +331,12 @@ TEST(DocumentServerListener, SurvivesRunningOutOfFileDescriptors) {
 
 TEST(DocumentServerListener, ClassifiesAcceptErrors) {
     const std::pair<int, AcceptErrorKind> cases[] = {
-        {ECONNABORTED, AcceptErrorKind::Retry}, {EPROTO, AcceptErrorKind::Retry},    {EMFILE, AcceptErrorKind::BackOff},
-        {ENFILE, AcceptErrorKind::BackOff},     {ENOBUFS, AcceptErrorKind::BackOff}, {EBADF, AcceptErrorKind::Fatal},
+        {ECONNABORTED, AcceptErrorKind::Retry},
+        {EPROTO, AcceptErrorKind::Retry},
+        {EMFILE, AcceptErrorKind::OutOfDescriptors},
+        {ENFILE, AcceptErrorKind::OutOfDescriptors},
+        {ENOBUFS, AcceptErrorKind::BackOff},
+        {EBADF, AcceptErrorKind::Fatal},
         {EINVAL, AcceptErrorKind::Fatal},
     };
     for (auto [code, kind] : cases)

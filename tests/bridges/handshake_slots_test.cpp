@@ -68,5 +68,28 @@ TEST(HandshakeSlots, ProgressGivesAConnectionAnotherGraceTime) {
     EXPECT_EQ(t.closed_ones(), (std::vector<bool>{true, true, false, false}));
 }
 
+// Out of descriptors, one connection goes at each call, whatever the limit: the oldest that had
+// its time and sent nothing, else the oldest whose bytes are not waiting unread; one whose bytes
+// wait is never closed this way, and one already closed is not counted again.
+TEST(HandshakeSlots, OutOfDescriptorsTheOldestIdleConnectionGoesFirst) {
+    auto now = std::make_shared<Clock::time_point>();
+    auto slots = HandshakeSlots::create(64, std::chrono::seconds(5), [now] { return *now; });
+    Taken t;
+    t.take(*slots, true);   // sending
+    t.take(*slots, false);  // idle, old
+    *now += std::chrono::seconds(4);
+    t.take(*slots, false);  // idle, young
+    *now += std::chrono::seconds(2);
+    t.take(*slots, false);  // idle, youngest
+    // Only the second has had its grace time: it goes first although it is not the oldest.
+    const std::vector<std::vector<bool>> after_each = {
+        {false, true, false, false}, {false, true, true, false}, {false, true, true, true}, {false, true, true, true}};
+    for (size_t call = 0; call < after_each.size(); ++call) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(slots->crowd_out_oldest(), call < 3);
+        EXPECT_EQ(t.closed_ones(), after_each[call]);
+    }
+}
+
 }  // namespace
 }  // namespace pellory_host::document_api::handshake_slots

@@ -56,6 +56,33 @@ std::string response(const std::string& id) {
     return R"({"id":")" + id + R"(","action":"act","type":"response","data":{"status":"success"}})";
 }
 
+// A client that has ended its sending side cannot answer the page: the page's requests, by its
+// document or as any connection, go to another client, while the answers to its own requests
+// still reach it.
+TEST_F(RouterTest, AClientThatFinishedSendingGetsItsAnswersButNoMoreRequests) {
+    auto finished = router.create_route();
+    auto other = router.create_route();
+    from_client(*finished, request("asked", R"({"documentID":"D"})"));
+    from_client(*other, request("other"));
+    finished->finished_sending();
+    auto marker = router.children_receiver().try_recv();
+    ASSERT_TRUE(marker);
+    ASSERT_EQ(marker->first, kFinishedSending);
+    router.finished_sending(marker->second);
+    // Its document no longer counts as its own; its request still does.
+    EXPECT_EQ(router.connection_map().cost_of(finished->id()),
+              connection_map::ConnectionMap::entry_cost("asked"));
+
+    router.send_to_client(request("p1", R"({"documentID":"D"})"));
+    router.send_to_client(request("p2"));
+    router.send_to_client(response("asked"));
+    EXPECT_EQ(sent_to(*other), request("p1", R"({"documentID":"D"})"));
+    EXPECT_EQ(sent_to(*other), request("p2"));
+    EXPECT_EQ(sent_to(*finished), response("asked"));
+    EXPECT_EQ(sent_to(*finished), std::nullopt);
+    EXPECT_EQ(router.connection_map().cost(), connection_map::ConnectionMap::entry_cost("other"));
+}
+
 TEST_F(RouterTest, RouteIdsCountUpAndAreNeverSharedByLiveRoutes) {
     auto r1 = router.create_route();
     auto r2 = router.create_route();

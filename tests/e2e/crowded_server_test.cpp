@@ -18,6 +18,7 @@
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
 #include "e2e/support/page_host.h"
+#include "e2e/support/process_limits.h"
 
 namespace {
 
@@ -118,6 +119,39 @@ TEST_P(CrowdedServer, ClientsStalledInLargeFramesKeepNoClientWaiting) {
     for (size_t i = 0; i < stalled.size(); ++i) {
         stalled[i]->set_timeout(90000);  // a hang guard: the last are closed a stall's time limit later
         EXPECT_TRUE(stalled[i]->wait_closed()) << "stalled client " << i << " was never closed";
+    }
+}
+
+// A host started with few descriptors is flooded by more silent connections without the nonce
+// than it may hold. It raises its soft limit to the hard one; where even that is too few, the
+// silent connections make room for newer ones, oldest first: an honest client's handshake is
+// answered long before the silent ones' own 30 s limit would free anything.
+TEST_P(CrowdedServer, AFloodOfSilentConnectionsAtTheDescriptorLimitKeepsNoHonestClientOut) {
+    struct Case {
+        const char* name;
+        const char* property;
+        unsigned long soft, hard;
+    };
+    constexpr size_t kFlood = 400;
+    ASSERT_TRUE(e2e::allow_descriptors(kFlood + 256)) << "the test needs a descriptor for each connection";
+    for (const Case& c : {Case{"a hard limit above the soft one", "honest_handshake_ms_raised", 256, 2048},
+                          Case{"a hard limit of 256", "honest_handshake_ms_at_the_limit", 256, 256}}) {
+        SCOPED_TRACE(c.name);
+        CompanionHost host(GetParam(), kNonce, {}, [&](e2e::HostOptions& options) {
+            options.descriptor_limit = {c.soft, c.hard};
+        });
+        ASSERT_EQ(host.announce(), "");
+        EXPECT_EQ(e2e::soft_descriptor_limit(host.process().pid()), c.hard);
+        std::vector<std::unique_ptr<FrameClient>> flood;
+        for (size_t i = 0; i < kFlood; ++i) {
+            flood.push_back(FrameClient::connect_raw(host.port()));
+            ASSERT_TRUE(flood.back()) << i;
+        }
+        const auto start = Clock::now();
+        auto honest = host.handshaken("honest", 15000);
+        EXPECT_TRUE(honest) << "an honest handshake was not answered within 15 s of the flood (the silent "
+                               "connections' own limit is 30 s)";
+        RecordProperty(c.property, std::to_string(millis_since(start)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/support/front_end_host.h"
+#include "e2e/support/process_limits.h"
 #include "e2e/support/proxy_display.h"
 #include "e2e/support/virtual_display.h"
 
@@ -31,6 +32,20 @@ TEST(EngineStart, GtkConnectsBeforeTheProbedDisplayCanResetAndEveryFirstHandshak
         EXPECT_EQ(resetting.refused(), 0);
         ASSERT_NO_FATAL_FAILURE(f.stop());
     }
+}
+
+// A host started with the usual soft limit on open descriptors raises its own to the hard one,
+// and the engine's processes that it starts run with the soft limit the host was given.
+TEST(EngineStart, TheHostRaisesItsDescriptorLimitAndItsEngineProcessesKeepTheGivenOne) {
+    PELLORY_VIRTUAL_DISPLAY(display);
+    FrontEndHost f;
+    f.descriptor_limit = {{1024, 4096}};
+    ASSERT_NO_FATAL_FAILURE(f.start(display));  // the page has loaded and answered a handshake
+    EXPECT_EQ(soft_descriptor_limit(f.host->pid()), 4096u);
+    const auto started = descendants(f.host->pid());
+    EXPECT_FALSE(started.empty()) << "the engine started no process";
+    for (pid_t pid : started) EXPECT_EQ(soft_descriptor_limit(pid), 1024u) << "process " << pid;
+    ASSERT_NO_FATAL_FAILURE(f.stop());
 }
 
 TEST(EngineStart, AHostWhoseEngineCannotStartSaysSoAndEndsWithAFailure) {

@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 
 #include "e2e/support/companion_host.h"
 #include "e2e/support/frame_client.h"
+#include "e2e/support/process_limits.h"
 #include "e2e/support/process_memory.h"
 
 namespace {
@@ -48,16 +48,6 @@ std::optional<std::string> record_with(CompanionHost& host, const std::string& t
                                                90s);
 }
 
-// Raises this process's descriptor limit (which the host inherits) to `wanted`; false when the
-// system's hard limit is lower.
-bool allow_descriptors(rlim_t wanted) {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < wanted) return false;
-    if (limit.rlim_cur >= wanted) return true;
-    limit.rlim_cur = wanted;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 class RoomForClients : public ::testing::TestWithParam<Kind> {};
 
 // Thousands of connections announce the largest first frame and send 16 bytes of it. They hold
@@ -68,7 +58,7 @@ class RoomForClients : public ::testing::TestWithParam<Kind> {};
 // smaller wave shows the memory.)
 TEST_P(RoomForClients, AWaveWithoutTheNonceHoldsOnlyWhatItSentAndKeepsNoClientWaiting) {
     const size_t wave = GetParam() == Kind::Tcp ? 8400 : 1000;
-    if (!allow_descriptors(wave + 1024))
+    if (!e2e::allow_descriptors(wave + 1024))
         GTEST_SKIP() << "the system allows fewer than " << wave + 1024 << " open descriptors";
     CompanionHost host(GetParam(), kNonce);
     ASSERT_EQ(host.announce(), "");
@@ -216,6 +206,84 @@ TEST_P(RoomForClients, AClientThatLeavesWhileItsFrameWaitsForRoomIsForgotten) {
     auto unroutable = record_with(host, "Failed to send message");
     ASSERT_TRUE(unroutable);
     EXPECT_NE(unroutable->find("Connection not found"), std::string::npos) << *unroutable;
+}
+
+// A handshaken client fills its share of what waits for the page with two frames while the page
+// takes nothing; its third frame, a small request, waits for room. The client then ends its
+// sending side and reads on. A third frame that has arrived whole still reaches the page once
+// there is room, and every answer reaches the client; one that has not cannot complete any
+// more: the connection ends, the client is forgotten, and the two frames before it still reach
+// the page. A client that has ended its sending side cannot answer the page's requests: they go to
+// another client.
+TEST_P(RoomForClients, AClientThatEndsItsSendingSideKeepsWhatArrivedWholeAndGetsItsAnswers) {
+    struct Case {
+        const char* name;
+        bool third_whole;
+    };
+    for (const Case& c : {Case{"the third frame arrived whole", true}, Case{"the third frame cut short", false}}) {
+        SCOPED_TRACE(c.name);
+        // Its records of frames that wait for room show when the third frame waits.
+        CompanionHost host(
+            GetParam(), kNonce,
+            {{"PELLORY_LOG_TEXT", "1"}, {"PELLORY_LOG", "info,pellory_host::document_api::document_server=debug"}});
+        ASSERT_EQ(host.announce(), "");
+        auto client = host.handshaken("half");
+        ASSERT_TRUE(client);
+        // Beside it, a client that keeps sending, connected later.
+        std::unique_ptr<FrameClient> other = c.third_whole ? host.handshaken("other") : nullptr;
+        ASSERT_TRUE(other || !c.third_whole);
+        auto request = [](const std::string& id, size_t size) {
+            std::string text = R"({"id":")" + id + R"(","action":"echo","type":"request","data":")";
+            text += std::string(size - text.size() - 2, 'x');
+            return text + "\"}";
+        };
+        const std::vector<std::string> sent = {request("big1", 64 * kMiB - 200), request("big2", 64 * kMiB - 200),
+                                               request("small", kKiB)};
+        std::thread sender([&] {
+            ASSERT_TRUE(client->send_frame(sent[0]));
+            ASSERT_TRUE(client->send_frame(sent[1]));
+            const std::string& small = sent[2];
+            ASSERT_TRUE(client->send_raw(FrameClient::prefix(uint32_t(small.size())) +
+                                         (c.third_whole ? small : small.substr(0, 100))));
+        });
+        auto waits = record_with(host, "A frame waits for room");
+        sender.join();
+        ASSERT_TRUE(waits) << "the third frame never waited for room";
+        ASSERT_TRUE(client->shutdown_sending());
+        // The host looks at a waiting frame's client each second: past two looks.
+        std::this_thread::sleep_for(2500ms);
+
+        const size_t reaching = c.third_whole ? 3 : 2;
+        std::vector<std::string> received;
+        for (size_t i = 0; i < reaching; ++i) {
+            auto text = host.next_client_text();
+            ASSERT_TRUE(text) << "frame " << i << " never reached the page";
+            EXPECT_TRUE(*text == sent[i]) << "frame " << i << " reached the page changed";
+            received.push_back(nlohmann::json::parse(*text).value("id", ""));
+        }
+        if (c.third_whole) {
+            for (const auto& id : received) host.page_sends(CompanionHost::success_for(id));
+            for (const auto& id : received) {
+                auto answer = client->read_frame();
+                ASSERT_TRUE(answer) << "the answer to " << id << " never reached the client";
+                EXPECT_EQ(nlohmann::json::parse(*answer, nullptr, false).value("id", ""), id);
+            }
+            // A client that has stopped sending cannot answer: the page's requests go to the other.
+            const std::string push = R"({"id":"p","action":"push","type":"request","data":{}})";
+            host.page_sends(push);
+            EXPECT_EQ(other->read_frame(), push);
+            continue;
+        }
+        auto ended = record_with(host, "connection error.");
+        ASSERT_TRUE(ended);
+        EXPECT_NE(ended->find("the client closed the connection while its frame waited for room"), std::string::npos)
+            << *ended;
+        EXPECT_TRUE(client->wait_closed());
+        host.page_sends(R"({"id":"p","action":"push","type":"request","data":{}})");
+        auto unroutable = record_with(host, "Failed to send message");
+        ASSERT_TRUE(unroutable);
+        EXPECT_NE(unroutable->find("Connection not found"), std::string::npos) << *unroutable;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, RoomForClients, ::testing::Values(Kind::Tcp, Kind::OpenSsl, Kind::Gnutls),

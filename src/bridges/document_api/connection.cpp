@@ -1,5 +1,6 @@
 #include "bridges/document_api/connection.h"
 
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
@@ -43,6 +44,9 @@ struct State {
     bool body_stalled = false;  // closed: a frame's body stopped coming
     bool peer_left = false;     // closed: the client left while its frame waited for room
     bool awaiting_room = false;
+    size_t room_needs = 0;  // while a frame waits for room: how many of its bytes have not been read yet
+    // When something was last written to the client, or of its frames waited for the page.
+    std::chrono::steady_clock::time_point last_activity;
     asio::steady_timer first_frame_timer;
     // While a body is read: its size, how much of it has arrived and when some last did.
     bool reading_body = false;
@@ -136,6 +140,7 @@ void interrupt(State& s) {
     if (!s.conn.stream || !s.conn.route) return;  // already ended
     std::error_code ignored;
     s.conn.stream->socket().cancel(ignored);
+    s.peer_timer.cancel();
     if (s.conn.backlog) s.conn.backlog->stop(s.conn.route->id());
 }
 
@@ -157,12 +162,29 @@ void watch_body(const std::shared_ptr<State>& s) {
 // While a frame waits for room, how often the connection looks whether its client has left.
 constexpr auto kPeerCheck = std::chrono::seconds(1);
 
-// Looks whether the client has closed its side of the connection (or the connection failed)
-// while a frame waits for room, now and each kPeerCheck until the wait ends; if so, the wait
-// ends. Nothing is read meanwhile, so the socket itself cannot tell when its client leaves.
+// Whether the frame waiting for room can no longer arrive whole: the connection is gone, or the
+// client has ended its sending side with fewer bytes waiting than the frame still needs. A frame
+// that has arrived whole is read whatever the client did with its sending side. (Over TLS the
+// bytes waiting count the records' own bytes too, so a frame a few records short may still
+// wait; it ends when it is read.)
+bool frame_cannot_complete(State& s) {
+    switch (descriptors::peer_state(s.conn.stream->socket().native_handle())) {
+        case descriptors::Peer::Sending:
+            return false;
+        case descriptors::Peer::Ended:
+            return s.conn.stream->readable() < s.room_needs;
+        case descriptors::Peer::Gone:
+            return true;
+    }
+    return true;
+}
+
+// Looks whether the frame waiting for room can still arrive whole, now and each kPeerCheck until
+// the wait ends; if not, the wait ends. Nothing is read meanwhile, so the socket itself cannot
+// tell when its client leaves.
 void watch_peer(const std::shared_ptr<State>& s) {
     if (!s->awaiting_room || !s->conn.stream) return;
-    if (descriptors::peer_has_left(s->conn.stream->socket().native_handle())) {
+    if (frame_cannot_complete(*s)) {
         s->peer_left = true;
         interrupt(*s);
         return;
@@ -176,9 +198,12 @@ void watch_peer(const std::shared_ptr<State>& s) {
 
 enum class Room { Frame, FirstFrame };
 
-// Waits for room in the backlog for `bytes` more; the reason the connection ends instead, when
-// it is closed from outside or its client leaves meanwhile.
-asio::awaitable<std::optional<Outcome>> wait_for_room(std::shared_ptr<State> s, Room room, size_t bytes) {
+// Waits for room in the backlog for `bytes` more, while `unread` bytes of the frame have yet to
+// be read from the client; the reason the connection ends instead, when it is closed from outside
+// or the frame can no longer arrive whole meanwhile.
+asio::awaitable<std::optional<Outcome>> wait_for_room(std::shared_ptr<State> s, Room room, size_t bytes,
+                                                      size_t unread) {
+    s->room_needs = unread;
     auto& backlog = *s->conn.backlog;
     const std::string& route_id = s->conn.route->id();
     auto waiting = [weak = std::weak_ptr<State>(s), room, bytes] {
@@ -213,6 +238,30 @@ bool body_arrived(State& s, size_t bytes) {
     return bytes_arrived(s);
 }
 
+// A client that has ended its sending side at a frame's boundary gets the answers to what it sent:
+// the connection goes on writing to it until kAnswerWait passes with none of its frames waiting
+// for the page and nothing written to it, or until the connection is gone (a client that closed
+// answers what is written to it with a reset).
+asio::awaitable<Outcome> await_answers(std::shared_ptr<State> s) {
+    auto cs = co_await asio::this_coro::cancellation_state;
+    const std::string& route_id = s->conn.route->id();
+    support::log::debug(kTarget, "The client has finished sending; its answers are awaited", {{"conn_id", route_id}});
+    s->last_activity = std::chrono::steady_clock::now();
+    while (true) {
+        s->peer_timer.expires_after(kPeerCheck);
+        co_await s->peer_timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        if (auto closed = closed_from_outside(*s)) co_return closed;
+        if (cancelled(cs)) co_return std::nullopt;
+        if (descriptors::peer_state(s->conn.stream->socket().native_handle()) == descriptors::Peer::Gone)
+            co_return std::nullopt;
+        const auto now = std::chrono::steady_clock::now();
+        const auto* unsent = s->conn.route->outbox();
+        if ((s->conn.backlog && s->conn.backlog->waiting(route_id) > 0) || (unsent && unsent->cost() > 0))
+            s->last_activity = now;
+        if (now - s->last_activity >= s->conn.answer_wait) co_return std::nullopt;
+    }
+}
+
 asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
     auto cs = co_await asio::this_coro::cancellation_state;
     auto& stream = *s->conn.stream;
@@ -232,6 +281,12 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
             if (cancelled(cs)) co_return std::nullopt;
             support::log::error(kTarget, "Failed to read the message size.",
                                 {{"err", ec.message()}, {"conn_id", s->conn.route->id()}});
+            // A client that has finished sending may still await answers.
+            if (ec == asio::error::eof && s->handshake != Handshake::AwaitingNonce) {
+                s->conn.route->finished_sending();
+                auto awaiting = await_answers(s);
+                co_return co_await std::move(awaiting);
+            }
             co_return std::nullopt;
         }
         uint32_t length = framing::decode_length(prefix);
@@ -246,7 +301,7 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
         // has passed its check. A close from outside, or the client leaving, ends a wait.
         std::optional<Reservation> reservation;
         if (backlog && !first) {
-            auto waiting = wait_for_room(s, Room::Frame, length);
+            auto waiting = wait_for_room(s, Room::Frame, length, length);
             auto ended = co_await std::move(waiting);
             if (ended) co_return *ended;
             reservation.emplace(backlog, route_id, length);
@@ -260,7 +315,7 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
                 // Waiting for room is not a stalled body.
                 s->reading_body = false;
                 s->body_timer.cancel();
-                auto waiting = wait_for_room(s, Room::FirstFrame, size - hold.held());
+                auto waiting = wait_for_room(s, Room::FirstFrame, size - hold.held(), s->body_length - s->body_arrived);
                 room_ended = co_await std::move(waiting);
                 if (room_ended) co_return false;
                 hold.add(size - hold.held());
@@ -297,7 +352,7 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
             // Checked: the frame now takes its room like any other, still within the first
             // frame's time limit.
             if (backlog) {
-                auto waiting = wait_for_room(s, Room::Frame, length);
+                auto waiting = wait_for_room(s, Room::Frame, length, 0);
                 auto ended = co_await std::move(waiting);
                 if (ended) co_return *ended;
                 reservation.emplace(backlog, route_id, length);
@@ -351,6 +406,7 @@ asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
             co_return ec.message();
         }
         if (auto* unsent = s->conn.route->outbox()) unsent->taken(counted);
+        s->last_activity = std::chrono::steady_clock::now();
     }
 }
 

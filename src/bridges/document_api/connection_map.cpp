@@ -69,6 +69,22 @@ void ConnectionMap::remove_connection(std::string_view route_id) {
     own_.erase(owner);
 }
 
+void ConnectionMap::forget_documents_of(const std::string& route_id) {
+    connections.erase(route_id);
+    auto owner = own_.find(route_id);
+    if (owner == own_.end()) return;
+    const auto keys = std::move(owner->second.documents);
+    owner->second.documents.clear();
+    for (const std::string* key : keys) {
+        auto it = documents.find(*key);
+        const size_t cost = entry_cost(it->first);
+        owner->second.cost -= std::min(owner->second.cost, cost);
+        total_ -= std::min(total_, cost);
+        documents.erase(it);
+    }
+    if (owner->second.requests.empty()) own_.erase(owner);
+}
+
 size_t ConnectionMap::cost_of(const std::string& route_id) const {
     auto it = own_.find(route_id);
     return it == own_.end() ? 0 : it->second.cost;

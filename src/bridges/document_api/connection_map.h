@@ -46,6 +46,9 @@ public:
     void forget_document(const std::string& document);
     // Removes every entry of the route and the route from `connections`.
     void remove_connection(std::string_view route_id);
+    // Removes the route's documents and the route from `connections`; its requests stay, so the
+    // answers to them still find it.
+    void forget_documents_of(const std::string& route_id);
 
     // What the entries cost, in all and for one route.
     size_t cost() const { return total_; }

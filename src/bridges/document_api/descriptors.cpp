@@ -21,9 +21,11 @@ size_t unread_bytes(int fd) {
     return ::ioctl(fd, FIONREAD, &unread) == 0 && unread > 0 ? static_cast<size_t>(unread) : 0;
 }
 
-bool peer_has_left(int fd) {
+Peer peer_state(int fd) {
     pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (::poll(&p, 1, 0) != 1) return Peer::Sending;
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Peer::Gone;
+    return (p.revents & POLLRDHUP) != 0 ? Peer::Ended : Peer::Sending;
 }
 
 }  // namespace pellory_host::document_api::descriptors

@@ -14,8 +14,13 @@ std::error_code keep_from_children(int fd);
 bool has_unread_bytes(int fd);
 // How many bytes wait unread in the socket's receive buffer; 0 when it cannot tell.
 size_t unread_bytes(int fd);
-// Whether the peer has shut its side of the connection down, or the connection has failed: it
-// sends nothing more, though bytes it sent may still wait unread.
-bool peer_has_left(int fd);
+// What the peer has done with its side of the connection.
+enum class Peer {
+    Sending,  // it may send more
+    Ended,    // it has shut its sending side down (or closed): it sends nothing more, though bytes
+              // it sent may still wait unread, and what is written to it may still reach it
+    Gone,     // the connection has failed or is closed: nothing more moves either way
+};
+Peer peer_state(int fd);
 
 }  // namespace pellory_host::document_api::descriptors

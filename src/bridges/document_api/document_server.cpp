@@ -30,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTarget = "pellory_host::document_api::document_server";
 constexpr auto kAcceptBackOff = std::chrono::milliseconds(50);
+// After a connection was closed to free a descriptor: time for its thread to close it.
+constexpr auto kDescriptorFreed = std::chrono::milliseconds(2);
 
 struct PlainAcceptor {};
 using Acceptor = std::variant<PlainAcceptor, system_tls::Acceptor, portable_tls::Prepared>;
@@ -178,6 +180,7 @@ void handle_new_connection(Listener& l, tcp::socket accepted) {
 asio::awaitable<std::string> accept_loop(Listener& l) {
     auto cs = co_await asio::this_coro::cancellation_state;
     asio::steady_timer back_off(co_await asio::this_coro::executor);
+    size_t failures = 0;  // in a row; only the first of a run is logged
     while (true) {
         auto [ec, socket] =
             co_await l.socket.async_accept(l.base_executor, asio::experimental::as_tuple(asio::use_awaitable));
@@ -185,14 +188,22 @@ asio::awaitable<std::string> accept_loop(Listener& l) {
             if (cancelled(cs)) co_return "the listener was stopped";
             auto kind = classify_accept_error(ec);
             if (kind == AcceptErrorKind::Fatal) co_return "accepting a connection failed: " + ec.message();
-            support::log::warn(kTarget, "Accepting a connection failed; trying again", {{"err", ec.message()}});
-            if (kind == AcceptErrorKind::BackOff) {
-                back_off.expires_after(kAcceptBackOff);
+            if (failures++ == 0)
+                support::log::warn(kTarget, "Accepting a connection failed; trying again", {{"err", ec.message()}});
+            auto pause = kind == AcceptErrorKind::BackOff ? kAcceptBackOff : std::chrono::milliseconds(0);
+            // Out of descriptors: the oldest connection without the nonce makes room, so a client
+            // with it gets in rather than waiting for the silent ones' time limit.
+            if (kind == AcceptErrorKind::OutOfDescriptors)
+                pause = l.handshake_slots->crowd_out_oldest() ? kDescriptorFreed : kAcceptBackOff;
+            if (pause.count() > 0) {
+                back_off.expires_after(pause);
                 co_await back_off.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
                 if (cancelled(cs)) co_return "the listener was stopped";
             }
             continue;
         }
+        if (failures > 1) support::log::info(kTarget, "Accepting connections again", {{"failed_attempts", failures}});
+        failures = 0;
         handle_new_connection(l, std::move(socket));
     }
 }
@@ -202,8 +213,13 @@ asio::awaitable<void> page_loop(Listener& l) {
 }
 
 asio::awaitable<void> children_loop(Listener& l) {
-    while (auto message = co_await l.router->children_receiver().recv())
+    while (auto message = co_await l.router->children_receiver().recv()) {
+        if (message->first == router::kFinishedSending) {
+            l.router->finished_sending(message->second);
+            continue;
+        }
         l.router->recv_from_child(std::move(*message), l.links.client_texts);
+    }
 }
 
 asio::awaitable<void> drop_all_loop(Listener& l) {
@@ -307,6 +323,7 @@ AcceptErrorKind classify_accept_error(const std::error_code& ec) {
             return AcceptErrorKind::Retry;
         case EMFILE:
         case ENFILE:
+            return AcceptErrorKind::OutOfDescriptors;
         case ENOBUFS:
         case ENOMEM:
             return AcceptErrorKind::BackOff;

@@ -77,8 +77,9 @@ void start(const asio::any_io_executor& executor, DocumentServer config, Links l
 namespace pellory_host::document_api::document_server {
 
 // What the listener does after a failed accept: try again at once, try again after a short
-// pause (the process is out of descriptors or memory), or end.
-enum class AcceptErrorKind { Retry, BackOff, Fatal };
+// pause (the system is out of memory), make room by closing the oldest connection that has not
+// shown the nonce and try again (out of descriptors), or end.
+enum class AcceptErrorKind { Retry, BackOff, OutOfDescriptors, Fatal };
 AcceptErrorKind classify_accept_error(const std::error_code& ec);
 
 }  // namespace pellory_host::document_api::document_server

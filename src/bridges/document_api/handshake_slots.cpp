@@ -51,6 +51,11 @@ void Slot::progressed() {
     if (auto owner = owner_.lock()) last_progress_ = owner->now_().time_since_epoch().count();
 }
 
+bool Slot::closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
 bool Slot::quiet(Clock::time_point now, Clock::duration grace) const {
     if (now - Clock::time_point(Clock::duration(last_progress_.load())) < grace) return false;
     return !has_unread_ || !has_unread_();
@@ -90,6 +95,31 @@ std::shared_ptr<Slot> HandshakeSlots::take(std::function<bool()> has_unread) {
     }
     for (auto& waiting : crowded_out) waiting->close();
     return slot;
+}
+
+bool HandshakeSlots::crowd_out_oldest() {
+    const auto now = now_();
+    std::shared_ptr<Slot> chosen;
+    std::vector<std::shared_ptr<Slot>> looked_at;  // released outside the lock
+    {
+        std::lock_guard lock(mutex_);
+        forget_released();
+        std::shared_ptr<Slot> oldest_idle;
+        for (const auto& weak : slots_) {
+            auto waiting = weak.lock();
+            if (!waiting || waiting->closed()) continue;
+            looked_at.push_back(waiting);
+            if (waiting->quiet(now, grace_)) {
+                chosen = std::move(waiting);
+                break;
+            }
+            if (!oldest_idle && !waiting->busy()) oldest_idle = std::move(waiting);
+        }
+        if (!chosen) chosen = std::move(oldest_idle);
+    }
+    if (!chosen) return false;
+    chosen->close();
+    return true;
 }
 
 size_t HandshakeSlots::waiting() const {

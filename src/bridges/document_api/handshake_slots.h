@@ -8,6 +8,9 @@
 // closed, and the next slot taken tries again. A connection gives its slot back by dropping it
 // once its first frame has passed, or when it ends. When more than the limit waited and the last
 // of them gives its slot back, the memory that crowd held goes back to the system.
+//
+// When the process has no descriptor left for a new connection, the oldest waiting connection is
+// crowded out whatever the limit, so that a client with the nonce can still get in.
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +48,9 @@ private:
     Slot(std::weak_ptr<HandshakeSlots> owner, std::function<bool()> has_unread, Clock::time_point now);
     // Whether the connection has had time to send and did not.
     bool quiet(Clock::time_point now, Clock::duration grace) const;
+    // Whether bytes from the client wait unread.
+    bool busy() const { return has_unread_ && has_unread_(); }
+    bool closed();
 
     std::weak_ptr<HandshakeSlots> owner_;
     const Clock::time_point taken_at_;
@@ -63,6 +69,10 @@ public:
     // A slot for a newly accepted connection; over the limit, closes the oldest quiet ones.
     // `has_unread` tells whether the connection's client has sent bytes not read yet.
     std::shared_ptr<Slot> take(std::function<bool()> has_unread = {});
+    // Out of descriptors: closes the oldest waiting connection that is quiet or, when none is,
+    // the oldest whose client's bytes are not waiting unread (one that is sending is never
+    // closed this way). False when none could be closed.
+    bool crowd_out_oldest();
     size_t waiting() const;
 
 private:

@@ -86,6 +86,12 @@ public:
 
     asio::awaitable<std::pair<std::error_code, size_t>> read_some(asio::mutable_buffer buffer) override {
         while (true) {
+            // A client that has ended its sending side without a closing alert has ended its
+            // stream; the library would take that end for a broken session and write no more, so
+            // it is not asked to read it.
+            if (gnutls_record_check_pending(session_) == 0 && descriptors::unread_bytes(socket_.native_handle()) == 0 &&
+                descriptors::peer_state(socket_.native_handle()) == descriptors::Peer::Ended)
+                co_return std::pair{std::error_code(asio::error::eof), size_t{0}};
             ssize_t rc = gnutls_record_recv(session_, buffer.data(), buffer.size());
             if (rc > 0) co_return std::pair{std::error_code{}, static_cast<size_t>(rc)};
             if (rc == 0 || rc == GNUTLS_E_PREMATURE_TERMINATION)

@@ -78,6 +78,8 @@ bool ChildRoute::send_to_listener(std::string text) const {
     return children_sender_.send(ChildMessage{std::move(text), id_}).sent();
 }
 
+void ChildRoute::finished_sending() const { (void)children_sender_.send(ChildMessage{kFinishedSending, id_}); }
+
 ConnectionRouter::ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monitoring, size_t unsent_per_connection,
                                    size_t unsent_cost_total, size_t notes_per_connection, size_t notes_total)
     : monitoring_(std::move(monitoring)),
@@ -270,6 +272,10 @@ void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Send
         support::log::error(kServerTarget, "Failed to emit an incoming message to the main thread",
                             {{"err", "channel closed"}});
     }
+}
+
+void ConnectionRouter::finished_sending(const std::string& route_id) {
+    connection_map_.forget_documents_of(route_id);
 }
 
 void ConnectionRouter::drop_all_connections() {

@@ -36,6 +36,9 @@ using SocketAction = std::variant<SendAction, CloseAction>;
 
 // (message text, route id) from a connection task to the listener.
 using ChildMessage = std::pair<std::string, std::string>;
+// The text of a ChildMessage saying that the client has ended its sending side: never a frame's,
+// since a frame's text is valid UTF-8 and this is not.
+inline const std::string kFinishedSending = "\xFF";
 
 // One connection's end of its route. Releasing it reports the route closed and discards
 // every order still queued for the connection.
@@ -55,6 +58,9 @@ public:
     outbox::Outbox* outbox() const { return outbox_.get(); }
     // Passes a client's frame to the listener; false when the listener is gone.
     bool send_to_listener(std::string text) const;
+    // Tells the listener, after the client's last frame, that the client has ended its sending
+    // side: it still gets its answers, but the page's requests no longer go to it.
+    void finished_sending() const;
 
 private:
     std::string id_;
@@ -90,6 +96,9 @@ public:
     void send_to_client(std::string text);
     // Client to page: notes who sent the text and puts it on the client-text queue.
     void recv_from_child(ChildMessage message, const channel::Sender<std::string>& client_texts);
+    // The route's client has ended its sending side: no request of the page is routed to it
+    // any more, by document or as any connection; answers to its own requests still are.
+    void finished_sending(const std::string& route_id);
     // Closes every connection.
     void drop_all_connections();
     // Texts passed on or dropped are reported to it, in the order of the page's queue.

@@ -134,6 +134,10 @@ support::Expected<Prepared, std::string> prepare(const telemetry::Monitoring& mo
     context->set_verify_mode(asio::ssl::verify_none);
     // An idle connection holds no record buffers: they are taken when a record moves.
     SSL_CTX_set_mode(context->native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    // A client that ends its sending side without a closing alert has ended its stream like one
+    // that sends it (frames carry their own lengths, so nothing can be cut short unseen); the
+    // session goes on writing to it.
+    SSL_CTX_set_options(context->native_handle(), SSL_OP_IGNORE_UNEXPECTED_EOF);
     return Prepared{Acceptor{std::move(context)}, std::move(thumbprint)};
 }
 

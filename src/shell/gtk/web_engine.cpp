@@ -21,6 +21,7 @@
 #include "shell/gtk/web_context.h"
 #include "shell/page_scripts.h"
 #include "shell/web_process/page_bridge_protocol.h"
+#include "support/descriptor_limit.h"
 #include "support/log.h"
 #include "support/queued_cost.h"
 #include "support/utf8.h"
@@ -159,6 +160,8 @@ int status_of(WebKitWebView* webview) {
 }
 
 void on_load_changed(WebKitWebView* webview, WebKitLoadEvent event, gpointer data) {
+    // The engine starts its processes for a load; they get the descriptor limit the host was given.
+    support::give_children_the_given_limit();
     if (event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(webview);
     support::log::debug(

@@ -4,6 +4,7 @@
 // nonce, the page's long poll and answers, and clients through the nonce handshake.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -25,13 +26,16 @@ public:
     using Json = nlohmann::json;
     using Env = std::vector<std::pair<std::string, std::string>>;
 
-    // Starts the host and connects its main page; `env` is set over the test's.
-    CompanionHost(test_client::Kind transport, std::string parent_nonce, Env env = {})
+    // Starts the host and connects its main page; `env` is set over the test's, and `adjust`
+    // changes the rest of the host's options (its limits, its binary) if given.
+    CompanionHost(test_client::Kind transport, std::string parent_nonce, Env env = {},
+                  const std::function<void(HostOptions&)>& adjust = {})
         : transport_(transport), parent_nonce_(std::move(parent_nonce)) {
         auto options = page_host_options(page_, {"--transport", test_client::kind_name(transport)});
         for (const char* name : {"HTTP_PROXY", "HTTPS_PROXY", "http_proxy", "https_proxy"})
             options.unset_env.emplace_back(name);
         for (auto& e : env) options.env.push_back(std::move(e));
+        if (adjust) adjust(options);
         process_ = std::make_unique<HostProcess>(std::move(options));
         main_ = page_.accept_label("main", kHangGuard);
         if (main_) main_->read_load();

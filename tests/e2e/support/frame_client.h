@@ -118,6 +118,10 @@ public:
         return send_raw(p + std::string(body));
     }
 
+    // Ends the client's sending side (over TLS too, without a closing alert), as a client does
+    // that has said all it has to say; it reads on.
+    bool shutdown_sending() { return ::shutdown(fd_, SHUT_WR) == 0; }
+
     // The next frame's body; nullopt when the server closed the connection or nothing came in time.
     std::optional<std::string> read_frame() {
         std::string p(4, '\0');

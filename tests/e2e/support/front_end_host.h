@@ -62,6 +62,8 @@ struct FrontEndHost {
     bool connect_at_port_record = false;
     // Set before start: variables of the host's environment, over the ones it is given here.
     std::vector<std::pair<std::string, std::string>> env;
+    // Set before start: the host's soft and hard limits on open descriptors, if not the test's.
+    std::optional<std::pair<unsigned long, unsigned long>> descriptor_limit;
 
     // mode: where the background realm runs, "iframe" or "shared-worker"; binary: empty for
     // pellory-host. Use with ASSERT_NO_FATAL_FAILURE.
@@ -69,6 +71,7 @@ struct FrontEndHost {
                const std::string& binary = "") {
         using namespace std::chrono_literals;
         HostOptions options = front_end_host(display, desktop.path(), mode, std::move(extra_args), binary, transport);
+        options.descriptor_limit = descriptor_limit;
         for (const auto& variable : env) {
             std::erase_if(options.env, [&](const auto& given) { return given.first == variable.first; });
             options.env.push_back(variable);

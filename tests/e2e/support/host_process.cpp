@@ -93,6 +93,10 @@ HostProcess::HostProcess(HostOptions options) {
             rlimit limit{*options.address_space_limit, *options.address_space_limit};
             if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
         }
+        if (options.descriptor_limit) {
+            rlimit limit{options.descriptor_limit->first, options.descriptor_limit->second};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+        }
         ::execve(binary.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }

@@ -25,6 +25,8 @@ struct HostOptions {
     bool close_stderr = false;                             // ... descriptor 2 closed
     std::string binary;                                    // empty: PELLORY_HOST_BINARY
     std::optional<unsigned long> address_space_limit;      // RLIMIT_AS of the child, in bytes
+    // RLIMIT_NOFILE of the child: its soft and hard limits.
+    std::optional<std::pair<unsigned long, unsigned long>> descriptor_limit;
 };
 
 // The command-line variables the host reads; unset them for a run that must see none.
