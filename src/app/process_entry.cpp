@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "support/fatal.h"
+#include "support/give_back_memory.h"
 #include "support/thread_name.h"
 
 namespace pellory_host {
@@ -138,6 +139,7 @@ void prepare_process() {
     ignore_sigpipe();
     install_stack_overflow_detection();
     name_main_thread();
+    support::map_large_blocks_apart();
 }
 
 }  // namespace pellory_host
