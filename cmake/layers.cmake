@@ -62,7 +62,7 @@ function(pellory_layer_tests layer dir)
                                                PELLORY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   pellory_warnings(${target})
   pellory_pch(${target} <gtest/gtest.h> ${ARGN})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${PELLORY_TEST_PROPERTIES})
 endfunction()
 
 # Black-box tests: they start the built binary as its parent and its clients would.
@@ -89,5 +89,6 @@ function(pellory_e2e_tests dir)
   add_dependencies(test_e2e pellory-host)
   pellory_warnings(test_e2e)
   pellory_pch(test_e2e <gtest/gtest.h>)
-  gtest_discover_tests(test_e2e DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(test_e2e DISCOVERY_TIMEOUT 60 PROPERTIES ${PELLORY_TEST_PROPERTIES}
+                                                                PROCESSORS ${PELLORY_E2E_TEST_PROCESSORS})
 endfunction()

@@ -14,6 +14,7 @@
 
 #include "support/descriptor_limit.h"
 #include "support/fatal.h"
+#include "support/give_back_memory.h"
 #include "support/thread_name.h"
 
 namespace pellory_host {
@@ -140,6 +141,7 @@ void prepare_process() {
     install_stack_overflow_detection();
     name_main_thread();
     (void)support::raise_descriptor_limit();
+    support::map_large_blocks_apart();
 }
 
 }  // namespace pellory_host

@@ -370,6 +370,9 @@ TEST(PeersThatStopReading, ClientsAnnouncingLargeFramesTogetherAreReadOnlyWithin
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "only " << sent << " frames were read";
         std::this_thread::sleep_for(20ms);
     }
+    // The peak of what the process holds, the allocator's free pages included: bodies read on
+    // several worker threads at once must not leave pages resident in each thread's arena (they
+    // did, 150 to 250 MiB beyond the bodies, before large blocks were mapped apart).
     EXPECT_LE(host.peak_growth_mib(), e2e::growth_bound_mib(512 + 128));
     host.ends_with_its_input();  // the senders still waiting fail as the host's sockets close
     for (auto& t : senders) t.join();

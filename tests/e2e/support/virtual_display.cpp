@@ -8,13 +8,32 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 namespace e2e {
 namespace {
 
 constexpr int kStartMillis = 10000;
 
+// Under ctest (PELLORY_TEST_RUNNER, cmake/test_limits.cmake) a test that starts the engine holds
+// a slot of the resource "engine", which ctest names in CTEST_RESOURCE_GROUP_<n>.
+bool counted_among_engine_tests() {
+    const char* runner = std::getenv("PELLORY_TEST_RUNNER");
+    if (!runner || std::string(runner) != "ctest") return true;
+    const char* groups = std::getenv("CTEST_RESOURCE_GROUP_COUNT");
+    for (int i = 0, n = groups ? std::atoi(groups) : 0; i < n; ++i) {
+        const char* kind = std::getenv(("CTEST_RESOURCE_GROUP_" + std::to_string(i)).c_str());
+        if (kind && std::string(kind) == "engine") return true;
+    }
+    return false;
+}
+
 VirtualDisplay start() {
+    if (!counted_among_engine_tests())
+        return {std::nullopt,
+                "this test starts the web engine, but ctest runs it without a slot of the resource \"engine\": "
+                "add its suite to cmake/engine_tests.cmake",
+                false};
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, "pipe failed"};
     pid_t parent = ::getpid();
