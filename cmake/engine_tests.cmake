@@ -8,6 +8,7 @@ set(pellory_engine_suites
     CompanionExample
     CompanionLifetime
     DroppedClient
+    Dialogs
     Downloads
     EngineStart
     ForeignPage
