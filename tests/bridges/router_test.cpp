@@ -70,8 +70,7 @@ TEST_F(RouterTest, AClientThatFinishedSendingGetsItsAnswersButNoMoreRequests) {
     ASSERT_EQ(marker->first, kFinishedSending);
     router.finished_sending(marker->second);
     // Its document no longer counts as its own; its request still does.
-    EXPECT_EQ(router.connection_map().cost_of(finished->id()),
-              connection_map::ConnectionMap::entry_cost("asked"));
+    EXPECT_EQ(router.connection_map().cost_of(finished->id()), connection_map::ConnectionMap::entry_cost("asked"));
 
     router.send_to_client(request("p1", R"({"documentID":"D"})"));
     router.send_to_client(request("p2"));

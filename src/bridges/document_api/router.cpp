@@ -274,9 +274,7 @@ void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Send
     }
 }
 
-void ConnectionRouter::finished_sending(const std::string& route_id) {
-    connection_map_.forget_documents_of(route_id);
-}
+void ConnectionRouter::finished_sending(const std::string& route_id) { connection_map_.forget_documents_of(route_id); }
 
 void ConnectionRouter::drop_all_connections() {
     support::log::info(kRouterTarget, "Closing TCP connections.", {{"connections.count", routes_.size()}});
