@@ -58,7 +58,7 @@ std::string response(const std::string& id) {
 
 // A client that has ended its sending side cannot answer the page: the page's requests, by its
 // document or as any connection, go to another client, while the answers to its own requests
-// still reach it.
+// still reach it, and its connection closes once none is awaited.
 TEST_F(RouterTest, AClientThatFinishedSendingGetsItsAnswersButNoMoreRequests) {
     auto finished = router.create_route();
     auto other = router.create_route();
@@ -78,8 +78,24 @@ TEST_F(RouterTest, AClientThatFinishedSendingGetsItsAnswersButNoMoreRequests) {
     EXPECT_EQ(sent_to(*other), request("p1", R"({"documentID":"D"})"));
     EXPECT_EQ(sent_to(*other), request("p2"));
     EXPECT_EQ(sent_to(*finished), response("asked"));
+    // Nothing it asked awaits an answer any more: its connection closes after the last one.
+    EXPECT_EQ(sent_to(*finished), "<close>");
     EXPECT_EQ(sent_to(*finished), std::nullopt);
     EXPECT_EQ(router.connection_map().cost(), connection_map::ConnectionMap::entry_cost("other"));
+
+    // One that finished with nothing awaiting an answer (a client that closed, as far as the host
+    // can tell) is closed at once, so that what it noted goes with it.
+    from_client(*other, request("o2", R"({"documentID":"E"})"));
+    router.send_to_client(response("other"));
+    router.send_to_client(response("o2"));
+    other->finished_sending();
+    auto other_marker = router.children_receiver().try_recv();
+    ASSERT_TRUE(other_marker);
+    router.finished_sending(other_marker->second);
+    EXPECT_EQ(sent_to(*other), response("other"));
+    EXPECT_EQ(sent_to(*other), response("o2"));
+    EXPECT_EQ(sent_to(*other), "<close>");
+    EXPECT_EQ(router.connection_map().cost(), 0u);
 }
 
 TEST_F(RouterTest, RouteIdsCountUpAndAreNeverSharedByLiveRoutes) {

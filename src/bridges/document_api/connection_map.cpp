@@ -85,6 +85,11 @@ void ConnectionMap::forget_documents_of(const std::string& route_id) {
     if (owner->second.requests.empty()) own_.erase(owner);
 }
 
+bool ConnectionMap::awaits_answer(const std::string& route_id) const {
+    auto it = own_.find(route_id);
+    return it != own_.end() && !it->second.requests.empty();
+}
+
 size_t ConnectionMap::cost_of(const std::string& route_id) const {
     auto it = own_.find(route_id);
     return it == own_.end() ? 0 : it->second.cost;

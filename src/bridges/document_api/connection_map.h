@@ -50,6 +50,9 @@ public:
     // answers to them still find it.
     void forget_documents_of(const std::string& route_id);
 
+    // Whether a request of the route awaits the page's answer.
+    bool awaits_answer(const std::string& route_id) const;
+
     // What the entries cost, in all and for one route.
     size_t cost() const { return total_; }
     size_t cost_of(const std::string& route_id) const;

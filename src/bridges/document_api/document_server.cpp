@@ -227,9 +227,19 @@ asio::awaitable<void> drop_all_loop(Listener& l) {
 }
 
 // A route goes when its connection ends, whether or not a message flows.
+// What they held goes back to the system at the latest a second later, also when no other route
+// ends after them.
 asio::awaitable<void> closed_routes_loop(Listener& l) {
     bool open = true;
-    while (open) open = co_await l.router->forget_next_closed();
+    while (open) {
+        open = co_await l.router->forget_next_closed();
+        if (auto due = l.router->give_back_due_in()) {
+            asio::steady_timer timer(co_await asio::this_coro::executor, *due);
+            auto [ec] = co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+            if (ec) co_return;  // the listener is ending
+            l.router->cleanup();
+        }
+    }
 }
 
 asio::awaitable<void> handshake_loop(Listener& l) {

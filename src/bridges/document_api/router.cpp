@@ -120,6 +120,12 @@ void ConnectionRouter::cleanup() {
     }
 }
 
+std::optional<std::chrono::steady_clock::duration> ConnectionRouter::give_back_due_in() const {
+    if (let_go_since_give_back_ < kGiveBackAfter) return std::nullopt;
+    const auto since = std::chrono::steady_clock::now() - last_give_back_;
+    return since >= kGiveBackInterval ? std::chrono::steady_clock::duration::zero() : kGiveBackInterval - since;
+}
+
 void ConnectionRouter::forget(const std::string& route_id) {
     const size_t notes = connection_map_.cost();
     if (routes_.erase(route_id) != 0) let_go_since_give_back_ += kRouteCost;
@@ -212,7 +218,12 @@ void ConnectionRouter::send_to_client(std::string text) {
         log_send_failure("channel closed: the connection " + *route + " has ended");
         return;
     }
-    (void)deliver(it, std::move(text));
+    if (deliver(it, std::move(text)) && message->is_response()) close_when_answered(it);
+}
+
+void ConnectionRouter::close_when_answered(Routes::iterator route) {
+    if (!route->second.finished_sending || connection_map_.awaits_answer(route->first)) return;
+    (void)route->second.sender.send(CloseAction{});  // a connection already gone needs no order
 }
 
 bool ConnectionRouter::deliver(Routes::iterator route, std::string text) {
@@ -274,7 +285,16 @@ void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Send
     }
 }
 
-void ConnectionRouter::finished_sending(const std::string& route_id) { connection_map_.forget_documents_of(route_id); }
+void ConnectionRouter::finished_sending(const std::string& route_id) {
+    const size_t notes = connection_map_.cost();
+    connection_map_.forget_documents_of(route_id);
+    let_go_since_give_back_ += notes - connection_map_.cost();
+    // Every text it sent has been noted by now: it came on this queue ahead of the mark.
+    if (auto route = routes_.find(route_id); route != routes_.end()) {
+        route->second.finished_sending = true;
+        close_when_answered(route);
+    }
+}
 
 void ConnectionRouter::drop_all_connections() {
     support::log::info(kRouterTarget, "Closing TCP connections.", {{"connections.count", routes_.size()}});

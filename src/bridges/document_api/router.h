@@ -91,13 +91,17 @@ public:
     // so that connections that came and went hold nothing after them while no message flows;
     // false when no route can report any more.
     asio::awaitable<bool> forget_next_closed();
+    // How long until what forgotten routes held may go back to the system, when some waits for
+    // that; a `cleanup` after that long gives it back.
+    std::optional<std::chrono::steady_clock::duration> give_back_due_in() const;
 
     // Page to client: chooses the connection and hands it the text unchanged.
     void send_to_client(std::string text);
     // Client to page: notes who sent the text and puts it on the client-text queue.
     void recv_from_child(ChildMessage message, const channel::Sender<std::string>& client_texts);
     // The route's client has ended its sending side: no request of the page is routed to it
-    // any more, by document or as any connection; answers to its own requests still are.
+    // any more, by document or as any connection; answers to its own requests still are, and
+    // its connection is closed once none is awaited.
     void finished_sending(const std::string& route_id);
     // Closes every connection.
     void drop_all_connections();
@@ -123,6 +127,7 @@ private:
     struct Route {
         channel::Sender<SocketAction> sender;
         std::shared_ptr<outbox::Outbox> outbox;
+        bool finished_sending = false;  // its client has ended its sending side
     };
     using Routes = std::map<std::string, Route>;
     // Queues a text for the route's client, counted in its outbox. A connection whose client has
@@ -131,6 +136,9 @@ private:
     bool deliver(Routes::iterator route, std::string text);
     // Closes the route's connection at once and forgets it, its queue and its entries.
     void cut(Routes::iterator route);
+    // A client that has finished sending is closed once nothing it asked awaits an answer, after
+    // what was already handed to its connection.
+    void close_when_answered(Routes::iterator route);
     // Forgets a route whose connection has closed, and its entries.
     void forget(const std::string& route_id);
 
