@@ -60,10 +60,14 @@ TEST(ConnectionMap, ConnectionsThatEndAreForgottenWhileNoMessageFlows) {
     const size_t idle_mib = e2e::resident_mib(host.process().pid()).value_or(0);
     constexpr size_t kConnections = 40000;
     ASSERT_GT(churn(host.port(), kConnections), kConnections * 9 / 10);
-    // Each route held about a kilobyte until the next message: 40 MiB for these.
-    const size_t after_mib = settled_mib(host, idle_mib, 8);
-    RecordProperty("growth_after_churn_mib", std::to_string(after_mib - std::min(after_mib, idle_mib)));
-    EXPECT_LE(after_mib, idle_mib + e2e::growth_bound_mib(8)) << "the ended connections are still held";
+    // Each route held about a kilobyte until the next message: 40 MiB for these. The address
+    // sanitizer's allocator keeps freed blocks in its quarantine and hands no pages back: what goes
+    // back is measured in the plain build.
+    if (!e2e::kAddressSanitized) {
+        const size_t after_mib = settled_mib(host, idle_mib, 8);
+        RecordProperty("growth_after_churn_mib", std::to_string(after_mib - std::min(after_mib, idle_mib)));
+        EXPECT_LE(after_mib, idle_mib + e2e::growth_bound_mib(8)) << "the ended connections are still held";
+    }
     EXPECT_TRUE(host.round_trip(*client, "after", 10, e2e::kHangGuard));
 }
 
@@ -122,9 +126,11 @@ TEST(ConnectionMap, WhatAClientNotesIsBoundedAndNothingNotedIsLost) {
     EXPECT_EQ(client->read_frame(), page_asks_for(kDocuments - 1));
 
     client.reset();
-    const size_t gone_mib = settled_mib(host, idle_mib, 32);
-    RecordProperty("growth_after_close_mib", std::to_string(gone_mib - std::min(gone_mib, idle_mib)));
-    EXPECT_LE(gone_mib, idle_mib + e2e::growth_bound_mib(32)) << "the client's notes stayed after it left";
+    if (!e2e::kAddressSanitized) {  // as above
+        const size_t gone_mib = settled_mib(host, idle_mib, 32);
+        RecordProperty("growth_after_close_mib", std::to_string(gone_mib - std::min(gone_mib, idle_mib)));
+        EXPECT_LE(gone_mib, idle_mib + e2e::growth_bound_mib(32)) << "the client's notes stayed after it left";
+    }
     EXPECT_TRUE(host.round_trip(*other, "after", 10, e2e::kHangGuard));
 }
 

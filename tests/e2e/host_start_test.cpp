@@ -112,17 +112,7 @@ TEST(HostStart, WithoutLogVariablesNothingIsWrittenToStandardError) {
 }
 
 // The sanitizers reserve far more address space than a limit that stops thread creation leaves.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing_support::kSanitized;
 
 TEST(HostStart, ARuntimeWhoseWorkersCannotStartStopsStartUpWithItsOwnError) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";

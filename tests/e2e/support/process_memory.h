@@ -13,19 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "testing/sanitizers.h"
+
 namespace e2e {
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kAddressSanitized = true;
-#else
-inline constexpr bool kAddressSanitized = false;
-#endif
-#else
-inline constexpr bool kAddressSanitized = false;
-#endif
+using testing_support::kAddressSanitized;
 
 // A field of /proc/<pid>/status in MiB ("VmRSS": now, "VmHWM": the peak); nullopt when the
 // process is gone.

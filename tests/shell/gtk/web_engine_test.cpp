@@ -21,6 +21,7 @@
 #include "shell/testing.h"
 #include "support/runtime.h"
 #include "testing/log_capture.h"
+#include "testing/sanitizers.h"
 #include "windowing/testing.h"
 
 // The virtual display of the black-box tests, compiled into this program as well.
@@ -31,7 +32,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr auto kPageDeadline = std::chrono::seconds(30);
+// A hang guard: a page that reports reports within seconds, several times slower under the
+// sanitizers on a busy machine.
+constexpr auto kPageDeadline = std::chrono::seconds(testing_support::kSanitized ? 120 : 30);
 
 // One run of the host with the engine on `display`: the window "main" loads `url`; the scheme
 // "vellorane" serves `pages` (404 "nope" for any other path); the page ends the run by invoking
