@@ -17,6 +17,7 @@
 #include "e2e/support/hang_guard.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
+#include "testing/sanitizers.h"
 
 namespace e2e {
 namespace {
