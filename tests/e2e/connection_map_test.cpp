@@ -83,8 +83,6 @@ TEST(ConnectionMap, WhatAClientNotesIsBoundedAndNothingNotedIsLost) {
     auto other = host.handshaken("other");
     auto client = host.handshaken("notes");
     ASSERT_TRUE(other && client);
-    client->set_timeout(5000);
-    other->set_timeout(5000);
     const size_t idle_mib = e2e::resident_mib(host.process().pid()).value_or(0);
     const auto document = [](int i) { return "D" + std::to_string(i) + std::string(64 * 1024, 'd'); };
     const auto naming = [&](const std::string& id, int i, const std::string& action = "open") {
