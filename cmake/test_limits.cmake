@@ -13,7 +13,7 @@
 # times slower, and its black-box tests (a host and its test program, both sanitized) count as
 # two processors each toward ctest's -j.
 
-set(PELLORY_ENGINE_TESTS_AT_ONCE 2 CACHE STRING "How many tests that start the web engine run at once")
+set(PELLORY_ENGINE_TESTS_AT_ONCE 1 CACHE STRING "How many tests that start the web engine run at once")
 if(NOT PELLORY_ENGINE_TESTS_AT_ONCE MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "PELLORY_ENGINE_TESTS_AT_ONCE must be a positive whole number, not '${PELLORY_ENGINE_TESTS_AT_ONCE}'")
 endif()
