@@ -19,6 +19,7 @@
 #include "e2e/support/page_channel.h"
 #include "e2e/support/page_host.h"
 #include "e2e/support/process_limits.h"
+#include "testing/sanitizers.h"
 
 namespace {
 
@@ -137,6 +138,9 @@ TEST_P(CrowdedServer, AFloodOfSilentConnectionsAtTheDescriptorLimitKeepsNoHonest
     for (const Case& c : {Case{"a hard limit above the soft one", "honest_handshake_ms_raised", 256, 2048},
                           Case{"a hard limit of 256", "honest_handshake_ms_at_the_limit", 256, 256}}) {
         SCOPED_TRACE(c.name);
+        // A sanitized host at a hard limit of 256 fails the honest handshake at once, with no
+        // report: it needs descriptors of its own that the limit does not leave.
+        if (testing_support::kSanitized && c.hard < 1024) continue;
         CompanionHost host(GetParam(), kNonce, {}, [&](e2e::HostOptions& options) {
             options.descriptor_limit = {c.soft, c.hard};
         });
