@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "bridges/counter_sink.h"
 #include "support/queued_cost.h"
 #include "testing/log_capture.h"
@@ -449,6 +451,52 @@ TEST(RouterUnsentTest, AClientThatLeavesTooMuchUnreadIsCutAndItsQueueLetGo) {
         EXPECT_EQ(router.unsent_cost(), b->outbox()->cost());
         b.reset();
         EXPECT_EQ(router.unsent_cost(), 0u);
+        support::log::reset();
+    }
+}
+
+// However a connection goes, what its notes held counts toward handing memory back to the
+// system.
+TEST(RouterGiveBackTest, EveryWayAConnectionGoesCountsWhatItsNotesHeld) {
+    const std::string long_id(64 * 1024, 'd');
+    auto for_document = [&](int i) {
+        return request("r" + std::to_string(i), R"({"documentID":")" + long_id + std::to_string(i) + "\"}");
+    };
+    struct Case {
+        const char* way;
+        std::function<void(ConnectionRouter&, ChildRoute&)> let_go;
+    };
+    const Case cases[] = {
+        {"every connection dropped", [](ConnectionRouter& router, ChildRoute&) { router.drop_all_connections(); }},
+        {"cut for leaving too much unread",
+         [&](ConnectionRouter& router, ChildRoute&) {
+             router.send_to_client(for_document(0));  // the first text always fits its queue
+             router.send_to_client(for_document(1));
+         }},
+        {"finished sending",
+         [](ConnectionRouter& router, ChildRoute& route) {
+             route.finished_sending();
+             auto marker = router.children_receiver().try_recv();
+             ASSERT_TRUE(marker);
+             router.finished_sending(marker->second);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        auto logs = LogCapture::install();
+        test_support::Counters counters;
+        ConnectionRouter router(counters.monitoring().sink(), 1000, 1000000);
+        auto [page_tx, page_rx] = channel::unbounded<std::string>();
+        auto route = router.create_route();
+        for (int i = 0; i < 20; ++i) {
+            route->send_to_listener(for_document(i));
+            router.recv_from_child(*router.children_receiver().try_recv(), page_tx);
+        }
+        ASSERT_GT(router.connection_map().cost(), 1024u * 1024u);
+        EXPECT_FALSE(router.give_back_due_in());
+        c.let_go(router, *route);
+        EXPECT_TRUE(router.connection_map().documents.empty());
+        EXPECT_TRUE(router.give_back_due_in());
         support::log::reset();
     }
 }

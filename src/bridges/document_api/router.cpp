@@ -264,8 +264,8 @@ void ConnectionRouter::cut(Routes::iterator route) {
     support::log::error(kServerTarget, "Closing a connection whose client does not read what is sent to it.",
                         {{"conn_id", route->first}, {"unread_cost", route->second.outbox->cost()}});
     route->second.outbox->cut();
-    connection_map_.remove_connection(route->first);
-    routes_.erase(route);
+    const std::string id = route->first;
+    forget(id);
 }
 
 void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Sender<std::string>& client_texts) {
@@ -298,11 +298,11 @@ void ConnectionRouter::finished_sending(const std::string& route_id) {
 
 void ConnectionRouter::drop_all_connections() {
     support::log::info(kRouterTarget, "Closing TCP connections.", {{"connections.count", routes_.size()}});
-    for (auto& [id, route] : routes_) {
-        (void)route.sender.send(CloseAction{});  // a connection already gone needs no order
-        connection_map_.remove_connection(id);
+    while (!routes_.empty()) {
+        const std::string id = routes_.begin()->first;
+        (void)routes_.begin()->second.sender.send(CloseAction{});  // a connection already gone needs no order
+        forget(id);
     }
-    routes_.clear();
 }
 
 }  // namespace pellory_host::document_api::router

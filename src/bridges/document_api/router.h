@@ -139,7 +139,8 @@ private:
     // A client that has finished sending is closed once nothing it asked awaits an answer, after
     // what was already handed to its connection.
     void close_when_answered(Routes::iterator route);
-    // Forgets a route whose connection has closed, and its entries.
+    // Forgets a route and its entries, counting what they held toward what goes back to the
+    // system.
     void forget(const std::string& route_id);
 
     std::unique_ptr<telemetry::CounterSink> monitoring_;
