@@ -19,7 +19,7 @@
 #include "e2e/support/page_channel.h"
 #include "e2e/support/page_host.h"
 #include "e2e/support/process_limits.h"
-#include "testing/sanitizers.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST_P(CrowdedServer, AFloodOfSilentConnectionsAtTheDescriptorLimitKeepsNoHonest
         SCOPED_TRACE(c.name);
         // A sanitized host at a hard limit of 256 fails the honest handshake at once, with no
         // report: it needs descriptors of its own that the limit does not leave.
-        if (testing_support::kSanitized && c.hard < 1024) continue;
+        if (support::kSanitized && c.hard < 1024) continue;
         CompanionHost host(GetParam(), kNonce, {}, [&](e2e::HostOptions& options) {
             options.descriptor_limit = {c.soft, c.hard};
         });

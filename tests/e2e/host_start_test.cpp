@@ -17,7 +17,7 @@
 #include "e2e/support/hang_guard.h"
 #include "e2e/support/host_process.h"
 #include "e2e/support/page_channel.h"
-#include "testing/sanitizers.h"
+#include "support/sanitizers.h"
 
 namespace e2e {
 namespace {
@@ -113,7 +113,7 @@ TEST(HostStart, WithoutLogVariablesNothingIsWrittenToStandardError) {
 }
 
 // The sanitizers reserve far more address space than a limit that stops thread creation leaves.
-using testing_support::kSanitized;
+using support::kSanitized;
 
 TEST(HostStart, ARuntimeWhoseWorkersCannotStartStopsStartUpWithItsOwnError) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";

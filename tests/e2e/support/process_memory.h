@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "testing/sanitizers.h"
+#include "support/sanitizers.h"
 
 namespace e2e {
 
-using testing_support::kAddressSanitized;
+using support::kAddressSanitized;
 
 // A field of /proc/<pid>/status in MiB ("VmRSS": now, "VmHWM": the peak); nullopt when the
 // process is gone.

@@ -20,8 +20,8 @@
 #include "shell/runtime.h"
 #include "shell/testing.h"
 #include "support/runtime.h"
+#include "support/sanitizers.h"
 #include "testing/log_capture.h"
-#include "testing/sanitizers.h"
 #include "windowing/testing.h"
 
 // The virtual display of the black-box tests, compiled into this program as well.
@@ -34,7 +34,7 @@ using nlohmann::json;
 
 // A hang guard: a page that reports reports within seconds, several times slower under the
 // sanitizers on a busy machine.
-constexpr auto kPageDeadline = std::chrono::seconds(testing_support::kSanitized ? 120 : 30);
+constexpr auto kPageDeadline = std::chrono::seconds(support::kSanitized ? 120 : 30);
 
 // One run of the host with the engine on `display`: the window "main" loads `url`; the scheme
 // "vellorane" serves `pages` (404 "nope" for any other path); the page ends the run by invoking

@@ -1,8 +1,8 @@
 #pragma once
-// Whether the tests and the host they start run under a sanitizer: their allocators keep freed
-// blocks and hand no pages back, and everything runs several times slower.
+// Whether this build runs under a sanitizer: its allocator serves every block, keeps freed
+// blocks and hands no pages back, and everything runs several times slower.
 
-namespace testing_support {
+namespace support {
 
 #if defined(__SANITIZE_ADDRESS__)
 inline constexpr bool kAddressSanitized = true;
@@ -30,4 +30,4 @@ inline constexpr bool kThreadSanitized = false;
 
 inline constexpr bool kSanitized = kAddressSanitized || kThreadSanitized;
 
-}  // namespace testing_support
+}  // namespace support
