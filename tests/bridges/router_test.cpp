@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
+#include <vector>
 
 #include "bridges/counter_sink.h"
 #include "support/queued_cost.h"
@@ -451,6 +453,174 @@ TEST(RouterUnsentTest, AClientThatLeavesTooMuchUnreadIsCutAndItsQueueLetGo) {
         EXPECT_EQ(router.unsent_cost(), b->outbox()->cost());
         b.reset();
         EXPECT_EQ(router.unsent_cost(), 0u);
+        support::log::reset();
+    }
+}
+
+// A router with one client and a queue toward it that holds little, so that the page's texts cut
+// it soon.
+struct OneClient {
+    test_support::Counters counters;
+    ConnectionRouter router;
+    channel::Sender<std::string> page_tx;
+    channel::Receiver<std::string> page_rx;
+    std::unique_ptr<ChildRoute> client;
+
+    explicit OneClient(size_t notes_bound = connection_map::kMaxPerConnection)
+        : router(counters.monitoring().sink(), 1000, 1000000, notes_bound, notes_bound) {
+        std::tie(page_tx, page_rx) = channel::unbounded<std::string>();
+        client = router.create_route();
+    }
+    void from_client(const std::string& text) {
+        client->send_to_listener(text);
+        router.recv_from_child(*router.children_receiver().try_recv(), page_tx);
+        EXPECT_EQ(page_rx.try_recv(), text);
+    }
+    // The page answers the request, and the client reads what it is sent.
+    void page_answers(const std::string& id) {
+        router.send_to_client(response(id));
+        while (auto action = client->messages_for_client().try_recv())
+            if (auto* sent = std::get_if<SendAction>(&*action))
+                client->outbox()->taken(support::queued_cost(sent->text));
+    }
+    void finish_sending() {
+        client->finished_sending();
+        auto marker = router.children_receiver().try_recv();
+        ASSERT_TRUE(marker);
+        router.finished_sending(marker->second);
+    }
+};
+
+std::string repeated(const std::string& part, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += part;
+    return out;
+}
+
+// What the entries the map holds cost, reckoned from its own keys.
+size_t cost_of_entries(const ConnectionMap& map) {
+    size_t cost = 0;
+    for (const auto& [key, route] : map.requests) cost += ConnectionMap::entry_cost(key);
+    for (const auto& [key, route] : map.documents) cost += ConnectionMap::entry_cost(key);
+    return cost;
+}
+
+// An id and a documentID, however long and however written, cost what the map's own copy of it
+// does, and each way an entry goes takes away exactly what was counted when it was noted.
+TEST(RouterNotesTest, EveryWayANoteGoesTakesAwayWhatItWasCounted) {
+    auto logs = LogCapture::install();
+    struct Key {
+        const char* kind;
+        std::string written;  // inside the JSON string's quotes
+    };
+    const Key keys[] = {
+        {"empty", ""},
+        {"1 character", "k"},
+        {"15 characters", std::string(15, 'k')},
+        {"16 characters", std::string(16, 'k')},
+        {"18 characters", std::string(18, 'k')},
+        {"36 characters", "0f8fad5b-d9cb-469f-a165-70867728950e"},
+        {"64 KiB", std::string(64 * 1024, 'k')},
+        {"escaped solidus", repeated(R"(ab\/)", 750)},
+        {"every escape", repeated(R"(\"\\\/\b\f\n\r\t\u0041)", 40)},
+        {"non-ASCII", repeated("caf\xC3\xA9-\xE6\x96\x87\xE6\x9B\xB8-\xF0\x9F\x93\x84", 20)},
+        {"escaped non-ASCII", repeated(R"(\u00e9\u6587\ud83d\udcc4)", 20)},
+        {"a lone surrogate", R"(\ud800)" + std::string(20, 's')},
+    };
+    struct Way {
+        const char* way;
+        std::function<void(OneClient&, const std::string& written)> let_go;
+    };
+    auto naming = [](const std::string& written, const char* action = "open") {
+        return request(written, R"({"documentID":")" + written + R"("})", action);
+    };
+    const Way ways[] = {
+        {"answer taken, then document destroyed",
+         [&](OneClient& one, const std::string& written) {
+             one.page_answers(written);
+             one.from_client(naming(written, "documentDidDestroy"));
+             one.page_answers(written);
+         }},
+        {"finished sending, then answer taken",
+         [](OneClient& one, const std::string& written) {
+             one.finish_sending();
+             one.page_answers(written);
+         }},
+        {"connection's end",
+         [](OneClient& one, const std::string&) {
+             one.client.reset();
+             one.router.cleanup();
+         }},
+        {"every connection dropped", [](OneClient& one, const std::string&) { one.router.drop_all_connections(); }},
+        {"cut for leaving too much unread",
+         [](OneClient& one, const std::string& written) {
+             const std::string filler(1000, 'f');
+             for (int i = 0; i < 2; ++i)  // the first text always fits its queue
+                 one.router.send_to_client(
+                     request("p" + std::to_string(i), R"({"documentID":")" + written + R"(","f":")" + filler + "\"}"));
+             EXPECT_EQ(one.router.route_count(), 0u);
+         }},
+    };
+    for (const auto& key : keys) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(key.kind) + ", " + way.way);
+            OneClient one;
+            one.from_client(naming(key.written));
+            const auto& map = one.router.connection_map();
+            ASSERT_EQ(map.requests.size(), 1u);
+            ASSERT_EQ(map.documents.size(), 1u);
+            EXPECT_EQ(map.cost(), cost_of_entries(map));
+            EXPECT_EQ(map.cost_of(one.client->id()), map.cost());
+            const std::string route = one.client->id();
+            way.let_go(one, key.written);
+            EXPECT_TRUE(map.requests.empty());
+            EXPECT_TRUE(map.documents.empty());
+            EXPECT_EQ(map.cost(), 0u);
+            EXPECT_EQ(map.cost_of(route), 0u);
+        }
+    }
+    support::log::reset();
+}
+
+// Notes bounded to a few entries: a client asks many times what they hold at once, each request
+// answered before the next, and opens and destroys a document as often. Every request and every
+// document is noted, the answers all reach it, and nothing stays counted after the last.
+TEST(RouterNotesTest, AnsweredRequestsAndDestroyedDocumentsAreNotedForAsLongAsAClientAsks) {
+    struct Case {
+        const char* client;
+        std::string data;
+        std::vector<std::string> actions;  // the requests sent under each id, each answered
+    };
+    const Case cases[] = {
+        {"requests by 18-character ids", "null", {"act"}},
+        {"each opening and destroying a 3,000-character documentID written with escapes",
+         R"({"documentID":")" + repeated(R"(d\/)", 1000) + "\"}",
+         {"open", "documentDidDestroy"}},
+    };
+    constexpr int kRequests = 20000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client);
+        auto logs = LogCapture::install();
+        OneClient one(16 * ConnectionMap::entry_cost(std::string(3000, 'd')));  // room for a few entries
+        const auto& map = one.router.connection_map();
+        for (int i = 0; i < kRequests; ++i) {
+            std::string id = std::to_string(i);
+            id = "request-" + std::string(10 - id.size(), '0') + id;  // 18 characters
+            for (const auto& action : c.actions) {
+                one.from_client(request(id, c.data, action));
+                ASSERT_EQ(map.requests.count(id), 1u)
+                    << "refused after " << i << " answered requests; the count stood at " << map.cost();
+                if (action == "open") {
+                    ASSERT_EQ(map.documents.size(), 1u) << "refused after " << i << " destroyed";
+                }
+                one.page_answers(id);
+            }
+        }
+        EXPECT_EQ(logs->count("Failed to note a webview message"), 0u);
+        EXPECT_EQ(logs->count("Failed to send message"), 0u);  // every answer found its client
+        EXPECT_TRUE(map.requests.empty());
+        EXPECT_TRUE(map.documents.empty());
+        EXPECT_EQ(map.cost(), 0u);
         support::log::reset();
     }
 }

@@ -18,8 +18,8 @@
 
 namespace pellory_host::document_api::connection_map {
 
-// What one entry costs beyond its key's buffer: the map's node with the route id it holds, the
-// index's node and bucket, the allocator's headers.
+// What one entry costs beyond its key's characters: the map's node with the route id it holds,
+// the index's node and bucket, the allocator's headers.
 inline constexpr size_t kEntryOverhead = 224;
 // The bounds on what a connection's entries hold, and all connections' together: those on what a
 // client's texts waiting for the page cost.
@@ -59,7 +59,10 @@ public:
     // Why an entry for the key was refused as over a bound.
     std::string over_bound_reason(const std::string& key, const std::string& route_id) const;
 
-    static size_t entry_cost(const std::string& key) { return key.capacity() + kEntryOverhead; }
+    // Reckoned from the key's length alone, which the map's copy shares with the text it was read
+    // from (whose buffer may be larger), so that an entry takes away exactly what noting it added,
+    // whichever way it goes.
+    static size_t entry_cost(std::string_view key) { return key.size() + kEntryOverhead; }
 
 private:
     using Entries = std::map<std::string, std::string>;
