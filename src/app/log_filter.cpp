@@ -7,6 +7,7 @@
 
 #include <re2/re2.h>
 
+#include "support/json_write.h"
 #include "support/utf8.h"
 
 namespace pellory_host::logging_setup {
@@ -60,7 +61,7 @@ Directive plain(std::string target, std::optional<Level> level) {
 }
 
 std::string rendered(const nlohmann::json& value) {
-    return value.is_string() ? value.get<std::string>() : value.dump();
+    return value.is_string() ? value.get<std::string>() : support::json_write::dump_well_formed(value);
 }
 
 bool field_matches(const FieldMatch& match, const support::log::Fields& fields) {

@@ -2,6 +2,9 @@
 
 #include <ctime>
 
+#include "support/json_write.h"
+#include "support/utf8.h"
+
 namespace pellory_host::logging_setup {
 namespace {
 
@@ -16,7 +19,11 @@ std::string timestamp(std::chrono::system_clock::time_point t) {
     return buf;
 }
 
-std::string render(const nlohmann::json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+// A field's value, well-formed whatever a client or a page put in it.
+std::string render(const nlohmann::json& value) {
+    return value.is_string() ? support::utf8::well_formed(value.get_ref<const std::string&>())
+                             : support::json_write::dump_well_formed(value);
+}
 
 }  // namespace
 
@@ -39,7 +46,7 @@ std::string TextLayer::format(const support::log::Record& record) {
         line += ':';
     }
     if (!record.spans.empty()) line += ' ';
-    line += record.target + ": " + record.message;
+    line += record.target + ": " + support::utf8::well_formed(record.message);
     for (const auto& [name, value] : record.fields) line += " " + name + "=" + render(value);
     line += '\n';
     return line;

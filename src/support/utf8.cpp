@@ -42,7 +42,18 @@ bool is_valid(std::string_view text) {
     return true;
 }
 
-std::string escape_ill_formed(std::string_view text) {
+namespace {
+
+// A surrogate code unit in its three-byte form at text[i] (ED A0..BF 80..BF), as a text read the
+// way the page reads it holds one: the unit, or 0 when there is none.
+unsigned surrogate_at(std::string_view text, size_t i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    if (byte(i) != 0xED || i + 2 >= text.size()) return 0;
+    if (byte(i + 1) < 0xA0 || byte(i + 1) > 0xBF || (byte(i + 2) & 0xC0) != 0x80) return 0;
+    return 0xD000u | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
+}
+
+std::string escaped(std::string_view text, bool surrogates) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
@@ -57,12 +68,27 @@ std::string escape_ill_formed(std::string_view text) {
             i += length;
             continue;
         }
+        if (const unsigned unit = surrogates ? surrogate_at(text, i) : 0) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+            i += 3;
+            continue;
+        }
         const auto byte = static_cast<unsigned char>(text[i++]);
         out += "\\x";
         out += kHex[byte >> 4];
         out += kHex[byte & 0xf];
     }
     return out;
+}
+
+}  // namespace
+
+std::string escape_ill_formed(std::string_view text) { return escaped(text, false); }
+
+std::string well_formed(std::string_view text) {
+    if (is_valid(text)) return std::string(text);
+    return escaped(text, true);
 }
 
 char32_t decode(std::string_view text, size_t i, size_t length) {

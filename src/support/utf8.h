@@ -18,6 +18,12 @@ bool is_valid(std::string_view text);
 // lower-case hex digits), for messages that must carry nothing but UTF-8.
 std::string escape_ill_formed(std::string_view text);
 
+// The text as well-formed UTF-8, for a writer that refuses anything else: a surrogate code unit
+// in its three-byte form (which a text read as the page reads it may hold) is written as the six
+// characters of its escape, \ud800 (lower-case hex digits), and any other byte that is not part of
+// a well-formed sequence as \xHH. A well-formed text comes back unchanged.
+std::string well_formed(std::string_view text);
+
 // The code point of the well-formed sequence of `length` bytes at text[i].
 char32_t decode(std::string_view text, size_t i, size_t length);
 

@@ -169,6 +169,25 @@ TEST_F(CrashReporting, ErrorRecordsBecomeEventsCarryingBreadcrumbsAndTheTranspor
     EXPECT_EQ(crumbs[1]["level"], "warning");
 }
 
+// Records may carry what a client or a page wrote: a surrogate code unit (a text read as the page
+// reads it), a character cut in two. The envelope is strict JSON all the same, each such unit and
+// byte written as its escape's text, in messages, fields, names and breadcrumbs alike.
+TEST_F(CrashReporting, RecordsHoldingIllFormedTextReachTheServiceAsWellFormedJson) {
+    auto client = setup_sentry(options_for(server));
+    support::log::install(nullptr, {std::make_shared<SentryLayer>()});
+    support::log::warn("pellory_host", "cut", {{"origin", "https://a\xc3"}});
+    support::log::error("pellory_host", "not routed: \xed\xa0\x80",
+                        {{"action", "\xed\xa0\x80"}, {"q-\xed\xbf\xbf", Json::array({"\xed\xa0\xbd"})}});
+    ASSERT_TRUE(client->flush(5s));
+
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    auto event = event_of(requests[0]);  // parses each line strictly
+    EXPECT_EQ(event["message"]["formatted"], "not routed: \\ud800");
+    EXPECT_EQ(event["contexts"]["fields"], (Json{{"action", "\\ud800"}, {"q-\\udfff", Json::array({"\\ud83d"})}}));
+    EXPECT_EQ(event["breadcrumbs"]["values"][0]["data"]["origin"], "https://a\\xc3");
+}
+
 // One thread that runs the steps it is given, each before run() returns.
 class OtherThread {
 public:

@@ -117,6 +117,28 @@ TEST_F(TelemetrySink, RemoteLogRecordIsPostedAtOnceWithItsMembersInOrder) {
               R"("version":"2.9.1","details":"{}","environment":"production","os":"macos","platform":"unix"})");
 }
 
+// A tag or a reason may hold what a client wrote, as the page read it: a surrogate code unit. Both
+// services get strict JSON, the unit written as its escape's text.
+TEST_F(TelemetrySink, SurrogateUnitsInTagsAndLogRecordsArePostedAsWellFormedJson) {
+    HttpServer server;
+    auto sink = sink_for(server);
+    sink.increment_counter("unroutable", {{"action", "\xed\xa0\x80"}}, 1.0);
+    sink.log_remote({"step: q-\xed\xbf\xbf", "pellory_shell", RemoteLogLevel::Error, "pellory", "2.9.1", "{}",
+                     "production", "macos", "unix"});
+    auto requests = server.wait_for_requests(2);
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.path);
+        const auto body = Json::parse(request.body, nullptr, false);
+        ASSERT_FALSE(body.is_discarded()) << request.body;
+        if (request.path == "/log") {
+            EXPECT_EQ(body["message"], "step: q-\\udfff");
+        } else {
+            EXPECT_EQ(labels_of(body[0])["action"], "\\ud800");
+        }
+    }
+}
+
 TEST_F(TelemetrySink, FailingMetricsEndpointIsLoggedOncePerWindowAndEveryFailedLogRecord) {
     HttpServer server;
     server.set_status(500);

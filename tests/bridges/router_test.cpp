@@ -227,6 +227,21 @@ TEST_F(RouterTest, ARequestIdAnotherConnectionAwaitsIsAnsweredWithAFailureAndNot
     EXPECT_FALSE(sent_to(*r2));
 }
 
+// An id that another connection awaits, holding a surrogate's escape and a quote: the failure
+// gives the id back as the page reads it, and names it in its reason as plain text, the surrogate
+// as its escape's six characters.
+TEST_F(RouterTest, ARepeatedIdHoldingASurrogateIsNamedInTheFailureAsText) {
+    auto r1 = router.create_route();
+    auto r2 = router.create_route();
+    const std::string id = R"(q\"\ud800)";
+    from_client(*r1, request(id));
+    from_client(*r2, request(id));
+    auto failure = sent_to(*r2);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, R"({"id":"q\"\ud800","action":"act","type":"response","data":{"status":"failure","data":)"
+                        R"("request id `q\"\\ud800` is already awaiting an answer for another connection"}})");
+}
+
 TEST_F(RouterTest, ClientTextsReachThePageEvenWhenTheyCannotBeNoted) {
     auto r2 = router.create_route();
     from_client(*r2, "not json");

@@ -60,6 +60,32 @@ TEST(Utf8, EscapingIllFormedBytesKeepsWellFormedTextAndNamesEveryOtherByte) {
     }
 }
 
+// What a text read as the page reads it may hold, written for a writer that takes UTF-8 only: a
+// surrogate code unit as its escape's six characters, any other stray byte as \xHH, the rest kept.
+TEST(Utf8, WellFormedWritesSurrogateUnitsAsTheirEscapes) {
+    struct Case {
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"h\xc3\xa9 \xf0\x9f\x98\x80", "h\xc3\xa9 \xf0\x9f\x98\x80"},
+        {"\\ud800", "\\ud800"},                          // the escape's text is kept
+        {"\xed\xa0\x80", "\\ud800"},                     // a lone high surrogate
+        {"q-\xed\xbf\xbf", "q-\\udfff"},                 // a lone low surrogate
+        {"\xed\xa0\xbd\xed\xb8\x80", "\\ud83d\\ude00"},  // a pair, each unit alone
+        {"a\xed\xa0\x80\xc3\xa9", "a\\ud800\xc3\xa9"},   // then a well-formed character
+        {"\xed\xa0", "\\xed\\xa0"},                      // cut off
+        {"\xed\x9f\xbf\xff", "\xed\x9f\xbf\\xff"},       // U+D7FF, then a stray byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(support::utf8::escape_ill_formed(c.text));
+        const std::string written = support::utf8::well_formed(c.text);
+        EXPECT_EQ(written, c.written);
+        EXPECT_TRUE(support::utf8::is_valid(written));
+    }
+}
+
 TEST(Utf8, SequenceLengthCountsTheSequenceAtTheOffset) {
     const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xed\xa0\x80";
     EXPECT_EQ(support::utf8::sequence_length(text, 0), 1u);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/monitoring/metrics_failure_log.h"
+#include "support/json_write.h"
 #include "support/log.h"
 
 namespace pellory_host::monitoring {
@@ -79,7 +80,9 @@ struct DefaultMonitoringSubtle::Shared : std::enable_shared_from_this<Shared> {
 
         nlohmann::ordered_json body = nlohmann::ordered_json::array();
         for (const auto& record : records) body.push_back(to_json(record));
-        http::Request request{endpoints.metrics, {{"Content-Type", "application/json"}}, body.dump()};
+        // A label may hold what a client wrote, as the page read it: it is written well-formed.
+        http::Request request{
+            endpoints.metrics, {{"Content-Type", "application/json"}}, support::json_write::dump_well_formed(body)};
         client.post(std::move(request), [](http::Outcome outcome) {
             if (auto* status = std::get_if<long>(&outcome)) {
                 if (!is_success(*status)) log_metrics_failure(*status, std::nullopt);
@@ -143,7 +146,8 @@ void DefaultMonitoringSubtle::record_histogram(std::string name, Tags tags, doub
 void DefaultMonitoringSubtle::log_remote(LogPayload payload) {
     const auto& url = shared_->endpoints.log;
     if (url.empty()) return;
-    http::Request request{url, {{"Content-Type", "application/json"}}, to_json(payload).dump()};
+    http::Request request{
+        url, {{"Content-Type", "application/json"}}, support::json_write::dump_well_formed(to_json(payload))};
     shared_->client.post(std::move(request), [](http::Outcome outcome) {
         if (auto* status = std::get_if<long>(&outcome)) {
             if (!is_success(*status))

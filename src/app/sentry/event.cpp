@@ -11,6 +11,8 @@
 #include <ctime>
 #include <random>
 
+#include "support/json_write.h"
+
 namespace pellory_host::sentry {
 namespace {
 
@@ -95,7 +97,8 @@ nlohmann::json current_stacktrace(int skip) {
 }
 
 std::string event_envelope(const nlohmann::json& event) {
-    std::string payload = event.dump();
+    // Records' messages and fields may hold what a client or a page wrote: written well-formed.
+    std::string payload = support::json_write::dump_well_formed(event);
     nlohmann::json header = {{"event_id", event.value("event_id", "")}, {"sent_at", rfc3339_now()}};
     nlohmann::json item = {{"type", "event"}, {"length", payload.size()}, {"content_type", "application/json"}};
     return header.dump() + "\n" + item.dump() + "\n" + payload + "\n";

@@ -46,9 +46,9 @@ std::string duplicate_id_failure(const rpc_message::RPCMessage& message) {
     json_text::write_page_string(id, message.id);
     std::string action;
     json_text::write_page_string(action, message.action);
-    const std::string shown = support::utf8::is_valid(message.id) ? message.id : id.substr(1, id.size() - 2);
     return failure_answer(id, action,
-                          "request id `" + shown + "` is already awaiting an answer for another connection");
+                          "request id `" + support::utf8::well_formed(message.id) +
+                              "` is already awaiting an answer for another connection");
 }
 
 void log_note_failure(std::string err) {
