@@ -78,14 +78,12 @@ TEST(ConnectionMap, ConnectionsThatEndAreForgottenWhileNoMessageFlows) {
 // other client, the first the host knows), and room made by destroying documents is used again.
 // Once the client has gone its notes' memory goes too.
 TEST(ConnectionMap, WhatAClientNotesIsBoundedAndNothingNotedIsLost) {
-    // Under the address sanitizer the page's first request by a 64 KiB documentID never reaches
-    // its client, with ten documents as with thousands; the plain build runs it.
-    if (e2e::kAddressSanitized) GTEST_SKIP() << "a page request by a 64 KiB documentID is not delivered here";
     CompanionHost host(Kind::Tcp, kNonce, {{"PELLORY_LOG_TEXT", "1"}});
     ASSERT_EQ(host.announce(), "");
     auto other = host.handshaken("other");
     auto client = host.handshaken("notes");
     ASSERT_TRUE(other && client);
+    for (auto* c : {other.get(), client.get()}) c->set_timeout(static_cast<int>(e2e::kHangGuard.count()));
     const size_t idle_mib = e2e::resident_mib(host.process().pid()).value_or(0);
     const auto document = [](int i) { return "D" + std::to_string(i) + std::string(64 * 1024, 'd'); };
     const auto naming = [&](const std::string& id, int i, const std::string& action = "open") {
@@ -109,22 +107,31 @@ TEST(ConnectionMap, WhatAClientNotesIsBoundedAndNothingNotedIsLost) {
     constexpr int kDocuments = 3500;  // 219 MiB of documentIDs
     for (int i = 0; i < kDocuments; ++i)
         ASSERT_TRUE(ask("q" + std::to_string(i), naming("q" + std::to_string(i), i))) << i;
-    const size_t full_mib = e2e::resident_mib(host.process().pid()).value_or(0);
-    RecordProperty("growth_with_notes_mib", std::to_string(full_mib - std::min(full_mib, idle_mib)));
-    EXPECT_LE(full_mib, idle_mib + e2e::growth_bound_mib(128 + 48)) << "the notes passed their bound";
+    // The address sanitizer's allocator keeps freed blocks and hands no pages back: what the notes
+    // hold is measured in the plain build.
+    if (!e2e::kAddressSanitized) {
+        const size_t full_mib = e2e::resident_mib(host.process().pid()).value_or(0);
+        RecordProperty("growth_with_notes_mib", std::to_string(full_mib - std::min(full_mib, idle_mib)));
+        EXPECT_LE(full_mib, idle_mib + e2e::growth_bound_mib(128 + 48)) << "the notes passed their bound";
+    }
     auto refused = host.process().read_stderr_matching(
         [](const std::string& l) { return l.find("Failed to note a webview message") != std::string::npos; }, 10s);
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("would pass its bound of 128 MiB"), std::string::npos) << *refused;
 
-    EXPECT_EQ(client->read_frame(), page_asks_for(0));
-    EXPECT_EQ(other->read_frame(), page_asks_for(kDocuments - 1));
+    // The page asks, then the client reads. Within one comparison the compiler picks the order
+    // (clang reads first), and the read would wait out its time for a request not yet sent.
+    const std::string first = page_asks_for(0);
+    EXPECT_EQ(client->read_frame(), first);
+    const std::string last = page_asks_for(kDocuments - 1);
+    EXPECT_EQ(other->read_frame(), last);
 
     // Destroying documents makes room: the last document, named again, is noted now.
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(ask("x" + std::to_string(i), naming("x" + std::to_string(i), i, "documentDidDestroy")));
     ASSERT_TRUE(ask("again", naming("again", kDocuments - 1)));
-    EXPECT_EQ(client->read_frame(), page_asks_for(kDocuments - 1));
+    const std::string noted = page_asks_for(kDocuments - 1);
+    EXPECT_EQ(client->read_frame(), noted);
 
     client.reset();
     if (!e2e::kAddressSanitized) {  // as above

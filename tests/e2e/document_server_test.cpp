@@ -298,6 +298,7 @@ TEST(DocumentServerE2E, EveryPageOfTheApplicationAndNoOtherReachesTheParentAndTh
         {other.get(), "vellorane://localhost.evil.example", false},
         {other.get(), "null", false},
         {&host.main(), "vellorane://localhost", true},
+        {other.get(), "vellorane://localhost", true},
     };
     std::vector<std::string> lines, requests;
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -319,15 +320,26 @@ TEST(DocumentServerE2E, EveryPageOfTheApplicationAndNoOtherReachesTheParentAndTh
     EXPECT_EQ(got_lines, lines);
     EXPECT_EQ(got_requests, requests);
 
+    // Each page's events are read in order on its own channel, and each page's last one was
+    // delivered: the host has read every event of both pages. Both refusal records are awaited,
+    // then the end of input ends the host, and what it wrote after them holds no other.
+    const std::string refusing = "Refusing the events of a page";
+    std::vector<std::string> refused;  // the label of each record
+    while (refused.size() < 2) {
+        auto record = host.process().read_stderr_matching(
+            [&](const std::string& line) { return line.find(refusing) != std::string::npos; });
+        ASSERT_TRUE(record) << "one record for each of the two pages; records for "
+                            << ::testing::PrintToString(refused);
+        const size_t at = record->find("label=");
+        refused.push_back(at == std::string::npos ? *record : record->substr(at + 6, record->find(' ', at) - at - 6));
+    }
+    std::sort(refused.begin(), refused.end());
+    EXPECT_EQ(refused, (std::vector<std::string>{"main", "w-1"}));
     host.process().close_stdin();
     EXPECT_EQ(host.process().read_stdout_all(), "");
     auto log = host.process().read_stderr_all();
     ASSERT_TRUE(log);
-    size_t refusals = 0;
-    for (size_t at = log->find("Refusing the events of a page"); at != std::string::npos;
-         at = log->find("Refusing the events of a page", at + 1))
-        ++refusals;
-    EXPECT_EQ(refusals, 2u) << "one record for each of the two pages";
+    EXPECT_EQ(log->find(refusing), std::string::npos) << "one record for each of the two pages:\n" << *log;
 }
 
 }  // namespace
