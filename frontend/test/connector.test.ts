@@ -61,6 +61,19 @@ test("the handshake answers the product's name and version, or the protocol-vers
   h.close();
 });
 
+test("a handshake whose members String() cannot write is answered, and records them as their kind", async (t) => {
+  const h = harness();
+  t.after(h.close);
+  const odd = {
+    ...handshake(0),
+    version: { toString: 0 },
+    options: { vundOptions: { clientSupports: [[{ toString: 0 }]] } },
+  };
+  assert.equal((await h.ask("handshake", odd)).status, "success");
+  assert.equal(h.connector.settings.clientVersion, "[object Object]");
+  assert.deepEqual(h.connector.settings.features, ["[object Array]"]);
+});
+
 test("operations on documents, contexts and sockets fail with their texts until they are held", async () => {
   const h = harness();
   const failure = (message: string) => ({ status: "failure", message });

@@ -77,6 +77,41 @@ test("requests are answered with the operation's result or the envelope's error 
   assert.equal(typeof plain.data.data.stack, "string");
 });
 
+// What the other side sends is never trusted to be writable as text or to fit the port: an action
+// or type whose String() throws, and a result nested deeper than the port can carry.
+test("messages whose values cannot be written or carried are still answered or logged", async (t) => {
+  const logs = captureLogs();
+  t.after(logs.stop);
+  const unwritable = { toString: 0 };
+  const nested = (depth: number): unknown => {
+    let value: unknown = [];
+    for (let i = 0; i < depth; i++) value = [value];
+    return value;
+  };
+  const ops = { deep: () => nested(50_000) };
+  const [unknown] = await answerTo(ops, { id: "x-1", type: "request", action: unwritable, data: 1 });
+  assert.deepEqual(unknown, {
+    id: "x-1",
+    type: "response",
+    action: unwritable,
+    data: {
+      status: "failure",
+      data: { name: "UnknownRPCActionException", message: "Unknown action: [object Object]" },
+    },
+  });
+  const [deep] = await answerTo(ops, { id: "x-2", type: "request", action: "deep" });
+  assert.equal(deep.id, "x-2");
+  assert.equal(deep.data.status, "failure");
+  assert.equal(deep.data.data.message, "Maximum call stack size exceeded");
+  assert.deepEqual(await answerTo(ops, { id: "x-3", type: unwritable, action: "deep" }), []);
+  assert.deepEqual(await answerTo(ops, { id: "x-4", type: "response", action: unwritable }), []);
+  assert.deepEqual(logs.texts("warn"), ['Unexpected response with "[object Object]" action.']);
+  assert.deepEqual(logs.texts("error"), [
+    "Failed to send the response to deep",
+    "Unreachable message type: [object Object]",
+  ]);
+});
+
 test("a disposed endpoint answers ReferenceException", async () => {
   const [response] = await answerTo({ echo: (d: unknown) => d }, { id: "1", type: "request", action: "echo" }, true);
   assert.deepEqual(response.data, {

@@ -27,15 +27,20 @@ function scriptedHost(script: Array<Result<string> | "throw">) {
   return { host, polls, sleeps, emitted };
 }
 
-test("client messages are parsed once and posted to the connector; text that is not JSON is skipped", async () => {
+// A text nested deeper than the port can carry is dropped like one that is not JSON, and the
+// loop goes on.
+test("client messages are parsed once and posted to the connector; what cannot be read or posted is dropped", async (t) => {
   const logs = captureLogs();
   const { port1, port2 } = new MessageChannel();
+  t.after(() => (logs.stop(), port2.close()));
   const seen: unknown[] = [];
   port2.addEventListener("message", (e) => seen.push(e.data));
   port2.start();
+  const deep = `{"id":"d-1","type":"request","action":"echo","data":${"[".repeat(50_000)}${"]".repeat(50_000)}}`;
   const s = scriptedHost([
     { status: "ok", data: '{"id":"a-1","type":"request","action":"handshake","data":{}}' },
     { status: "ok", data: "not json" },
+    { status: "ok", data: deep },
     { status: "ok", data: '{"id":"a-2","type":"request","action":"echo","data":5}' },
   ]);
   const relay = new ConnectorRelay(port1, s.host, rootLogger);
@@ -47,10 +52,12 @@ test("client messages are parsed once and posted to the connector; text that is 
   ]);
   assert.equal(new Set(s.polls).size, 1, "one worker id for the page's life");
   assert.deepEqual(s.sleeps, []);
-  assert.deepEqual(logs.texts("error"), ["Dropped a companion message that is not JSON", "Polling for companion messages stopped:"]);
-  logs.stop();
+  assert.deepEqual(logs.texts("error"), [
+    "Dropped a companion message of 8 characters that is not JSON",
+    `Dropped a companion message of ${deep.length} characters that cannot be handed to the connector`,
+    "Polling for companion messages stopped:",
+  ]);
   relay.dispose();
-  port2.close();
 });
 
 test("error answers are logged each time and back off from 100 ms, doubling to 5 s, reset by an answer", async () => {

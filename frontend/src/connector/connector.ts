@@ -10,6 +10,7 @@ import { Logger } from "../host/log";
 import { LruMap } from "../util/lru";
 import { PortLike } from "../util/ports";
 import { Result } from "../util/result";
+import { textOf } from "../util/text";
 
 export const MAX_DOCUMENTS = 10;
 export const MAX_APPLICATION_CONTEXTS = 50;
@@ -93,15 +94,15 @@ export class Connector {
     const types = clientTypes(request.client);
     this.settings = {
       clientType: types.service,
-      clientVersion: String(request.version ?? ""),
-      features: Array.isArray(vund.clientSupports) ? vund.clientSupports.map(String) : [],
+      clientVersion: textOf(request.version ?? ""),
+      features: Array.isArray(vund.clientSupports) ? vund.clientSupports.map((f) => textOf(f)) : [],
       renderers: asObject(vund.sduiRenderers),
       configs: asObject(vund.clientConfigs),
     };
     this.information = {
       clientType: types.information,
-      version: String(request.version ?? ""),
-      containerId: String(request.containerId ?? ""),
+      version: textOf(request.version ?? ""),
+      containerId: textOf(request.containerId ?? ""),
     };
     if (request.protocolVersion !== PROTOCOL_VERSION) {
       throw unsupportedProtocolVersion(request.protocolVersion, PROTOCOL_VERSION);
@@ -182,12 +183,12 @@ export class Connector {
       },
       vundDisconnected: (data) => {
         const session = asObject(data).sessionId;
-        this.document(data).vundSessions.delete(String(session));
+        this.document(data).vundSessions.delete(textOf(session));
       },
       vundMessageReceived: documentOp,
       vundAlertRemoved: (data) => {
         const document = this.document(data);
-        if (!document.vundSessions.has(String(asObject(data).sessionId))) throw new Error("Unknown VUND session ID");
+        if (!document.vundSessions.has(textOf(asObject(data).sessionId))) throw new Error("Unknown VUND session ID");
       },
       vundTextRevision: nothing,
       vundWebSocketCreate: (data) => {

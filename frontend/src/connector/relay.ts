@@ -76,14 +76,23 @@ export class ConnectorRelay {
     this.port.removeEventListener("message", this.onMessage);
   }
 
+  // A text that cannot be read, or whose value the port cannot carry (one nested deeper than the
+  // engine copies), is dropped with an error record naming its size; the loop goes on.
   private forward(text: string): void {
     let message: unknown;
     try {
       message = JSON.parse(text);
-    } catch {
-      this.logger.error("Dropped a companion message that is not JSON");
+    } catch (e) {
+      this.logger.error(`Dropped a companion message of ${text.length} characters that is not JSON`, e);
       return;
     }
-    this.port.postMessage(message);
+    try {
+      this.port.postMessage(message);
+    } catch (e) {
+      this.logger.error(
+        `Dropped a companion message of ${text.length} characters that cannot be handed to the connector`,
+        e,
+      );
+    }
   }
 }

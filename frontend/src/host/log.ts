@@ -1,6 +1,8 @@
 // The page's logger. Records go to every writer added to the root; nested loggers join their
 // names with "/". The host writer forwards error, warn and info records with write_log.
 
+import { textOf } from "../util/text";
+
 export type Level = "error" | "warn" | "info" | "verbose";
 export const LEVEL_RANK: Record<Level, number> = { error: 0, warn: 1, info: 2, verbose: 3 };
 
@@ -37,9 +39,9 @@ function argText(arg: unknown): string {
   if (arg instanceof Error) return arg.message;
   if (typeof arg === "string") return arg;
   try {
-    return JSON.stringify(arg) ?? String(arg);
+    return JSON.stringify(arg) ?? textOf(arg);
   } catch {
-    return String(arg);
+    return textOf(arg);
   }
 }
 

@@ -7,6 +7,7 @@ import { ErrorObject, disposedReference, responseTimeout, toErrorObject, unknown
 import { Logger, rootLogger } from "../host/log";
 import { Result, ok, err } from "../util/result";
 import { PortLike } from "../util/ports";
+import { textOf } from "../util/text";
 
 export const DEFAULT_RESPONSE_TIMEOUT_MS = 60_000;
 
@@ -117,20 +118,22 @@ export class RpcEndpoint {
         this.settle(envelope);
         return;
       default:
-        this.logger.error(`Unreachable message type: ${String(envelope.type)}`);
+        this.logger.error(`Unreachable message type: ${textOf(envelope.type)}`);
     }
   }
 
+  // The action is looked up as text; the response repeats the id and action as they came.
   private async answer(request: Envelope): Promise<void> {
+    const action = textOf(request.action);
     let data: ResponseData;
     if (this.disposed) {
       data = { status: "failure", data: toErrorObject(disposedReference()) };
     } else {
-      const operation = Object.prototype.hasOwnProperty.call(this.operations, request.action)
-        ? this.operations[request.action]
+      const operation = Object.prototype.hasOwnProperty.call(this.operations, action)
+        ? this.operations[action]
         : undefined;
       if (!operation) {
-        data = { status: "failure", data: toErrorObject(unknownAction(request.action)) };
+        data = { status: "failure", data: toErrorObject(unknownAction(action)) };
       } else {
         try {
           const value = await operation(request.data);
@@ -140,10 +143,24 @@ export class RpcEndpoint {
         }
       }
     }
+    const respond = (body: ResponseData) =>
+      this.port.postMessage({
+        id: request.id,
+        type: "response",
+        action: request.action,
+        data: body,
+      } satisfies Envelope);
     try {
-      this.port.postMessage({ id: request.id, type: "response", action: request.action, data } satisfies Envelope);
+      respond(data);
     } catch (e) {
-      this.logger.error(`Failed to send the response to ${request.action}`, e);
+      // A result the port cannot carry (one nested deeper than the engine copies, say) is
+      // answered as a failure with the reason.
+      this.logger.error(`Failed to send the response to ${action}`, e);
+      try {
+        respond({ status: "failure", data: toErrorObject(e) });
+      } catch (again) {
+        this.logger.error(`Failed to send the failure response to ${action}`, again);
+      }
     }
   }
 
@@ -151,9 +168,9 @@ export class RpcEndpoint {
     const pending = this.pending.get(response.id);
     if (!pending) {
       if (this.timedOut.delete(response.id)) {
-        this.logger.warn(`RPC response for "${response.action}" was received after timeout.`);
+        this.logger.warn(`RPC response for "${textOf(response.action)}" was received after timeout.`);
       } else {
-        this.logger.warn(`Unexpected response with "${response.action}" action.`);
+        this.logger.warn(`Unexpected response with "${textOf(response.action)}" action.`);
       }
       return;
     }
@@ -163,7 +180,7 @@ export class RpcEndpoint {
     if (data?.status === "success") {
       pending.resolve(ok(data.data));
     } else {
-      this.logger.error(`Inbound ${response.action} error response:`, data?.data);
+      this.logger.error(`Inbound ${textOf(response.action)} error response:`, data?.data);
       pending.resolve(err(toErrorObject(data?.data ?? "Malformed response")));
     }
   }

@@ -1,6 +1,8 @@
 // Errors that cross a message port or the socket travel as JSON objects: `name` (the kind),
 // `message`, `stack` for plain errors, `cause` when there is one, and members of their kind.
 
+import { textOf } from "../util/text";
+
 export interface ErrorObject {
   name: string;
   message: string;
@@ -52,7 +54,7 @@ export function toErrorObject(error: unknown): ErrorObject {
     return object;
   }
   if (isErrorObject(error)) return error;
-  return { name: "Error", message: String(error), stack: "" };
+  return { name: "Error", message: textOf(error), stack: "" };
 }
 
 export function isErrorObject(value: unknown): value is ErrorObject {
