@@ -4,6 +4,7 @@
 #include <openssl/sha.h>
 #include <sys/resource.h>
 
+#include <future>
 #include <set>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "bridges/document_api/backlog.h"
 #include "bridges/document_api/certificate.h"
 #include "bridges/document_api/handshake_slots.h"
+#include "bridges/peer_check_hook.h"
 #include "bridges/server_harness.h"
 #include "e2e/support/frame_client.h"
 #include "testing/log_capture.h"
@@ -325,6 +327,42 @@ TEST(DocumentServerListener, SurvivesRunningOutOfFileDescriptors) {
         ASSERT_TRUE(starved->send_frame(test_client::handshake_request("b", kParentNonce)));
         EXPECT_EQ(server.page_receives(), test_client::handshake_request("b", kParentNonce));
         EXPECT_EQ(logs->count("Error in listener thread"), 0u);
+    }
+    support::log::reset();
+}
+
+// Over the portable TLS transport, a client's next frame and its last one come close together: the
+// last frame and the end of the client's sending side arrive just as the connection asks whether
+// the client has ended. Both frames reach the page, and the answer to the last reaches the client.
+TEST(DocumentServerListener, PortableTlsReadsALastFrameThatArrivesWithTheClientsEnd) {
+    auto logs = LogCapture::install();
+    {
+        ServerHarness server(DocumentServer{std::nullopt, false, Transport::PortableTls});
+        server.send_parent_nonce(kParentNonce);
+        auto client = FrameClient::connect(Kind::Gnutls, server.port());
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(client->send_frame(test_client::handshake_request("h", kParentNonce)));
+        ASSERT_TRUE(server.page_receives());
+        server.page_sends(success_for("h"));
+        ASSERT_TRUE(client->read_frame());
+
+        const std::string next = R"({"id":"next","action":"a","type":"request"})";
+        const std::string last = R"({"id":"last","action":"a","type":"request"})";
+        // The client's session is used by one thread at a time: the action waits until `next` is out.
+        std::promise<void> next_sent;
+        auto armed = test_support::peer_check_hook::before_next_peer_check(
+            [&client, last, sent = next_sent.get_future().share()] {
+                EXPECT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+                EXPECT_TRUE(client->send_frame(last));
+                EXPECT_TRUE(client->shutdown_sending());
+            });
+        ASSERT_TRUE(client->send_frame(next));
+        next_sent.set_value();
+        EXPECT_EQ(server.page_receives(), next);
+        EXPECT_TRUE(test_support::peer_check_hook::ran());
+        EXPECT_EQ(server.page_receives(), last);
+        server.page_sends(success_for("last"));
+        EXPECT_EQ(client->read_frame(), success_for("last"));
     }
     support::log::reset();
 }
