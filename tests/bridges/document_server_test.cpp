@@ -559,5 +559,59 @@ TEST(DocumentServerBacklog, FirstFramesHoldOnlyWhatArrivedAndTogetherNoMoreThanT
     EXPECT_EQ(backlog->first_frames(), 0u);
 }
 
+// A client whose first frame has passed its check, and waits for room, is out of reach of the
+// crowding that frees descriptors for newcomers: with none left, nobody is closed for the next
+// client, which gets in once there are descriptors again; when the page takes what fills the
+// room, both first frames reach it.
+TEST(DocumentServerBacklog, AClientWhoseNonceHasPassedIsNeverCrowdedOut) {
+    auto logs = LogCapture::install();
+    {
+        auto backlog = std::make_shared<backlog::Backlog>(1024 * 1024, /*max_total=*/4096);
+        ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp}, backlog);
+        server.send_parent_nonce(kParentNonce);
+        auto holder = FrameClient::connect(Kind::Tcp, server.port());
+        ASSERT_TRUE(holder);
+        ASSERT_TRUE(holder->send_frame(test_client::handshake_request("h", kParentNonce)));
+        ASSERT_TRUE(server.page_receives());
+        const std::string full = R"({"id":"f","action":"a","type":"request","data":")" + std::string(4000, 'x') + "\"}";
+        ASSERT_TRUE(holder->send_frame(full));
+        for (int i = 0; i < 2500 && backlog->total() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_GT(backlog->total(), 0u);
+
+        auto waiting = FrameClient::connect(Kind::Tcp, server.port());
+        ASSERT_TRUE(waiting);
+        const std::string hello = test_client::handshake_request("waiting", kParentNonce);
+        ASSERT_TRUE(waiting->send_frame(hello));
+        ASSERT_TRUE(logs->wait_for("A frame waits for room"));  // checked, then waiting
+
+        // Leave no descriptor for the next accept: the client's socket takes the last one.
+        rlimit saved{};
+        getrlimit(RLIMIT_NOFILE, &saved);
+        int probe = ::dup(0);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(probe + 1);
+        ::close(probe);
+        setrlimit(RLIMIT_NOFILE, &tight);
+        auto newcomer = FrameClient::connect(Kind::Tcp, server.port());
+        auto transient = logs->wait_for("Accepting a connection failed; trying again");
+        setrlimit(RLIMIT_NOFILE, &saved);
+        ASSERT_TRUE(newcomer);
+        ASSERT_TRUE(transient);
+
+        const std::string newcomer_hello = test_client::handshake_request("newcomer", kParentNonce);
+        ASSERT_TRUE(newcomer->send_frame(newcomer_hello));
+        EXPECT_EQ(server.page_receives(), full);
+        std::set<std::string> first_frames;
+        for (int i = 0; i < 2; ++i)
+            if (auto text = server.page_receives()) first_frames.insert(*text);
+        EXPECT_EQ(first_frames, (std::set<std::string>{hello, newcomer_hello}));
+        server.page_sends(success_for("waiting"));
+        EXPECT_TRUE(waiting->read_frame());
+        EXPECT_EQ(logs->count("TCP connection error."), 0u);
+    }
+    support::log::reset();
+}
+
 }  // namespace
 }  // namespace pellory_host::document_api::document_server
