@@ -40,6 +40,24 @@ std::string success_for(const std::string& id, const std::string& inner = "{}") 
            "}}";
 }
 
+// A plain TCP client that connects while the process has no descriptor left for the listener's
+// accept (the client's socket takes the last one), and the record of the accept that failed;
+// descriptors are back when it returns.
+std::pair<std::unique_ptr<FrameClient>, std::optional<support::log::Record>> connect_with_no_descriptor_left(
+    ServerHarness& server, LogCapture& logs) {
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    int probe = ::dup(0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(probe + 1);
+    ::close(probe);
+    setrlimit(RLIMIT_NOFILE, &tight);
+    auto client = FrameClient::connect(Kind::Tcp, server.port());
+    auto failed = logs.wait_for("Accepting a connection failed; trying again");
+    setrlimit(RLIMIT_NOFILE, &saved);
+    return {std::move(client), std::move(failed)};
+}
+
 class DocumentServerTest : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override { logs = LogCapture::install(); }
@@ -308,17 +326,7 @@ TEST(DocumentServerListener, SurvivesRunningOutOfFileDescriptors) {
         ASSERT_TRUE(first->send_frame(test_client::handshake_request("a", kParentNonce)));
         ASSERT_TRUE(server.page_receives());
 
-        // Leave no descriptor for the next accept: the client's socket takes the last one.
-        rlimit saved{};
-        getrlimit(RLIMIT_NOFILE, &saved);
-        int probe = ::dup(0);
-        rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(probe + 1);
-        ::close(probe);
-        setrlimit(RLIMIT_NOFILE, &tight);
-        auto starved = FrameClient::connect(Kind::Tcp, server.port());
-        auto transient = logs->wait_for("Accepting a connection failed; trying again");
-        setrlimit(RLIMIT_NOFILE, &saved);
+        auto [starved, transient] = connect_with_no_descriptor_left(server, *logs);
         ASSERT_TRUE(starved);
         ASSERT_TRUE(transient);
         EXPECT_EQ(LogCapture::field(*transient, "err"), std::error_code(EMFILE, std::system_category()).message());
@@ -585,17 +593,7 @@ TEST(DocumentServerBacklog, AClientWhoseNonceHasPassedIsNeverCrowdedOut) {
         ASSERT_TRUE(waiting->send_frame(hello));
         ASSERT_TRUE(logs->wait_for("A frame waits for room"));  // checked, then waiting
 
-        // Leave no descriptor for the next accept: the client's socket takes the last one.
-        rlimit saved{};
-        getrlimit(RLIMIT_NOFILE, &saved);
-        int probe = ::dup(0);
-        rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(probe + 1);
-        ::close(probe);
-        setrlimit(RLIMIT_NOFILE, &tight);
-        auto newcomer = FrameClient::connect(Kind::Tcp, server.port());
-        auto transient = logs->wait_for("Accepting a connection failed; trying again");
-        setrlimit(RLIMIT_NOFILE, &saved);
+        auto [newcomer, transient] = connect_with_no_descriptor_left(server, *logs);
         ASSERT_TRUE(newcomer);
         ASSERT_TRUE(transient);
 
