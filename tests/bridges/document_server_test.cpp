@@ -4,6 +4,8 @@
 #include <openssl/sha.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -43,8 +45,9 @@ std::string success_for(const std::string& id, const std::string& inner = "{}") 
 // A plain TCP client that connects while the process has no descriptor left for the listener's
 // accept (the client's socket takes the last one), and the record of the accept that failed;
 // descriptors are back when it returns.
+// `while_starved` runs before the descriptors come back.
 std::pair<std::unique_ptr<FrameClient>, std::optional<support::log::Record>> connect_with_no_descriptor_left(
-    ServerHarness& server, LogCapture& logs) {
+    ServerHarness& server, LogCapture& logs, const std::function<void()>& while_starved = {}) {
     rlimit saved{};
     getrlimit(RLIMIT_NOFILE, &saved);
     int probe = ::dup(0);
@@ -54,6 +57,7 @@ std::pair<std::unique_ptr<FrameClient>, std::optional<support::log::Record>> con
     setrlimit(RLIMIT_NOFILE, &tight);
     auto client = FrameClient::connect(Kind::Tcp, server.port());
     auto failed = logs.wait_for("Accepting a connection failed; trying again");
+    if (failed && while_starved) while_starved();
     setrlimit(RLIMIT_NOFILE, &saved);
     return {std::move(client), std::move(failed)};
 }
@@ -526,6 +530,77 @@ TEST(DocumentServerBacklog, FramesAnnouncedTogetherAreReadOnlyAsFarAsTheTotalCap
     }
     EXPECT_EQ(received.size(), size_t(kClients));
     EXPECT_EQ(backlog->total(), 0u);
+}
+
+// Holds the thread that logs the first record with the given message until the test lets it go.
+class HoldingCapture : public LogCapture {
+public:
+    explicit HoldingCapture(std::string held) : held_(std::move(held)) {}
+    void on_record(const support::log::Record& record) override {
+        if (record.message == held_ && !holding_.exchange(true)) {
+            entered_.set_value();
+            released_.wait_for(std::chrono::seconds(10));  // a hang guard
+        }
+        LogCapture::on_record(record);
+    }
+    // Whether a thread is held, waiting for one up to 10 s.
+    bool holding() { return entered_future_.wait_for(std::chrono::seconds(10)) == std::future_status::ready; }
+    void release() { release_.set_value(); }
+
+private:
+    std::string held_;
+    std::atomic<bool> holding_{false};
+    std::promise<void> entered_;
+    std::shared_future<void> entered_future_ = entered_.get_future().share();
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+// Out of descriptors, one connection is closed for the one the listener cannot accept; while
+// that one's descriptor has not come back (its thread is held), no other is closed, however
+// often the accept fails meanwhile.
+TEST(DocumentServerListener, OutOfDescriptorsOneConnectionMakesRoomForOne) {
+    auto logs = std::make_shared<HoldingCapture>("Nonce validation failed");
+    support::log::install(nullptr, {logs});
+    {
+        ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp});
+        server.send_parent_nonce(kParentNonce);
+        // Each connection goes to the thread serving the fewest, the server's own first: the
+        // handshaken ones to the server's, the idle `oldest` and `held` to one connection thread,
+        // the idle `next_oldest` to the other.
+        auto handshaken = [&](const char* id) {
+            auto client = FrameClient::connect(Kind::Tcp, server.port());
+            EXPECT_TRUE(client && client->send_frame(test_client::handshake_request(id, kParentNonce)));
+            EXPECT_TRUE(server.page_receives());
+            return client;
+        };
+        auto first = handshaken("first");
+        auto oldest = FrameClient::connect_raw(server.port());
+        auto next_oldest = FrameClient::connect_raw(server.port());
+        auto second = handshaken("second");  // accepted after the two before it
+        auto held = FrameClient::connect_raw(server.port());
+        ASSERT_TRUE(first && oldest && next_oldest && second && held);
+        // `held` is refused, and its thread is held while it logs why: `oldest`, on that thread,
+        // cannot close its socket.
+        ASSERT_TRUE(held->send_frame(test_client::handshake_request("held", "wrong")));
+        ASSERT_TRUE(logs->holding());
+
+        auto [newcomer, transient] = connect_with_no_descriptor_left(
+            server, *logs, [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        logs->release();
+        ASSERT_TRUE(newcomer);
+        ASSERT_TRUE(transient);
+        EXPECT_TRUE(oldest->wait_closed());
+        const std::string hello = test_client::handshake_request("next_oldest", kParentNonce);
+        ASSERT_TRUE(next_oldest->send_frame(hello));
+        EXPECT_EQ(server.page_receives(), hello);
+        ASSERT_TRUE(logs->wait_for("TCP connection error."));
+        auto errors = logs->with_message("TCP connection error.");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(LogCapture::field(errors[0], "err"),
+                  "closed to make room: too many connections waiting in the handshake");
+    }
+    support::log::reset();
 }
 
 }  // namespace
