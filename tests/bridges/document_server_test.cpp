@@ -42,6 +42,13 @@ std::string success_for(const std::string& id, const std::string& inner = "{}") 
            "}}";
 }
 
+// A client whose first frame, with the parent's nonce, has reached the page.
+std::unique_ptr<FrameClient> nonce_shown(ServerHarness& server, Kind kind, const std::string& id) {
+    auto client = FrameClient::connect(kind, server.port());
+    if (!client || !client->send_frame(test_client::handshake_request(id, kParentNonce))) return nullptr;
+    return server.page_receives() == test_client::handshake_request(id, kParentNonce) ? std::move(client) : nullptr;
+}
+
 // A plain TCP client that connects while the process has no descriptor left for the listener's
 // accept (the client's socket takes the last one), and the record of the accept that failed;
 // descriptors are back when it returns.
@@ -325,10 +332,8 @@ TEST(DocumentServerListener, SurvivesRunningOutOfFileDescriptors) {
     {
         ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp});
         server.send_parent_nonce(kParentNonce);
-        auto first = FrameClient::connect(Kind::Tcp, server.port());
+        auto first = nonce_shown(server, Kind::Tcp, "a");
         ASSERT_TRUE(first);
-        ASSERT_TRUE(first->send_frame(test_client::handshake_request("a", kParentNonce)));
-        ASSERT_TRUE(server.page_receives());
 
         auto [starved, transient] = connect_with_no_descriptor_left(server, *logs);
         ASSERT_TRUE(starved);
@@ -351,10 +356,8 @@ TEST(DocumentServerListener, PortableTlsReadsALastFrameThatArrivesWithTheClients
     {
         ServerHarness server(DocumentServer{std::nullopt, false, Transport::PortableTls});
         server.send_parent_nonce(kParentNonce);
-        auto client = FrameClient::connect(Kind::Gnutls, server.port());
+        auto client = nonce_shown(server, Kind::Gnutls, "h");
         ASSERT_TRUE(client);
-        ASSERT_TRUE(client->send_frame(test_client::handshake_request("h", kParentNonce)));
-        ASSERT_TRUE(server.page_receives());
         server.page_sends(success_for("h"));
         ASSERT_TRUE(client->read_frame());
 
@@ -568,16 +571,10 @@ TEST(DocumentServerListener, OutOfDescriptorsOneConnectionMakesRoomForOne) {
         // Each connection goes to the thread serving the fewest, the server's own first: the
         // handshaken ones to the server's, the idle `oldest` and `held` to one connection thread,
         // the idle `next_oldest` to the other.
-        auto handshaken = [&](const char* id) {
-            auto client = FrameClient::connect(Kind::Tcp, server.port());
-            EXPECT_TRUE(client && client->send_frame(test_client::handshake_request(id, kParentNonce)));
-            EXPECT_TRUE(server.page_receives());
-            return client;
-        };
-        auto first = handshaken("first");
+        auto first = nonce_shown(server, Kind::Tcp, "first");
         auto oldest = FrameClient::connect_raw(server.port());
         auto next_oldest = FrameClient::connect_raw(server.port());
-        auto second = handshaken("second");  // accepted after the two before it
+        auto second = nonce_shown(server, Kind::Tcp, "second");  // accepted after the two before it
         auto held = FrameClient::connect_raw(server.port());
         ASSERT_TRUE(first && oldest && next_oldest && second && held);
         // `held` is refused, and its thread is held while it logs why: `oldest`, on that thread,
@@ -652,10 +649,8 @@ TEST(DocumentServerBacklog, AClientWhoseNonceHasPassedIsNeverCrowdedOut) {
         auto backlog = std::make_shared<backlog::Backlog>(1024 * 1024, /*max_total=*/4096);
         ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp}, backlog);
         server.send_parent_nonce(kParentNonce);
-        auto holder = FrameClient::connect(Kind::Tcp, server.port());
+        auto holder = nonce_shown(server, Kind::Tcp, "h");
         ASSERT_TRUE(holder);
-        ASSERT_TRUE(holder->send_frame(test_client::handshake_request("h", kParentNonce)));
-        ASSERT_TRUE(server.page_receives());
         const std::string full = R"({"id":"f","action":"a","type":"request","data":")" + std::string(4000, 'x') + "\"}";
         ASSERT_TRUE(holder->send_frame(full));
         for (int i = 0; i < 2500 && backlog->total() == 0; ++i)
