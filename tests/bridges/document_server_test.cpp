@@ -4,6 +4,9 @@
 #include <openssl/sha.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <functional>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -12,6 +15,7 @@
 #include "bridges/document_api/backlog.h"
 #include "bridges/document_api/certificate.h"
 #include "bridges/document_api/handshake_slots.h"
+#include "bridges/peer_check_hook.h"
 #include "bridges/server_harness.h"
 #include "e2e/support/frame_client.h"
 #include "testing/log_capture.h"
@@ -36,6 +40,33 @@ std::string label_of(Kind kind) {
 std::string success_for(const std::string& id, const std::string& inner = "{}") {
     return R"({"id":")" + id + R"(","action":"connect","type":"response","data":{"status":"success","data":)" + inner +
            "}}";
+}
+
+// A client whose first frame, with the parent's nonce, has reached the page.
+std::unique_ptr<FrameClient> nonce_shown(ServerHarness& server, Kind kind, const std::string& id) {
+    auto client = FrameClient::connect(kind, server.port());
+    if (!client || !client->send_frame(test_client::handshake_request(id, kParentNonce))) return nullptr;
+    return server.page_receives() == test_client::handshake_request(id, kParentNonce) ? std::move(client) : nullptr;
+}
+
+// A plain TCP client that connects while the process has no descriptor left for the listener's
+// accept (the client's socket takes the last one), and the record of the accept that failed;
+// descriptors are back when it returns.
+// `while_starved` runs before the descriptors come back.
+std::pair<std::unique_ptr<FrameClient>, std::optional<support::log::Record>> connect_with_no_descriptor_left(
+    ServerHarness& server, LogCapture& logs, const std::function<void()>& while_starved = {}) {
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    int probe = ::dup(0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(probe + 1);
+    ::close(probe);
+    setrlimit(RLIMIT_NOFILE, &tight);
+    auto client = FrameClient::connect(Kind::Tcp, server.port());
+    auto failed = logs.wait_for("Accepting a connection failed; trying again");
+    if (failed && while_starved) while_starved();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    return {std::move(client), std::move(failed)};
 }
 
 class DocumentServerTest : public ::testing::TestWithParam<Kind> {
@@ -301,22 +332,10 @@ TEST(DocumentServerListener, SurvivesRunningOutOfFileDescriptors) {
     {
         ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp});
         server.send_parent_nonce(kParentNonce);
-        auto first = FrameClient::connect(Kind::Tcp, server.port());
+        auto first = nonce_shown(server, Kind::Tcp, "a");
         ASSERT_TRUE(first);
-        ASSERT_TRUE(first->send_frame(test_client::handshake_request("a", kParentNonce)));
-        ASSERT_TRUE(server.page_receives());
 
-        // Leave no descriptor for the next accept: the client's socket takes the last one.
-        rlimit saved{};
-        getrlimit(RLIMIT_NOFILE, &saved);
-        int probe = ::dup(0);
-        rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(probe + 1);
-        ::close(probe);
-        setrlimit(RLIMIT_NOFILE, &tight);
-        auto starved = FrameClient::connect(Kind::Tcp, server.port());
-        auto transient = logs->wait_for("Accepting a connection failed; trying again");
-        setrlimit(RLIMIT_NOFILE, &saved);
+        auto [starved, transient] = connect_with_no_descriptor_left(server, *logs);
         ASSERT_TRUE(starved);
         ASSERT_TRUE(transient);
         EXPECT_EQ(LogCapture::field(*transient, "err"), std::error_code(EMFILE, std::system_category()).message());
@@ -325,6 +344,40 @@ TEST(DocumentServerListener, SurvivesRunningOutOfFileDescriptors) {
         ASSERT_TRUE(starved->send_frame(test_client::handshake_request("b", kParentNonce)));
         EXPECT_EQ(server.page_receives(), test_client::handshake_request("b", kParentNonce));
         EXPECT_EQ(logs->count("Error in listener thread"), 0u);
+    }
+    support::log::reset();
+}
+
+// Over the portable TLS transport, a client's next frame and its last one come close together: the
+// last frame and the end of the client's sending side arrive just as the connection asks whether
+// the client has ended. Both frames reach the page, and the answer to the last reaches the client.
+TEST(DocumentServerListener, PortableTlsReadsALastFrameThatArrivesWithTheClientsEnd) {
+    auto logs = LogCapture::install();
+    {
+        ServerHarness server(DocumentServer{std::nullopt, false, Transport::PortableTls});
+        server.send_parent_nonce(kParentNonce);
+        auto client = nonce_shown(server, Kind::Gnutls, "h");
+        ASSERT_TRUE(client);
+        server.page_sends(success_for("h"));
+        ASSERT_TRUE(client->read_frame());
+
+        const std::string next = R"({"id":"next","action":"a","type":"request"})";
+        const std::string last = R"({"id":"last","action":"a","type":"request"})";
+        // The client's session is used by one thread at a time: the action waits until `next` is out.
+        std::promise<void> next_sent;
+        auto armed = test_support::peer_check_hook::before_next_peer_check(
+            [&client, last, sent = next_sent.get_future().share()] {
+                EXPECT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+                EXPECT_TRUE(client->send_frame(last));
+                EXPECT_TRUE(client->shutdown_sending());
+            });
+        ASSERT_TRUE(client->send_frame(next));
+        next_sent.set_value();
+        EXPECT_EQ(server.page_receives(), next);
+        EXPECT_TRUE(test_support::peer_check_hook::ran());
+        EXPECT_EQ(server.page_receives(), last);
+        server.page_sends(success_for("last"));
+        EXPECT_EQ(client->read_frame(), success_for("last"));
     }
     support::log::reset();
 }
@@ -482,6 +535,71 @@ TEST(DocumentServerBacklog, FramesAnnouncedTogetherAreReadOnlyAsFarAsTheTotalCap
     EXPECT_EQ(backlog->total(), 0u);
 }
 
+// Holds the thread that logs the first record with the given message until the test lets it go.
+class HoldingCapture : public LogCapture {
+public:
+    explicit HoldingCapture(std::string held) : held_(std::move(held)) {}
+    void on_record(const support::log::Record& record) override {
+        if (record.message == held_ && !holding_.exchange(true)) {
+            entered_.set_value();
+            released_.wait_for(std::chrono::seconds(10));  // a hang guard
+        }
+        LogCapture::on_record(record);
+    }
+    // Whether a thread is held, waiting for one up to 10 s.
+    bool holding() { return entered_future_.wait_for(std::chrono::seconds(10)) == std::future_status::ready; }
+    void release() { release_.set_value(); }
+
+private:
+    std::string held_;
+    std::atomic<bool> holding_{false};
+    std::promise<void> entered_;
+    std::shared_future<void> entered_future_ = entered_.get_future().share();
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+// Out of descriptors, one connection is closed for the one the listener cannot accept; while
+// that one's descriptor has not come back (its thread is held), no other is closed, however
+// often the accept fails meanwhile.
+TEST(DocumentServerListener, OutOfDescriptorsOneConnectionMakesRoomForOne) {
+    auto logs = std::make_shared<HoldingCapture>("Nonce validation failed");
+    support::log::install(nullptr, {logs});
+    {
+        ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp});
+        server.send_parent_nonce(kParentNonce);
+        // Each connection goes to the thread serving the fewest, the server's own first: the
+        // handshaken ones to the server's, the idle `oldest` and `held` to one connection thread,
+        // the idle `next_oldest` to the other.
+        auto first = nonce_shown(server, Kind::Tcp, "first");
+        auto oldest = FrameClient::connect_raw(server.port());
+        auto next_oldest = FrameClient::connect_raw(server.port());
+        auto second = nonce_shown(server, Kind::Tcp, "second");  // accepted after the two before it
+        auto held = FrameClient::connect_raw(server.port());
+        ASSERT_TRUE(first && oldest && next_oldest && second && held);
+        // `held` is refused, and its thread is held while it logs why: `oldest`, on that thread,
+        // cannot close its socket.
+        ASSERT_TRUE(held->send_frame(test_client::handshake_request("held", "wrong")));
+        ASSERT_TRUE(logs->holding());
+
+        auto [newcomer, transient] = connect_with_no_descriptor_left(
+            server, *logs, [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        logs->release();
+        ASSERT_TRUE(newcomer);
+        ASSERT_TRUE(transient);
+        EXPECT_TRUE(oldest->wait_closed());
+        const std::string hello = test_client::handshake_request("next_oldest", kParentNonce);
+        ASSERT_TRUE(next_oldest->send_frame(hello));
+        EXPECT_EQ(server.page_receives(), hello);
+        ASSERT_TRUE(logs->wait_for("TCP connection error."));
+        auto errors = logs->with_message("TCP connection error.");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(LogCapture::field(errors[0], "err"),
+                  "closed to make room: too many connections waiting in the handshake");
+    }
+    support::log::reset();
+}
+
 }  // namespace
 }  // namespace pellory_host::document_api::document_server
 
@@ -519,6 +637,48 @@ TEST(DocumentServerBacklog, FirstFramesHoldOnlyWhatArrivedAndTogetherNoMoreThanT
     for (int i = 0; i < 2500 && backlog->first_frames() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(backlog->first_frames(), 0u);
+}
+
+// A client whose first frame has passed its check, and waits for room, is out of reach of the
+// crowding that frees descriptors for newcomers: with none left, nobody is closed for the next
+// client, which gets in once there are descriptors again; when the page takes what fills the
+// room, both first frames reach it.
+TEST(DocumentServerBacklog, AClientWhoseNonceHasPassedIsNeverCrowdedOut) {
+    auto logs = LogCapture::install();
+    {
+        auto backlog = std::make_shared<backlog::Backlog>(1024 * 1024, /*max_total=*/4096);
+        ServerHarness server(DocumentServer{std::nullopt, false, Transport::Tcp}, backlog);
+        server.send_parent_nonce(kParentNonce);
+        auto holder = nonce_shown(server, Kind::Tcp, "h");
+        ASSERT_TRUE(holder);
+        const std::string full = R"({"id":"f","action":"a","type":"request","data":")" + std::string(4000, 'x') + "\"}";
+        ASSERT_TRUE(holder->send_frame(full));
+        for (int i = 0; i < 2500 && backlog->total() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_GT(backlog->total(), 0u);
+
+        auto waiting = FrameClient::connect(Kind::Tcp, server.port());
+        ASSERT_TRUE(waiting);
+        const std::string hello = test_client::handshake_request("waiting", kParentNonce);
+        ASSERT_TRUE(waiting->send_frame(hello));
+        ASSERT_TRUE(logs->wait_for("A frame waits for room"));  // checked, then waiting
+
+        auto [newcomer, transient] = connect_with_no_descriptor_left(server, *logs);
+        ASSERT_TRUE(newcomer);
+        ASSERT_TRUE(transient);
+
+        const std::string newcomer_hello = test_client::handshake_request("newcomer", kParentNonce);
+        ASSERT_TRUE(newcomer->send_frame(newcomer_hello));
+        EXPECT_EQ(server.page_receives(), full);
+        std::set<std::string> first_frames;
+        for (int i = 0; i < 2; ++i)
+            if (auto text = server.page_receives()) first_frames.insert(*text);
+        EXPECT_EQ(first_frames, (std::set<std::string>{hello, newcomer_hello}));
+        server.page_sends(success_for("waiting"));
+        EXPECT_TRUE(waiting->read_frame());
+        EXPECT_EQ(logs->count("TCP connection error."), 0u);
+    }
+    support::log::reset();
 }
 
 }  // namespace

@@ -68,10 +68,11 @@ TEST(HandshakeSlots, ProgressGivesAConnectionAnotherGraceTime) {
     EXPECT_EQ(t.closed_ones(), (std::vector<bool>{true, true, false, false}));
 }
 
-// Out of descriptors, one connection goes at each call, whatever the limit: the oldest that had
-// its time and sent nothing, else the oldest whose bytes are not waiting unread; one whose bytes
-// wait is never closed this way, and one already closed is not counted again.
-TEST(HandshakeSlots, OutOfDescriptorsTheOldestIdleConnectionGoesFirst) {
+// Out of descriptors, one connection goes for each descriptor wanted, whatever the limit: the
+// oldest that had its time and sent nothing, else the oldest whose bytes are not waiting unread;
+// one whose bytes wait is never closed this way. Until the one closed has dropped its slot (its
+// descriptor is on its way back), asking again closes no other.
+TEST(HandshakeSlots, OutOfDescriptorsTheOldestIdleConnectionGoesFirstAndOneAtATime) {
     auto now = std::make_shared<Clock::time_point>();
     auto slots = HandshakeSlots::create(64, std::chrono::seconds(5), [now] { return *now; });
     Taken t;
@@ -88,7 +89,29 @@ TEST(HandshakeSlots, OutOfDescriptorsTheOldestIdleConnectionGoesFirst) {
         SCOPED_TRACE(call);
         EXPECT_EQ(slots->crowd_out_oldest(), call < 3);
         EXPECT_EQ(t.closed_ones(), after_each[call]);
+        EXPECT_EQ(slots->crowd_out_oldest(), call < 3);  // the closed one still holds its descriptor
+        EXPECT_EQ(t.closed_ones(), after_each[call]);
+        for (size_t i = 0; i < t.slots.size(); ++i)
+            if (*t.closed[i]) t.slots[i].reset();  // its connection has ended
     }
+}
+
+// Once settled (its first frame has passed its check, or it ends by itself), a connection is
+// never closed by crowding, neither over the limit nor out of descriptors; one that crowding
+// closed first learns it when it settles.
+TEST(HandshakeSlots, ASettledConnectionIsNeverCrowdedOut) {
+    auto slots = HandshakeSlots::create(1, Clock::duration::zero());
+    Taken t;
+    t.take(*slots, false);
+    ASSERT_TRUE(t.slots[0]->settle());
+    t.take(*slots, false);  // over the limit, and the settled one is the oldest quiet one
+    EXPECT_EQ(t.closed_ones(), (std::vector<bool>{false, false}));
+    EXPECT_TRUE(slots->crowd_out_oldest());
+    EXPECT_EQ(t.closed_ones(), (std::vector<bool>{false, true}));
+    EXPECT_FALSE(t.slots[1]->settle());
+    t.slots[1].reset();
+    EXPECT_FALSE(slots->crowd_out_oldest());  // only the settled one is left
+    EXPECT_EQ(t.closed_ones(), (std::vector<bool>{false, true}));
 }
 
 }  // namespace

@@ -349,6 +349,10 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
                 support::log::error(kTarget, "Nonce validation failed", {{"err", checked.error()}});
                 co_return std::nullopt;
             }
+            // Only connections without the nonce make room for others: from here on, no crowding
+            // closes this one (one that crowding closed just before ends as closed).
+            if (s->conn.handshake_slot && !s->conn.handshake_slot->settle()) co_return kCrowdedOut;
+            s->conn.handshake_slot.reset();
             // Checked: the frame now takes its room like any other, still within the first
             // frame's time limit.
             if (backlog) {
@@ -360,7 +364,6 @@ asio::awaitable<Outcome> read_loop(std::shared_ptr<State> s) {
             hold.release();
             s->handshake = Handshake::AwaitingFirstReply;
             s->first_frame_timer.cancel();
-            s->conn.handshake_slot.reset();
         }
         if (!s->conn.route->send_to_listener(std::move(body))) {
             support::log::error(kTarget, "Failed to forward incoming message to the webview.",
@@ -461,7 +464,9 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
     s->body_timer.cancel();
     s->peer_timer.cancel();
     account.reset();
-    s->conn.handshake_slot.reset();
+    // From here no crowding closes the connection. One that crowding closed keeps its slot until
+    // its socket is closed below: the listener counts its descriptor as on its way back till then.
+    if (s->conn.handshake_slot && s->conn.handshake_slot->settle()) s->conn.handshake_slot.reset();
     s->conn.server_nonce.clear();
     s->conn.parent_nonce.clear();
     s->conn.route.reset();
@@ -472,6 +477,7 @@ asio::awaitable<void> handle_new_stream(Connection connection) {
     s->conn.stream->socket().shutdown(asio::socket_base::shutdown_both, ignored);
     s->conn.stream->socket().close(ignored);
     s->conn.stream.reset();
+    s->conn.handshake_slot.reset();
 
     if (outcome) {
         support::log::error(kTarget, label + " connection error.", {{"conn_id", conn_id}, {"err", *outcome}});

@@ -30,8 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kTarget = "pellory_host::document_api::document_server";
 constexpr auto kAcceptBackOff = std::chrono::milliseconds(50);
-// After a connection was closed to free a descriptor: time for its thread to close it.
-constexpr auto kDescriptorFreed = std::chrono::milliseconds(2);
+// While a connection closed to free a descriptor has not yet given it back: how often the
+// listener tries again. No other connection is closed meanwhile, however long that takes.
+constexpr auto kDescriptorOnItsWay = std::chrono::milliseconds(2);
 
 struct PlainAcceptor {};
 using Acceptor = std::variant<PlainAcceptor, system_tls::Acceptor, portable_tls::Prepared>;
@@ -192,9 +193,10 @@ asio::awaitable<std::string> accept_loop(Listener& l) {
                 support::log::warn(kTarget, "Accepting a connection failed; trying again", {{"err", ec.message()}});
             auto pause = kind == AcceptErrorKind::BackOff ? kAcceptBackOff : std::chrono::milliseconds(0);
             // Out of descriptors: the oldest connection without the nonce makes room, so a client
-            // with it gets in rather than waiting for the silent ones' time limit.
+            // with it gets in rather than waiting for the silent ones' time limit; one closed
+            // connection makes room for one new one.
             if (kind == AcceptErrorKind::OutOfDescriptors)
-                pause = l.handshake_slots->crowd_out_oldest() ? kDescriptorFreed : kAcceptBackOff;
+                pause = l.handshake_slots->crowd_out_oldest() ? kDescriptorOnItsWay : kAcceptBackOff;
             if (pause.count() > 0) {
                 back_off.expires_after(pause);
                 co_await back_off.async_wait(asio::experimental::as_tuple(asio::use_awaitable));

@@ -20,6 +20,7 @@ Slot::~Slot() {
     bool crowd_gone = false;
     {
         std::lock_guard lock(owner->mutex_);
+        if (releasing_) --owner->releasing_;
         crowd_gone = owner->forget_released();
     }
     if (crowd_gone) support::give_back_memory();
@@ -36,24 +37,39 @@ void Slot::on_close(std::function<void()> close) {
     if (close) close();
 }
 
-void Slot::close() {
+bool Slot::close() {
     std::function<void()> close;
     {
         std::lock_guard lock(mutex_);
-        if (closed_) return;
+        if (closed_ || settled_) return false;
         closed_ = true;
         close = std::move(close_);
     }
+    // Counted before the connection hears of it: it drops the slot only after that.
+    if (auto owner = owner_.lock()) {
+        std::lock_guard lock(owner->mutex_);
+        ++owner->releasing_;
+        releasing_ = true;
+    }
     if (close) close();
+    return true;
 }
 
 void Slot::progressed() {
     if (auto owner = owner_.lock()) last_progress_ = owner->now_().time_since_epoch().count();
 }
 
-bool Slot::closed() {
+bool Slot::settle() {
     std::lock_guard lock(mutex_);
-    return closed_;
+    if (closed_) return false;
+    settled_ = true;
+    close_ = nullptr;
+    return true;
+}
+
+bool Slot::settled() {
+    std::lock_guard lock(mutex_);
+    return closed_ || settled_;
 }
 
 bool Slot::quiet(Clock::time_point now, Clock::duration grace) const {
@@ -104,10 +120,11 @@ bool HandshakeSlots::crowd_out_oldest() {
     {
         std::lock_guard lock(mutex_);
         forget_released();
+        if (releasing_ > 0) return true;
         std::shared_ptr<Slot> oldest_idle;
         for (const auto& weak : slots_) {
             auto waiting = weak.lock();
-            if (!waiting || waiting->closed()) continue;
+            if (!waiting || waiting->settled()) continue;
             looked_at.push_back(waiting);
             if (waiting->quiet(now, grace_)) {
                 chosen = std::move(waiting);
@@ -118,8 +135,8 @@ bool HandshakeSlots::crowd_out_oldest() {
         if (!chosen) chosen = std::move(oldest_idle);
     }
     if (!chosen) return false;
-    chosen->close();
-    return true;
+    // One that settled meanwhile stays, and another is looked for.
+    return chosen->close() || crowd_out_oldest();
 }
 
 size_t HandshakeSlots::waiting() const {

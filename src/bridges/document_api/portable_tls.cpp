@@ -88,9 +88,11 @@ public:
         while (true) {
             // A client that has ended its sending side without a closing alert has ended its
             // stream; the library would take that end for a broken session and write no more, so
-            // it is not asked to read it.
-            if (gnutls_record_check_pending(session_) == 0 && descriptors::unread_bytes(socket_.native_handle()) == 0 &&
-                descriptors::peer_state(socket_.native_handle()) == descriptors::Peer::Ended)
+            // it is not asked to read it. The peer's state is looked at first: what the client sent
+            // before its end has arrived once the end has, so no last frame that arrives together
+            // with the end is taken for nothing waiting.
+            if (descriptors::peer_state(socket_.native_handle()) == descriptors::Peer::Ended &&
+                gnutls_record_check_pending(session_) == 0 && descriptors::unread_bytes(socket_.native_handle()) == 0)
                 co_return std::pair{std::error_code(asio::error::eof), size_t{0}};
             ssize_t rc = gnutls_record_recv(session_, buffer.data(), buffer.size());
             if (rc > 0) co_return std::pair{std::error_code{}, static_cast<size_t>(rc)};
