@@ -108,7 +108,7 @@ SpawnFunction c_library_spawn(const char* name) { return reinterpret_cast<SpawnF
 // start that the helper cannot make (there is none, no such program, no memory for its arguments)
 // is left to the C library's function.
 int spawn_with_given_limit(bool search, pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
-                           const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) noexcept {
+                           const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
     static const SpawnFunction plain = c_library_spawn("posix_spawn");
     static const SpawnFunction searching = c_library_spawn("posix_spawnp");
     const SpawnFunction spawn = search ? searching : plain;
@@ -175,11 +175,11 @@ DescriptorLimits raise_descriptor_limit() {
 // among it) calls them: the program they start begins with the soft limit this process was given.
 // The executable exports them (CMakeLists.txt), so that they take the place of the C library's.
 extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
-                           const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) noexcept {
+                           const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
     return support::spawn_with_given_limit(false, pid, path, actions, attributes, argv, envp);
 }
 
 extern "C" int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
-                            const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) noexcept {
+                            const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
     return support::spawn_with_given_limit(true, pid, file, actions, attributes, argv, envp);
 }

@@ -217,25 +217,41 @@ std::optional<uint16_t> serving_port(e2e::HostProcess& host) {
     }
 }
 
+// The probe build made to fail fatally, up and serving, reporting crashes to an endpoint that
+// holds its answers until it is released. Use with ASSERT_NO_FATAL_FAILURE(start()).
+struct ProbeWithHeldReports {
+    HttpServer crash_reports{HttpServer::Mode::Tls};
+    std::optional<ProbeHost> probe;
+    uint16_t port = 0;
+
+    void start() {
+        crash_reports.hold_responses();
+        probe.emplace("fatal", &crash_reports);
+        ASSERT_TRUE(probe->up);
+        const auto serving = serving_port(*probe->host);
+        ASSERT_TRUE(serving.has_value()) << "the port record";
+        port = *serving;
+    }
+};
+
 TEST(HostReports, AFatalErrorIsDeliveredWhileAFloodOfWrongNonceErrorsFillsTheCrashReportQueue) {
-    HttpServer crash_reports(HttpServer::Mode::Tls);
     // The endpoint holds its answers: one error event is in flight and the events behind it fill
     // the sending queue, as a flood faster than the endpoint does.
-    crash_reports.hold_responses();
-    ProbeHost probe("fatal", &crash_reports);
-    ASSERT_TRUE(probe.up);
-    const auto port = serving_port(*probe.host);
-    ASSERT_TRUE(port.has_value()) << "the port record";
+    ProbeWithHeldReports f;
+    ASSERT_NO_FATAL_FAILURE(f.start());
+    auto& crash_reports = f.crash_reports;
+    auto& probe = *f.probe;
+    const auto port = f.port;
 
     // More wrong nonces than the queue holds with the one in flight, each logged before its
     // connection closes.
     constexpr int kFillingFlood = 40;
-    for (int n = 0; n < kFillingFlood; ++n) ASSERT_TRUE(rejected_for_its_nonce(*port, n)) << n;
+    for (int n = 0; n < kFillingFlood; ++n) ASSERT_TRUE(rejected_for_its_nonce(port, n)) << n;
     ASSERT_EQ(crash_reports.wait_for_requests(1).size(), 1u) << "an error event in flight";
     // The flood goes on through the fatal error and its flush.
     std::atomic<bool> flooding{true};
     std::thread flood([&] {
-        for (int n = kFillingFlood; flooding && rejected_for_its_nonce(*port, n); ++n) {}
+        for (int n = kFillingFlood; flooding && rejected_for_its_nonce(port, n); ++n) {}
     });
 
     probe.host->kill(SIGUSR1);
@@ -265,22 +281,18 @@ TEST(HostReports, AFatalErrorIsDeliveredWhileAFloodOfWrongNonceErrorsFillsTheCra
 // event is in flight when the fatal error comes: the fatal event goes out at once on a request of
 // its own, and reaches the service before the process aborts.
 TEST(HostReports, AFatalEventGoesOutAtOnceBesideAnErrorEventTheServiceHoldsUnanswered) {
-    HttpServer crash_reports(HttpServer::Mode::Tls);
-    crash_reports.hold_responses();
-    ProbeHost probe("fatal", &crash_reports);
-    ASSERT_TRUE(probe.up);
-    const auto port = serving_port(*probe.host);
-    ASSERT_TRUE(port.has_value()) << "the port record";
-    ASSERT_TRUE(rejected_for_its_nonce(*port, 0));
-    auto held = crash_reports.wait_for_requests(1, e2e::kHangGuard);
+    ProbeWithHeldReports f;
+    ASSERT_NO_FATAL_FAILURE(f.start());
+    ASSERT_TRUE(rejected_for_its_nonce(f.port, 0));
+    auto held = f.crash_reports.wait_for_requests(1, e2e::kHangGuard);
     ASSERT_EQ(held.size(), 1u) << "an error event in flight";
     ASSERT_EQ(event_of(held[0])["message"]["formatted"], "Nonce validation failed");
 
-    probe.host->kill(SIGUSR1);
-    auto err = stderr_of_abort(*probe.host, e2e::kHangGuard);
+    f.probe->host->kill(SIGUSR1);
+    auto err = stderr_of_abort(*f.probe->host, e2e::kHangGuard);
     ASSERT_TRUE(err.has_value()) << "ended by SIGABRT";
     EXPECT_NE(err->find("thread 'probe-worker' panicked at "), std::string::npos) << *err;
-    auto requests = crash_reports.wait_for_requests(2, e2e::kHangGuard);
+    auto requests = f.crash_reports.wait_for_requests(2, e2e::kHangGuard);
     ASSERT_EQ(requests.size(), 2u) << "the fatal event never reached the service";
     auto event = event_of(requests[1]);
     EXPECT_EQ(event["level"], "fatal");
