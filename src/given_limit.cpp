@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -29,13 +28,14 @@ int main(int argc, char** argv) {
         limit.rlim_cur = static_cast<rlim_t>(soft);
         (void)::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    const char* path = argv[2];
+    char* const path = argv[2];
     ::execve(path, argv + 3, environ);
-    if (errno == ENOEXEC) {
-        std::vector<char*> script{const_cast<char*>("/bin/sh"), argv[2]};
-        for (int i = 4; i < argc; ++i) script.push_back(argv[i]);
-        script.push_back(nullptr);
-        ::execve("/bin/sh", script.data(), environ);
+    if (errno == ENOEXEC && argc > 3) {
+        // The shell in place of ARGV0, with the script and its arguments after it.
+        argv[2] = const_cast<char*>("/bin/sh");
+        argv[3] = path;
+        ::execve(argv[2], argv + 2, environ);
+        argv[2] = path;
     }
     std::fprintf(stderr, "pellory-given-limit: cannot run %s: %s\n", path, std::strerror(errno));
     return 127;
