@@ -79,13 +79,15 @@ TEST(EngineStart, TheHostRaisesItsDescriptorLimitAndEveryProcessItsEngineStartsK
                       "devtools: true } }); true"),
               true);
     console_until(*f.user, "w-limit", "typeof window.__PELLORY__ === 'object' && document.readyState === 'complete'");
-    const std::size_t at_load = descendants(f.host->pid()).size();
+    // The network process, the web processes of the two views, and the spare web process that the
+    // engine keeps for the next view, which it starts after a view's page has loaded.
+    constexpr std::size_t kEngineProcesses = 4;
     const auto end = std::chrono::steady_clock::now() + kHangGuard;
-    while (descendants(f.host->pid()).size() <= at_load && std::chrono::steady_clock::now() < end)
+    while (descendants(f.host->pid()).size() < kEngineProcesses && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(50ms);
 
     const auto started = started_programs(f.host->pid());
-    EXPECT_GT(started.size(), at_load) << "the engine started no process after the window's page had loaded";
+    EXPECT_GE(started.size(), kEngineProcesses) << "the engine has not started the spare web process";
     for (pid_t pid : started)
         EXPECT_EQ(soft_descriptor_limit(pid), 64u) << "process " << pid << " (" << process_name(pid) << ")";
     ASSERT_NO_FATAL_FAILURE(f.stop());
