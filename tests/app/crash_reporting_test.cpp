@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <source_location>
 #include <sstream>
 #include <string>
@@ -264,7 +265,7 @@ TEST_F(CrashReporting, BrokenDsnStopsStartUp) {
     EXPECT_DEATH(setup_sentry(options), "invalid value for DSN");
 }
 
-TEST_F(CrashReporting, AFatalEventGoesOutNextWhenErrorsFillTheQueue) {
+TEST_F(CrashReporting, FatalEventsGoOutAtOnceBesideTheErrorInFlightAndTheFullQueue) {
     // The endpoint holds its answers: one error is in flight and the errors behind it fill the
     // queue before the fatal errors come.
     server.hold_responses();
@@ -278,22 +279,30 @@ TEST_F(CrashReporting, AFatalEventGoesOutNextWhenErrorsFillTheQueue) {
     for (int i = 1; i <= 30; ++i) ASSERT_TRUE(hub->capture_event(error(i))) << i;
     EXPECT_FALSE(hub->capture_event(error(31))) << "the queue keeps its bound of 30";
 
-    for (std::size_t i = 0; i < Transport::kFatalPlaces; ++i)
+    std::multiset<std::string> fatal_values;
+    for (std::size_t i = 0; i < Transport::kFatalPlaces; ++i) {
+        fatal_values.insert("invariant broken " + std::to_string(i));
         EXPECT_TRUE(hub->capture_fatal("invariant broken " + std::to_string(i))) << i;
+    }
     EXPECT_FALSE(hub->capture_fatal("one more")) << "fatal events have a bound of their own";
+    // Each fatal event reaches the endpoint while the error is still held there.
+    const std::size_t fatal_events = Transport::kFatalPlaces;
+    auto requests = server.wait_for_requests(1 + fatal_events, 20s);
+    ASSERT_EQ(requests.size(), 1 + fatal_events);
+    std::multiset<std::string> arrived;
+    for (std::size_t i = 1; i <= fatal_events; ++i) {
+        auto event = event_of(requests[i]);
+        EXPECT_EQ(event["level"], "fatal") << i;
+        arrived.insert(event["exception"]["values"][0]["value"].get<std::string>());
+    }
+    EXPECT_EQ(arrived, fatal_values);
+    EXPECT_FALSE(client->flush(100ms)) << "the held requests are not yet answered";
     server.release();
     EXPECT_TRUE(client->flush(20s));
 
-    auto requests = server.requests();
-    const std::size_t fatal_events = Transport::kFatalPlaces;
+    requests = server.requests();
     ASSERT_EQ(requests.size(), 1 + fatal_events + 30);
-    EXPECT_EQ(event_of(requests[0])["level"], "error");
-    for (std::size_t i = 1; i <= fatal_events; ++i) {
-        SCOPED_TRACE(i);
-        auto event = event_of(requests[i]);
-        EXPECT_EQ(event["level"], "fatal");
-        EXPECT_EQ(event["exception"]["values"][0]["value"], "invariant broken " + std::to_string(i - 1));
-    }
+    EXPECT_EQ(event_of(requests[0])["message"]["formatted"], "error 0");
     for (std::size_t i = 1 + fatal_events; i < requests.size(); ++i)
         EXPECT_EQ(event_of(requests[i])["message"]["formatted"], "error " + std::to_string(i - fatal_events)) << i;
 }

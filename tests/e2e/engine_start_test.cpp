@@ -2,18 +2,23 @@
 // resets when its last client leaves (as Xvfb does unless told not to) must not be resetting when
 // GTK connects, and a host whose engine cannot start says so on standard error and ends with a
 // failure instead of serving inert pages. The display is a proxy in front of the virtual display,
-// whose rule makes each situation happen every time.
+// whose rule makes each situation happen every time. Every process the engine starts keeps the
+// descriptor limit the host was given.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "e2e/support/front_end_host.h"
+#include "e2e/support/page_console.h"
 #include "e2e/support/process_limits.h"
 #include "e2e/support/proxy_display.h"
 #include "e2e/support/virtual_display.h"
+#include "support/descriptor_limit.h"
 
 namespace e2e {
 namespace {
@@ -34,17 +39,57 @@ TEST(EngineStart, GtkConnectsBeforeTheProbedDisplayCanResetAndEveryFirstHandshak
     }
 }
 
-// A host started with the usual soft limit on open descriptors raises its own to the hard one,
-// and the engine's processes that it starts run with the soft limit the host was given.
-TEST(EngineStart, TheHostRaisesItsDescriptorLimitAndItsEngineProcessesKeepTheGivenOne) {
+// The name the system gives a process (cut to 15 bytes).
+std::string process_name(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The processes the host and its engine started, each once it runs its own program: a process
+// that the host's helper starts (support/descriptor_limit.h) is the helper for a moment first.
+std::vector<pid_t> started_programs(pid_t host) {
+    using namespace std::chrono_literals;
+    const std::string helper = std::string(support::kGivenLimitProgram).substr(0, 15);
+    auto started = descendants(host);
+    for (pid_t pid : started) {
+        const auto end = std::chrono::steady_clock::now() + kHangGuard;
+        while (process_name(pid) == helper && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    }
+    return started;
+}
+
+// A host started with a small soft limit on open descriptors raises its own to the hard one, and
+// every process that it or its engine starts begins with the soft limit the host was given: those
+// of the main window, that of a window the page creates, and the spare web process that the
+// engine starts once that window's page has loaded, at a moment of its own choosing.
+TEST(EngineStart, TheHostRaisesItsDescriptorLimitAndEveryProcessItsEngineStartsKeepsTheGivenOne) {
+    using namespace std::chrono_literals;
     PELLORY_VIRTUAL_DISPLAY(display);
     FrontEndHost f;
-    f.descriptor_limit = {{1024, 4096}};
-    ASSERT_NO_FATAL_FAILURE(f.start(display));  // the page has loaded and answered a handshake
+    f.descriptor_limit = {{64, 4096}};
+    // Developer tools are on, so that the user may type into the main view's console.
+    ASSERT_NO_FATAL_FAILURE(f.start(display, "iframe", {"--dev-tools-mode", "enable"}));
     EXPECT_EQ(soft_descriptor_limit(f.host->pid()), 4096u);
-    const auto started = descendants(f.host->pid());
-    EXPECT_FALSE(started.empty()) << "the engine started no process";
-    for (pid_t pid : started) EXPECT_EQ(soft_descriptor_limit(pid), 1024u) << "process " << pid;
+
+    EXPECT_EQ(console(*f.user, "main",
+                      "window.__PELLORY__.core.invoke('plugin:webview|create_webview_window', { options: { label: "
+                      "'w-limit', url: 'vellorane://localhost/index.html?id=w-limit&devToolsMode=enable', "
+                      "devtools: true } }); true"),
+              true);
+    console_until(*f.user, "w-limit", "typeof window.__PELLORY__ === 'object' && document.readyState === 'complete'");
+    // The network process, the web processes of the two views, and the spare web process that the
+    // engine keeps for the next view, which it starts after a view's page has loaded.
+    constexpr std::size_t kEngineProcesses = 4;
+    const auto end = std::chrono::steady_clock::now() + kHangGuard;
+    while (descendants(f.host->pid()).size() < kEngineProcesses && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(50ms);
+
+    const auto started = started_programs(f.host->pid());
+    EXPECT_GE(started.size(), kEngineProcesses) << "the engine has not started the spare web process";
+    for (pid_t pid : started)
+        EXPECT_EQ(soft_descriptor_limit(pid), 64u) << "process " << pid << " (" << process_name(pid) << ")";
     ASSERT_NO_FATAL_FAILURE(f.stop());
 }
 

@@ -1,7 +1,7 @@
 // The host's reports as its services see them: process metrics after start-up; a fatal error's
 // one-line report and its event delivered before the process aborts, also while a flood of error
-// events fills the crash-reporting queue; an error record's event from a thread of its own; a stack
-// overflow on the main thread.
+// events fills the crash-reporting queue and while the service holds an error event unanswered;
+// an error record's event from a thread of its own; a stack overflow on the main thread.
 
 #include <gtest/gtest.h>
 
@@ -203,33 +203,55 @@ bool rejected_for_its_nonce(uint16_t port, int n) {
            client->wait_closed();
 }
 
+// The document server's port, once the host has been given the parent's nonce and serves.
+std::optional<uint16_t> serving_port(e2e::HostProcess& host) {
+    for (;;) {
+        auto line = host.read_stdout_line();
+        if (!line) return std::nullopt;
+        auto record = Json::parse(*line, nullptr, false);
+        if (!record.is_object() || record["type"] != "port") continue;
+        if (!host.write_stdin(R"({"type":"nonce","value":"0123456789abcdef0123456789abcdef"})"
+                              "\n"))
+            return std::nullopt;
+        return static_cast<uint16_t>(std::stoi(record["value"].get<std::string>()));
+    }
+}
+
+// The probe build made to fail fatally, up and serving, reporting crashes to an endpoint that
+// holds its answers until it is released. Use with ASSERT_NO_FATAL_FAILURE(start()).
+struct ProbeWithHeldReports {
+    HttpServer crash_reports{HttpServer::Mode::Tls};
+    std::optional<ProbeHost> probe;
+    uint16_t port = 0;
+
+    void start() {
+        crash_reports.hold_responses();
+        probe.emplace("fatal", &crash_reports);
+        ASSERT_TRUE(probe->up);
+        const auto serving = serving_port(*probe->host);
+        ASSERT_TRUE(serving.has_value()) << "the port record";
+        port = *serving;
+    }
+};
+
 TEST(HostReports, AFatalErrorIsDeliveredWhileAFloodOfWrongNonceErrorsFillsTheCrashReportQueue) {
-    HttpServer crash_reports(HttpServer::Mode::Tls);
     // The endpoint holds its answers: one error event is in flight and the events behind it fill
     // the sending queue, as a flood faster than the endpoint does.
-    crash_reports.hold_responses();
-    ProbeHost probe("fatal", &crash_reports);
-    ASSERT_TRUE(probe.up);
-    std::optional<uint16_t> port;
-    while (!port) {
-        auto line = probe.host->read_stdout_line();
-        ASSERT_TRUE(line.has_value()) << "the port record";
-        auto record = Json::parse(*line, nullptr, false);
-        if (record.is_object() && record["type"] == "port")
-            port = static_cast<uint16_t>(std::stoi(record["value"].get<std::string>()));
-    }
-    ASSERT_TRUE(probe.host->write_stdin(R"({"type":"nonce","value":"0123456789abcdef0123456789abcdef"})"
-                                        "\n"));
+    ProbeWithHeldReports f;
+    ASSERT_NO_FATAL_FAILURE(f.start());
+    auto& crash_reports = f.crash_reports;
+    auto& probe = *f.probe;
+    const auto port = f.port;
 
     // More wrong nonces than the queue holds with the one in flight, each logged before its
     // connection closes.
     constexpr int kFillingFlood = 40;
-    for (int n = 0; n < kFillingFlood; ++n) ASSERT_TRUE(rejected_for_its_nonce(*port, n)) << n;
+    for (int n = 0; n < kFillingFlood; ++n) ASSERT_TRUE(rejected_for_its_nonce(port, n)) << n;
     ASSERT_EQ(crash_reports.wait_for_requests(1).size(), 1u) << "an error event in flight";
     // The flood goes on through the fatal error and its flush.
     std::atomic<bool> flooding{true};
     std::thread flood([&] {
-        for (int n = kFillingFlood; flooding && rejected_for_its_nonce(*port, n); ++n) {}
+        for (int n = kFillingFlood; flooding && rejected_for_its_nonce(port, n); ++n) {}
     });
 
     probe.host->kill(SIGUSR1);
@@ -253,6 +275,28 @@ TEST(HostReports, AFatalErrorIsDeliveredWhileAFloodOfWrongNonceErrorsFillsTheCra
     }
     EXPECT_EQ(fatal, 1u) << "the fatal event among " << crash_reports.requests().size() << " events";
     EXPECT_GT(nonce_errors, 0u);
+}
+
+// The service holds every envelope unanswered (as a slow one does for seconds), and an error
+// event is in flight when the fatal error comes: the fatal event goes out at once on a request of
+// its own, and reaches the service before the process aborts.
+TEST(HostReports, AFatalEventGoesOutAtOnceBesideAnErrorEventTheServiceHoldsUnanswered) {
+    ProbeWithHeldReports f;
+    ASSERT_NO_FATAL_FAILURE(f.start());
+    ASSERT_TRUE(rejected_for_its_nonce(f.port, 0));
+    auto held = f.crash_reports.wait_for_requests(1, e2e::kHangGuard);
+    ASSERT_EQ(held.size(), 1u) << "an error event in flight";
+    ASSERT_EQ(event_of(held[0])["message"]["formatted"], "Nonce validation failed");
+
+    f.probe->host->kill(SIGUSR1);
+    auto err = stderr_of_abort(*f.probe->host, e2e::kHangGuard);
+    ASSERT_TRUE(err.has_value()) << "ended by SIGABRT";
+    EXPECT_NE(err->find("thread 'probe-worker' panicked at "), std::string::npos) << *err;
+    auto requests = f.crash_reports.wait_for_requests(2, e2e::kHangGuard);
+    ASSERT_EQ(requests.size(), 2u) << "the fatal event never reached the service";
+    auto event = event_of(requests[1]);
+    EXPECT_EQ(event["level"], "fatal");
+    EXPECT_EQ(event["exception"]["values"][0]["value"], "probe: fatal error on request");
 }
 
 TEST(HostReports, AnErrorRecordOnAWorkerCarriesWhereItWasWrittenAndTheWorkersOwnBreadcrumbs) {

@@ -43,8 +43,8 @@ std::optional<std::string> Client::capture_event(nlohmann::json event) {
     if (event.contains("contexts"))
         for (auto& [key, value] : event["contexts"].items()) contexts[key] = value;
     event["contexts"] = std::move(contexts);
-    // A fatal event (a panic's) is the last report before the process aborts: it goes ahead of
-    // the errors waiting to be sent.
+    // A fatal event (a panic's) is the last report before the process aborts: it goes out at
+    // once, neither behind the errors waiting to be sent nor behind the one in flight.
     const bool fatal = event.value("level", "") == "fatal";
     auto envelope = event_envelope(event);
     if (!(fatal ? transport_->send_first(std::move(envelope)) : transport_->send(std::move(envelope))))

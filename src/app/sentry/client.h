@@ -27,9 +27,9 @@ public:
     // Has a DSN and its sending side is open.
     bool is_active() const;
 
-    // Completes `event` with the client's data and queues it; an event of level fatal goes ahead
-    // of every waiting one, in places kept for it. Gives the event id, or nothing when the client
-    // is not active or the queue is full.
+    // Completes `event` with the client's data and queues it; an event of level fatal goes out at
+    // once on a request of its own, in places kept for it, whatever else waits or is in flight.
+    // Gives the event id, or nothing when the client is not active or the queue is full.
     std::optional<std::string> capture_event(nlohmann::json event);
 
     bool flush(std::chrono::milliseconds timeout);

@@ -1,28 +1,37 @@
 #include "app/sentry/transport.h"
 
+#include <system_error>
+
 #include "app/sentry/sentry_options.h"
 #include "support/thread_name.h"
 
 namespace pellory_host::sentry {
 
-// Shared with the sending thread, which may outlive the transport when a send hangs at close.
+// Shared with the sending threads, which may outlive the transport when a send hangs at close.
 struct Transport::State {
-    State(Dsn d, http::Client c, std::size_t limit) : dsn(std::move(d)), client(std::move(c)), queue_limit(limit) {}
-    Dsn dsn;
+    State(const Dsn& dsn, http::Client c, std::size_t limit)
+        : url(dsn.envelope_url()), auth(dsn.auth_header(kClientName)), client(std::move(c)), queue_limit(limit) {}
+    const std::string url;
+    const std::string auth;
     http::Client client;
     std::size_t queue_limit;
     std::mutex mutex;
     std::condition_variable cv;
     std::deque<std::string> queue;
-    std::deque<std::string> fatal;  // sent before `queue`
+    std::deque<std::string> fatal;  // fatal envelopes that found no thread of their own; sent before `queue`
     bool in_flight = false;
+    std::size_t fatal_sending = 0;  // fatal envelopes on threads of their own, not yet answered
     bool closed = false;
 
+    bool idle() const { return queue.empty() && fatal.empty() && !in_flight && fatal_sending == 0; }
+    // Posts one envelope and waits for the answer; each call makes a request (and a connection)
+    // of its own.
+    void post(std::string envelope) const;
     void run();
 };
 
 Transport::Transport(Dsn dsn, http::ClientOptions http_options, std::size_t queue_limit)
-    : state_(std::make_shared<State>(std::move(dsn), http::Client(std::move(http_options)), queue_limit)) {
+    : state_(std::make_shared<State>(dsn, http::Client(std::move(http_options)), queue_limit)) {
     thread_ = std::thread([state = state_] {
         support::name_this_thread("crash-report");
         state->run();
@@ -44,8 +53,26 @@ bool Transport::send(std::string envelope) {
 bool Transport::send_first(std::string envelope) {
     {
         std::lock_guard lock(state_->mutex);
-        if (state_->closed || state_->fatal.size() >= kFatalPlaces) return false;
-        state_->fatal.push_back(std::move(envelope));
+        if (state_->closed || state_->fatal.size() + state_->fatal_sending >= kFatalPlaces) return false;
+        ++state_->fatal_sending;
+    }
+    // Kept here as well, for the sending thread when no thread of its own can be started.
+    auto shared = std::make_shared<std::string>(std::move(envelope));
+    try {
+        std::thread([state = state_, shared] {
+            support::name_this_thread("fatal-report");
+            state->post(std::move(*shared));
+            {
+                std::lock_guard lock(state->mutex);
+                --state->fatal_sending;
+            }
+            state->cv.notify_all();
+        }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        std::lock_guard lock(state_->mutex);
+        --state_->fatal_sending;
+        state_->fatal.push_back(std::move(*shared));
     }
     state_->cv.notify_all();
     return true;
@@ -53,8 +80,7 @@ bool Transport::send_first(std::string envelope) {
 
 bool Transport::flush(std::chrono::milliseconds timeout) {
     std::unique_lock lock(state_->mutex);
-    return state_->cv.wait_for(lock, timeout,
-                               [&] { return state_->queue.empty() && state_->fatal.empty() && !state_->in_flight; });
+    return state_->cv.wait_for(lock, timeout, [&] { return state_->idle(); });
 }
 
 void Transport::close(std::chrono::milliseconds timeout) {
@@ -85,9 +111,14 @@ bool Transport::is_closed() const {
     return state_->closed;
 }
 
+void Transport::State::post(std::string envelope) const {
+    http::Request request{
+        url, {{"Content-Type", "application/x-sentry-envelope"}, {"X-Sentry-Auth", auth}}, std::move(envelope)};
+    // Delivery failures are the service's business; the program is not told.
+    (void)client.post_blocking(request);
+}
+
 void Transport::State::run() {
-    const std::string url = dsn.envelope_url();
-    const std::string auth = dsn.auth_header(kClientName);
     for (;;) {
         std::string envelope;
         {
@@ -99,10 +130,7 @@ void Transport::State::run() {
             next.pop_front();
             in_flight = true;
         }
-        http::Request request{
-            url, {{"Content-Type", "application/x-sentry-envelope"}, {"X-Sentry-Auth", auth}}, std::move(envelope)};
-        // Delivery failures are the service's business; the program is not told.
-        (void)client.post_blocking(request);
+        post(std::move(envelope));
         {
             std::lock_guard lock(mutex);
             in_flight = false;

@@ -1,8 +1,9 @@
 #pragma once
 // The crash-reporting client's sending side: one thread that posts envelopes from a queue of
 // limited length; envelopes beyond the limit are dropped. A fatal error's envelope has places of
-// its own beside that limit and goes out before every waiting envelope, so that errors filling
-// the queue never crowd out the report that the process aborts after.
+// its own beside that limit and goes out at once, on a thread and a request of its own, so that
+// neither the errors filling the queue nor a request the service is slow to answer keep back the
+// report that the process aborts after.
 
 #include <chrono>
 #include <condition_variable>
@@ -24,15 +25,17 @@ public:
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
-    // How many fatal envelopes may wait at once; the process aborts after each one's flush.
+    // How many fatal envelopes may be on their way at once; the process aborts after each one's
+    // flush.
     static constexpr std::size_t kFatalPlaces = 4;
 
     // Queues one envelope; false when it was dropped (queue full or closed).
     bool send(std::string envelope);
-    // Queues a fatal error's envelope ahead of every ordinary one, whatever waits; false when it
-    // was dropped (its own places full, or closed).
+    // Sends a fatal error's envelope at once, on a request of its own beside whatever is in
+    // flight (ahead of every waiting envelope on the sending thread when no thread can be
+    // started); false when it was dropped (its own places full, or closed).
     bool send_first(std::string envelope);
-    // Waits until every queued envelope has been handled, at most `timeout`; true if so.
+    // Waits until every envelope taken has been handled, at most `timeout`; true if so.
     bool flush(std::chrono::milliseconds timeout);
     // Stops taking envelopes, waits up to `timeout` for the queue and ends the thread.
     void close(std::chrono::milliseconds timeout);
