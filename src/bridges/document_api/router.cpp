@@ -223,7 +223,7 @@ void ConnectionRouter::send_to_client(std::string text) {
 
 void ConnectionRouter::close_when_answered(Routes::iterator route) {
     if (!route->second.finished_sending || connection_map_.awaits_answer(route->first)) return;
-    (void)route->second.sender.send(CloseAction{});  // a connection already gone needs no order
+    (void)route->second.sender.send(CloseAction{.answered = true});  // a connection already gone needs no order
 }
 
 bool ConnectionRouter::deliver(Routes::iterator route, std::string text) {

@@ -31,7 +31,10 @@ namespace channel = support::channel;
 struct SendAction {
     std::string text;
 };
-struct CloseAction {};
+struct CloseAction {
+    // Its client has finished sending and every request of its own has its answer.
+    bool answered = false;
+};
 using SocketAction = std::variant<SendAction, CloseAction>;
 
 // (message text, route id) from a connection task to the listener.
