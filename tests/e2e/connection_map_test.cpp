@@ -71,6 +71,33 @@ TEST(ConnectionMap, ConnectionsThatEndAreForgottenWhileNoMessageFlows) {
     EXPECT_TRUE(host.round_trip(*client, "after", 10, e2e::kHangGuard));
 }
 
+// A hundred clients each send 300 requests that name new 1 KiB documentIDs and reset before the
+// page has taken any of them; the page then takes every text and answers each 3 s later, when
+// nobody is there any more. What the clients held (their notes, their connections, and their
+// texts once the page has taken them) goes back to the system.
+TEST(ConnectionMap, ClientsThatResetWithAnswersInFlightLeaveNothingBehind) {
+    CompanionHost host(Kind::Tcp, kNonce);
+    ASSERT_EQ(host.announce(), "");
+    const size_t idle_mib = e2e::resident_mib(host.process().pid()).value_or(0);
+    constexpr size_t kClients = 100;
+    constexpr size_t kRequests = 300;
+    ASSERT_EQ(e2e::reset_with_answers_in_flight(host.port(), kNonce, kClients, kRequests, 1024, 2s), kClients);
+    {
+        e2e::LatePage page(host.main(), 3s);
+        ASSERT_TRUE(page.wait_taken(kClients * (kRequests + 1), e2e::kHangGuard))
+            << "the page took " << page.taken() << " texts";
+        // As above, measured in the plain build.
+        if (!e2e::kAddressSanitized) {
+            const size_t gone_mib = settled_mib(host, idle_mib, 15);
+            RecordProperty("growth_after_reset_mib", std::to_string(gone_mib - std::min(gone_mib, idle_mib)));
+            EXPECT_LE(gone_mib, idle_mib + 15) << "what the clients held stayed after they reset";
+        }
+    }
+    auto client = host.handshaken("after");
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(host.round_trip(*client, "after", 10, e2e::kHangGuard));
+}
+
 // A client names a new 64 KiB documentID in each request, well past what its notes may hold
 // (128 MiB). Every text reaches the page and every answer comes back (a request's id is small and
 // still finds room), the host grows by about the bound, not by all the documents; the documents

@@ -122,6 +122,14 @@ public:
     // that has said all it has to say; it reads on.
     bool shutdown_sending() { return ::shutdown(fd_, SHUT_WR) == 0; }
 
+    // Resets the connection (over TLS too, without a closing alert): the server sees it go at once.
+    void reset() {
+        linger at_once{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
     // The next frame's body; nullopt when the server closed the connection or nothing came in time.
     std::optional<std::string> read_frame() {
         std::string p(4, '\0');
