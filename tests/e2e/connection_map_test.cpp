@@ -82,14 +82,15 @@ TEST(ConnectionMap, ClientsThatResetWithAnswersInFlightLeaveNothingBehind) {
     ASSERT_EQ(host.announce(), "");
     const size_t idle_mib = e2e::resident_mib(host.process().pid()).value_or(0);
     constexpr size_t kClients = 100;
-    constexpr size_t kRequests = 300;
+    // The sanitized host, several times slower, is only asked to come through it: fewer requests.
+    const size_t requests = e2e::kAddressSanitized ? 30 : 300;
     {
         e2e::LatePage page(host.main(), 3s);
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
-            ASSERT_EQ(e2e::reset_with_answers_in_flight(host.port(), kNonce, kClients, kRequests, 1024, 2s), kClients);
+            ASSERT_EQ(e2e::reset_with_answers_in_flight(host.port(), kNonce, kClients, requests, 1024, 2s), kClients);
         }
-        ASSERT_TRUE(page.wait_taken(2 * kClients * (kRequests + 1), e2e::kHangGuard))
+        ASSERT_TRUE(page.wait_taken(2 * kClients * (requests + 1), e2e::kHangGuard))
             << "the page took " << page.taken() << " texts";
         // As above, measured in the plain build.
         if (!e2e::kAddressSanitized) {

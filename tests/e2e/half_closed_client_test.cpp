@@ -18,7 +18,6 @@
 namespace {
 
 using e2e::CompanionHost;
-using test_client::FrameClient;
 using test_client::Kind;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
