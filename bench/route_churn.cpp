@@ -7,7 +7,9 @@
 //   answered); the growth per documentID over the first 1,000, and after 4,000;
 // - echo during churn: another client's echo every 0.2 s while connections churn for 15 s, with
 //   200,000 small documentIDs named by a first client, beside a baseline without them in the same
-//   run (a fresh host); the worst and the median echo and their ratio.
+//   run (a fresh host); the worst and the median echo and their ratio;
+// - reset with answers in flight: clients that send many requests and reset before the page,
+//   answering late, has answered them; the resident size at rest, at the peak and after.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -230,9 +232,57 @@ void BM_EchoDuringChurnWithLargeTable(benchmark::State& state) {
     }
 }
 
+// Rounds of 100 clients, each sending 300 requests that name new 1 KiB documentIDs and resetting
+// 2 s after its last, while the page takes their texts as they come and answers each request 3 s
+// after taking it: the answers are in flight when the clients go. Two rounds, one right after the
+// other; the host's resident size at rest, at its peak, 1 s after the last client went, 1 s after
+// the page took the last of their texts, and 20 s after the last client went.
+void BM_ResetWithAnswersInFlight(benchmark::State& state) {
+    constexpr size_t kClients = 100;
+    constexpr size_t kRequests = 300;
+    for (auto _ : state) {
+        Host host;
+        if (!host.start()) return state.SkipWithError("the host or its page did not start");
+        std::this_thread::sleep_for(1s);
+        const double rest = host.resident_mib();
+        size_t sent = 0;
+        double after_1s = 0;
+        double after_taken = 0;
+        double after_20s = 0;
+        {
+            e2e::LatePage page(*host.page, 3s);
+            for (int round = 0; round < 2; ++round)
+                sent += e2e::reset_with_answers_in_flight(host.port, kParentNonce, kClients, kRequests, 1024, 2s);
+            const auto gone = Clock::now();
+            std::this_thread::sleep_for(1s);
+            after_1s = host.resident_mib();
+            if (!page.wait_taken(2 * kClients * (kRequests + 1), 30s))
+                return state.SkipWithError("the page did not get every text");
+            std::this_thread::sleep_for(1s);
+            after_taken = host.resident_mib();
+            std::this_thread::sleep_until(gone + 20s);
+            after_20s = host.resident_mib();
+            state.counters["answered"] = static_cast<double>(page.answered());
+        }
+        const double peak = static_cast<double>(e2e::peak_resident_mib(host.process->pid()).value_or(0));
+        state.counters["clients"] = static_cast<double>(sent);
+        state.counters["rest_MiB"] = rest;
+        state.counters["peak_MiB"] = peak;
+        state.counters["1s_after_MiB"] = after_1s;
+        state.counters["1s_after_taken_MiB"] = after_taken;
+        state.counters["20s_after_MiB"] = after_20s;
+        std::printf(
+            "reset with answers in flight: %zu of %zu clients sent all; resident at rest %.0f MiB, peak %.0f, 1 s "
+            "after the last went %.0f, 1 s after the page took their last text %.0f, 20 s after they went %.0f (%.0f "
+            "MiB above rest)\n",
+            sent, 2 * kClients, rest, peak, after_1s, after_taken, after_20s, after_20s - rest);
+    }
+}
+
 BENCHMARK(BM_IdleChurn)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_DocumentsHeld)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_EchoDuringChurnWithLargeTable)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ResetWithAnswersInFlight)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

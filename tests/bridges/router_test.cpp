@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_future.hpp>
+#include <chrono>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -682,6 +686,85 @@ TEST(RouterGiveBackTest, EveryWayAConnectionGoesCountsWhatItsNotesHeld) {
         c.let_go(router, *route);
         EXPECT_TRUE(router.connection_map().documents.empty());
         EXPECT_TRUE(router.give_back_due_in());
+        support::log::reset();
+    }
+}
+
+// What was let go goes back to the system at most a second after it adds up, whichever call let
+// it go and with no route closing after it: notes a client dropped when it finished sending, a
+// route that a cleanup before routing forgot while the once-a-second rate held the give-back off,
+// texts of a client that had gone which the page took.
+TEST(RouterGiveBackTest, AGiveBackOwedComesInItsTurnWhoeverLetTheMemoryGo) {
+    const std::string long_id(64 * 1024, 'd');
+    auto for_document = [&](int i) {
+        return request("r" + std::to_string(i), R"({"documentID":")" + long_id + std::to_string(i) + "\"}");
+    };
+    asio::io_context io;
+    struct Fixture {
+        test_support::Counters counters;
+        ConnectionRouter router{counters.monitoring().sink()};
+        std::shared_ptr<backlog::Backlog> texts = std::make_shared<backlog::Backlog>();
+        channel::Sender<std::string> page_tx;
+        channel::Receiver<std::string> page_rx;
+        std::unique_ptr<ChildRoute> open_route;  // a route still open, released before the router
+    };
+    // A route whose client named 20 documents of 64 KiB, each text forwarded to the page.
+    auto named = [&](Fixture& f) {
+        auto route = f.router.create_route();
+        f.texts->open(route->id(), io.get_executor());
+        for (int i = 0; i < 20; ++i) {
+            route->send_to_listener(for_document(i));
+            f.router.recv_from_child(*f.router.children_receiver().try_recv(), f.page_tx);
+        }
+        return route;
+    };
+    struct Case {
+        const char* way;
+        std::function<void(Fixture&)> let_go;
+    };
+    const Case cases[] = {
+        {"finished sending",
+         [&](Fixture& f) {
+             auto route = named(f);
+             route->finished_sending();
+             f.router.finished_sending(f.router.children_receiver().try_recv()->second);
+             f.open_route = std::move(route);  // it awaits its answers
+         }},
+        {"forgotten by a cleanup before routing, within a second of a give-back",
+         [&](Fixture& f) {
+             named(f).reset();
+             f.router.cleanup();  // gives back at once
+             named(f).reset();
+             f.router.send_to_client("not a message");  // its cleanup forgets the route; the rate holds
+             ASSERT_GT(*f.router.give_back_due_in(), std::chrono::steady_clock::duration::zero());
+         }},
+        {"texts of a client that has gone, taken by the page",
+         [&](Fixture& f) {
+             auto route = named(f);
+             f.texts->close(route->id());  // its connection has ended
+             ASSERT_FALSE(f.router.give_back_due_in());
+             for (int i = 0; i < 20; ++i) f.texts->taken();
+             f.open_route = std::move(route);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        auto logs = LogCapture::install();
+        Fixture f;
+        auto [page_tx, page_rx] = channel::unbounded<std::string>();
+        f.page_tx = std::move(page_tx);
+        f.page_rx = std::move(page_rx);
+        f.router.set_backlog(f.texts);
+        // The give-back waits before anything is let go, as the listener's does.
+        auto given_back = asio::co_spawn(io, f.router.give_back_when_owed(), asio::use_future);
+        io.restart();
+        io.poll();
+        ASSERT_NE(given_back.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        c.let_go(f);
+        io.run_for(std::chrono::seconds(10));
+        ASSERT_EQ(given_back.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+        EXPECT_TRUE(given_back.get());
+        EXPECT_FALSE(f.router.give_back_due_in());
         support::log::reset();
     }
 }

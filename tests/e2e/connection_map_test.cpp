@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,41 @@ TEST(ConnectionMap, ConnectionsThatEndAreForgottenWhileNoMessageFlows) {
         EXPECT_LE(after_mib, idle_mib + e2e::growth_bound_mib(8)) << "the ended connections are still held";
     }
     EXPECT_TRUE(host.round_trip(*client, "after", 10, e2e::kHangGuard));
+}
+
+// Two rounds of a hundred clients, each sending 300 requests that name new 1 KiB documentIDs and
+// resetting 2 s after its last, while the page takes their texts as they come and answers each
+// request 3 s after taking it, when nobody is there any more. What the clients held (their notes,
+// their connections, and their texts once the page has taken them) goes back to the system, and
+// the host relays on.
+TEST(ConnectionMap, ClientsThatResetWithAnswersInFlightLeaveNothingBehind) {
+    CompanionHost host(Kind::Tcp, kNonce);
+    ASSERT_EQ(host.announce(), "");
+    const size_t idle_mib = e2e::resident_mib(host.process().pid()).value_or(0);
+    constexpr size_t kClients = 100;
+    // The sanitized host, several times slower, is only asked to come through it: fewer requests.
+    const size_t requests = e2e::kAddressSanitized ? 30 : 300;
+    {
+        e2e::LatePage page(host.main(), 3s);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            ASSERT_EQ(e2e::reset_with_answers_in_flight(host.port(), kNonce, kClients, requests, 1024, 2s), kClients);
+        }
+        ASSERT_TRUE(page.wait_taken(2 * kClients * (requests + 1), e2e::kHangGuard))
+            << "the page took " << page.taken() << " texts";
+        // As above, measured in the plain build.
+        if (!e2e::kAddressSanitized) {
+            const size_t gone_mib = settled_mib(host, idle_mib, 15);
+            RecordProperty("growth_after_reset_mib", std::to_string(gone_mib - std::min(gone_mib, idle_mib)));
+            EXPECT_LE(gone_mib, idle_mib + 15) << "what the clients held stayed after they reset";
+        }
+        // The host still relays: a new client's handshake is answered, late like every request.
+        auto after = FrameClient::connect(Kind::Tcp, host.port());
+        ASSERT_TRUE(after && after->send_frame(test_client::handshake_request("after", kNonce)));
+        auto reply = after->read_frame();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(nlohmann::json::parse(*reply, nullptr, false).value("id", ""), "after");
+    }
 }
 
 // A client names a new 64 KiB documentID in each request, well past what its notes may hold

@@ -91,11 +91,28 @@ void Backlog::dropped(const std::string& route_id, size_t bytes) {
 }
 
 void Backlog::taken() {
+    std::function<void(size_t)> told;
+    size_t let_go = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (queued_.empty()) return;
+        auto [route_id, cost] = std::move(queued_.front());
+        queued_.pop_front();
+        if (accounts_.count(route_id) == 0) {
+            let_go_ += cost;
+            if (let_go_ >= kLetGoReport && on_let_go_) {
+                told = on_let_go_;
+                let_go = std::exchange(let_go_, 0);
+            }
+        }
+        release(route_id, cost);
+    }
+    if (told) told(let_go);
+}
+
+void Backlog::on_let_go(std::function<void(size_t)> told) {
     std::lock_guard lock(mutex_);
-    if (queued_.empty()) return;
-    auto [route_id, cost] = std::move(queued_.front());
-    queued_.pop_front();
-    release(route_id, cost);
+    on_let_go_ = std::move(told);
 }
 
 void Backlog::release(const std::string& route_id, size_t cost) {

@@ -48,6 +48,8 @@ inline constexpr size_t kSmallFramesRoom = 32 * 1024 * 1024;
 // What first frames not yet checked may hold together: 128 of the largest, tens of thousands of
 // the handshakes real clients send.
 inline constexpr size_t kFirstFramesRoom = 8 * 1024 * 1024;
+// How much of the texts of connections that have ended is taken before on_let_go is told.
+inline constexpr size_t kLetGoReport = 256 * 1024;
 
 class Backlog {
 public:
@@ -80,6 +82,9 @@ public:
     void dropped(const std::string& route_id, size_t bytes);
     // Page side: one text taken from the queue.
     void taken();
+    // Told, on the thread that takes them, each time the texts taken of connections that had
+    // ended come to kLetGoReport bytes more: memory their clients no longer hold.
+    void on_let_go(std::function<void(size_t)> told);
 
     // What the frames held cost, in total and for one connection.
     size_t total() const;
@@ -127,6 +132,8 @@ private:
     size_t waiters_ = 0;  // accounts whose connection waits for room
     std::map<std::string, Account> accounts_;
     std::deque<std::pair<std::string, size_t>> queued_;  // route id and cost, in the page's order
+    size_t let_go_ = 0;                                  // texts taken of connections that had ended, not yet told
+    std::function<void(size_t)> on_let_go_;
 };
 
 }  // namespace pellory_host::document_api::backlog

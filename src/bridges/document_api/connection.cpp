@@ -45,8 +45,6 @@ struct State {
     bool peer_left = false;     // closed: the client left while its frame waited for room
     bool awaiting_room = false;
     size_t room_needs = 0;  // while a frame waits for room: how many of its bytes have not been read yet
-    // When something was last written to the client, or of its frames waited for the page.
-    std::chrono::steady_clock::time_point last_activity;
     asio::steady_timer first_frame_timer;
     // While a body is read: its size, how much of it has arrived and when some last did.
     bool reading_body = false;
@@ -239,14 +237,13 @@ bool body_arrived(State& s, size_t bytes) {
 }
 
 // A client that has ended its sending side at a frame's boundary gets the answers to what it sent:
-// the connection goes on writing to it until kAnswerWait passes with none of its frames waiting
-// for the page and nothing written to it, or until the connection is gone (a client that closed
-// answers what is written to it with a reset).
+// the connection goes on writing to it for as long as a request of its own awaits an answer, and
+// the listener closes it once none does. It ends sooner when the connection is gone (a client that
+// closed answers what is written to it with a reset) or is closed from outside.
 asio::awaitable<Outcome> await_answers(std::shared_ptr<State> s) {
     auto cs = co_await asio::this_coro::cancellation_state;
-    const std::string& route_id = s->conn.route->id();
-    support::log::debug(kTarget, "The client has finished sending; its answers are awaited", {{"conn_id", route_id}});
-    s->last_activity = std::chrono::steady_clock::now();
+    support::log::debug(kTarget, "The client has finished sending; its answers are awaited",
+                        {{"conn_id", s->conn.route->id()}});
     while (true) {
         s->peer_timer.expires_after(kPeerCheck);
         co_await s->peer_timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
@@ -254,11 +251,6 @@ asio::awaitable<Outcome> await_answers(std::shared_ptr<State> s) {
         if (cancelled(cs)) co_return std::nullopt;
         if (descriptors::peer_state(s->conn.stream->socket().native_handle()) == descriptors::Peer::Gone)
             co_return std::nullopt;
-        const auto now = std::chrono::steady_clock::now();
-        const auto* unsent = s->conn.route->outbox();
-        if ((s->conn.backlog && s->conn.backlog->waiting(route_id) > 0) || (unsent && unsent->cost() > 0))
-            s->last_activity = now;
-        if (now - s->last_activity >= s->conn.answer_wait) co_return std::nullopt;
     }
 }
 
@@ -384,9 +376,12 @@ asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
                                {{"conn_id", s->conn.route->id()}});
             co_return std::nullopt;
         }
-        if (std::holds_alternative<router::CloseAction>(*action)) {
-            support::log::info(kTarget, "Closing connection upon router's request.",
-                               {{"conn_id", s->conn.route->id()}});
+        if (const auto* close = std::get_if<router::CloseAction>(&*action)) {
+            // A client that has finished sending and has all its answers ends as one that
+            // disconnected between frames: its records say so already.
+            if (!close->answered)
+                support::log::info(kTarget, "Closing connection upon router's request.",
+                                   {{"conn_id", s->conn.route->id()}});
             co_return std::nullopt;
         }
         std::string text = std::move(std::get<router::SendAction>(*action).text);
@@ -409,7 +404,6 @@ asio::awaitable<Outcome> write_loop(std::shared_ptr<State> s) {
             co_return ec.message();
         }
         if (auto* unsent = s->conn.route->outbox()) unsent->taken(counted);
-        s->last_activity = std::chrono::steady_clock::now();
     }
 }
 

@@ -18,9 +18,6 @@
 namespace pellory_host::document_api::connection {
 
 inline constexpr std::chrono::milliseconds kBodyStallTimeout = std::chrono::seconds(30);
-// How long a client that has finished sending is kept for its answers once nothing of its own
-// waits for the page and nothing has been written to it.
-inline constexpr std::chrono::milliseconds kAnswerWait = std::chrono::seconds(30);
 
 struct Connection {
     std::unique_ptr<byte_stream::ByteStream> stream;
@@ -38,8 +35,6 @@ struct Connection {
     std::shared_ptr<connection_threads::Seat> seat;
     // A frame's body must keep coming: the connection closes when none of it arrives for this long.
     std::chrono::milliseconds body_stall_timeout = kBodyStallTimeout;
-    // A client that has finished sending is kept this long for its answers (see kAnswerWait).
-    std::chrono::milliseconds answer_wait = kAnswerWait;
 };
 
 // Starts the connection's task on a strand of its own on the executor (that of the connection's

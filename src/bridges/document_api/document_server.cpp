@@ -229,19 +229,16 @@ asio::awaitable<void> drop_all_loop(Listener& l) {
 }
 
 // A route goes when its connection ends, whether or not a message flows.
-// What they held goes back to the system at the latest a second later, also when no other route
-// ends after them.
 asio::awaitable<void> closed_routes_loop(Listener& l) {
     bool open = true;
-    while (open) {
-        open = co_await l.router->forget_next_closed();
-        if (auto due = l.router->give_back_due_in()) {
-            asio::steady_timer timer(co_await asio::this_coro::executor, *due);
-            auto [ec] = co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-            if (ec) co_return;  // the listener is ending
-            l.router->cleanup();
-        }
-    }
+    while (open) open = co_await l.router->forget_next_closed();
+}
+
+// What routes and their notes held goes back to the system at the latest a second after it adds
+// up, however they were let go, also when nothing happens after.
+asio::awaitable<void> give_back_loop(Listener& l) {
+    bool waiting = true;
+    while (waiting) waiting = co_await l.router->give_back_when_owed();
 }
 
 asio::awaitable<void> handshake_loop(Listener& l) {
@@ -302,7 +299,7 @@ asio::awaitable<std::string> start_listener(Listener& l) {
     l.router.emplace(l.services.monitoring.sink());
     l.router->set_backlog(l.links.backlog);
     auto ended = co_await (accept_loop(l) || (page_loop(l) && children_loop(l) && drop_all_loop(l) &&
-                                              handshake_loop(l) && closed_routes_loop(l)));
+                                              handshake_loop(l) && closed_routes_loop(l) && give_back_loop(l)));
     if (ended.index() == 0) co_return std::get<0>(ended);
     co_return "the listener's sources closed";
 }

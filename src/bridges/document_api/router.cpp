@@ -1,6 +1,10 @@
 #include "bridges/document_api/router.h"
 
 #include <algorithm>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <chrono>
 
 #include "support/give_back_memory.h"
@@ -92,6 +96,9 @@ ConnectionRouter::ConnectionRouter(std::unique_ptr<telemetry::CounterSink> monit
     auto [closed_tx, closed_rx] = channel::unbounded<std::string>();
     closed_sender_ = std::move(closed_tx);
     closed_receiver_ = std::move(closed_rx);
+    auto [owed_tx, owed_rx] = channel::unbounded<size_t>();
+    owed_sender_ = std::move(owed_tx);
+    owed_receiver_ = std::move(owed_rx);
 }
 
 std::unique_ptr<ChildRoute> ConnectionRouter::create_route() {
@@ -126,11 +133,39 @@ std::optional<std::chrono::steady_clock::duration> ConnectionRouter::give_back_d
     return since >= kGiveBackInterval ? std::chrono::steady_clock::duration::zero() : kGiveBackInterval - since;
 }
 
+asio::awaitable<bool> ConnectionRouter::give_back_when_owed() {
+    while (!give_back_due_in()) {
+        auto let_go_elsewhere = co_await owed_receiver_.recv();
+        if (!let_go_elsewhere) co_return false;
+        let_go_since_give_back_ += *let_go_elsewhere;
+    }
+    // Memory let go while the rate held a give-back off (by a `cleanup` before routing a message,
+    // say) waits here for its turn rather than for the next route to close.
+    while (auto due = give_back_due_in()) {
+        asio::steady_timer timer(co_await asio::this_coro::executor, *due);
+        auto [ec] = co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        if (ec) co_return false;
+        cleanup();
+    }
+    co_return true;
+}
+
+void ConnectionRouter::let_go(size_t bytes) {
+    const bool owed = let_go_since_give_back_ >= kGiveBackAfter;
+    let_go_since_give_back_ += bytes;
+    if (!owed && let_go_since_give_back_ >= kGiveBackAfter) (void)owed_sender_.send(0);
+}
+
+void ConnectionRouter::set_backlog(std::shared_ptr<backlog::Backlog> backlog) {
+    backlog_ = std::move(backlog);
+    if (backlog_) backlog_->on_let_go([owed = owed_sender_](size_t bytes) { (void)owed.send(bytes); });
+}
+
 void ConnectionRouter::forget(const std::string& route_id) {
     const size_t notes = connection_map_.cost();
-    if (routes_.erase(route_id) != 0) let_go_since_give_back_ += kRouteCost;
+    const bool route = routes_.erase(route_id) != 0;
     connection_map_.remove_connection(route_id);
-    let_go_since_give_back_ += notes - connection_map_.cost();
+    let_go((route ? kRouteCost : 0) + notes - connection_map_.cost());
 }
 
 asio::awaitable<bool> ConnectionRouter::forget_next_closed() {
@@ -223,7 +258,7 @@ void ConnectionRouter::send_to_client(std::string text) {
 
 void ConnectionRouter::close_when_answered(Routes::iterator route) {
     if (!route->second.finished_sending || connection_map_.awaits_answer(route->first)) return;
-    (void)route->second.sender.send(CloseAction{});  // a connection already gone needs no order
+    (void)route->second.sender.send(CloseAction{.answered = true});  // a connection already gone needs no order
 }
 
 bool ConnectionRouter::deliver(Routes::iterator route, std::string text) {
@@ -288,7 +323,7 @@ void ConnectionRouter::recv_from_child(ChildMessage message, const channel::Send
 void ConnectionRouter::finished_sending(const std::string& route_id) {
     const size_t notes = connection_map_.cost();
     connection_map_.forget_documents_of(route_id);
-    let_go_since_give_back_ += notes - connection_map_.cost();
+    let_go(notes - connection_map_.cost());
     // Every text it sent has been noted by now: it came on this queue ahead of the mark.
     if (auto route = routes_.find(route_id); route != routes_.end()) {
         route->second.finished_sending = true;

@@ -31,7 +31,10 @@ namespace channel = support::channel;
 struct SendAction {
     std::string text;
 };
-struct CloseAction {};
+struct CloseAction {
+    // Its client has finished sending and every request of its own has its answer.
+    bool answered = false;
+};
 using SocketAction = std::variant<SendAction, CloseAction>;
 
 // (message text, route id) from a connection task to the listener.
@@ -94,6 +97,10 @@ public:
     // How long until what forgotten routes held may go back to the system, when some waits for
     // that; a `cleanup` after that long gives it back.
     std::optional<std::chrono::steady_clock::duration> give_back_due_in() const;
+    // Waits until what forgotten routes, their notes and the texts of clients that have gone held
+    // adds up to enough to hand back to the system, and hands it back as soon as the rate allows,
+    // whichever call let it go; false when the wait was cancelled.
+    asio::awaitable<bool> give_back_when_owed();
 
     // Page to client: chooses the connection and hands it the text unchanged.
     void send_to_client(std::string text);
@@ -105,8 +112,9 @@ public:
     void finished_sending(const std::string& route_id);
     // Closes every connection.
     void drop_all_connections();
-    // Texts passed on or dropped are reported to it, in the order of the page's queue.
-    void set_backlog(std::shared_ptr<backlog::Backlog> backlog) { backlog_ = std::move(backlog); }
+    // Texts passed on or dropped are reported to it, in the order of the page's queue; what the
+    // page takes of clients that have gone counts toward what goes back to the system.
+    void set_backlog(std::shared_ptr<backlog::Backlog> backlog);
 
     channel::Receiver<ChildMessage>& children_receiver() { return children_receiver_; }
     const ConnectionMap& connection_map() const { return connection_map_; }
@@ -142,6 +150,9 @@ private:
     // Forgets a route and its entries, counting what they held toward what goes back to the
     // system.
     void forget(const std::string& route_id);
+    // Counts what was let go toward what goes back to the system; once that adds up, the wait in
+    // give_back_when_owed ends.
+    void let_go(size_t bytes);
 
     std::unique_ptr<telemetry::CounterSink> monitoring_;
     Routes routes_;
@@ -152,6 +163,10 @@ private:
     channel::Sender<std::string> closed_sender_;
     uint32_t route_counter_ = 0;
     size_t let_go_since_give_back_ = 0;  // what forgotten routes and their notes held
+    // Told each time what was let go here comes to enough to give back (0), and of what was let go
+    // elsewhere (its size).
+    channel::Receiver<size_t> owed_receiver_;
+    channel::Sender<size_t> owed_sender_;
     std::chrono::steady_clock::time_point last_give_back_;
     std::shared_ptr<backlog::Backlog> backlog_;
     size_t unsent_per_connection_;
