@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -47,15 +49,27 @@ std::string process_name(pid_t pid) {
     return name;
 }
 
-// The processes the host and its engine started, each once it runs its own program: a process
-// that the host's helper starts (support/descriptor_limit.h) is the helper for a moment first.
+// The program a process runs; empty once it is gone.
+std::string program_of(pid_t pid) {
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored).string();
+}
+
+// The processes the host and its engine started, each once it runs its own program: a new process
+// runs the host's program until it starts another (it carries the host's name for that moment),
+// and one that the host's helper starts (support/descriptor_limit.h) is the helper for a moment
+// after. Those that ended meanwhile are left out.
 std::vector<pid_t> started_programs(pid_t host) {
     using namespace std::chrono_literals;
     const std::string helper = std::string(support::kGivenLimitProgram).substr(0, 15);
-    auto started = descendants(host);
-    for (pid_t pid : started) {
+    const std::string host_program = program_of(host);
+    std::vector<pid_t> started;
+    for (pid_t pid : descendants(host)) {
         const auto end = std::chrono::steady_clock::now() + kHangGuard;
-        while (process_name(pid) == helper && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+        while ((program_of(pid) == host_program || process_name(pid) == helper) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        if (std::filesystem::exists("/proc/" + std::to_string(pid))) started.push_back(pid);
     }
     return started;
 }
