@@ -1,6 +1,7 @@
 #include "app/sentry/transport.h"
 
 #include <system_error>
+#include <vector>
 
 #include "app/sentry/sentry_options.h"
 #include "support/thread_name.h"
@@ -51,28 +52,28 @@ bool Transport::send(std::string envelope) {
 }
 
 bool Transport::send_first(std::string envelope) {
+    // Kept here as well, for the sending thread when no thread of its own can be started.
+    auto shared = std::make_shared<std::string>(std::move(envelope));
     {
         std::lock_guard lock(state_->mutex);
         if (state_->closed || state_->fatal.size() + state_->fatal_sending >= kFatalPlaces) return false;
         ++state_->fatal_sending;
-    }
-    // Kept here as well, for the sending thread when no thread of its own can be started.
-    auto shared = std::make_shared<std::string>(std::move(envelope));
-    try {
-        std::thread([state = state_, shared] {
-            support::name_this_thread("fatal-report");
-            state->post(std::move(*shared));
-            {
-                std::lock_guard lock(state->mutex);
-                --state->fatal_sending;
-            }
-            state->cv.notify_all();
-        }).detach();
-        return true;
-    } catch (const std::system_error&) {
-        std::lock_guard lock(state_->mutex);
-        --state_->fatal_sending;
-        state_->fatal.push_back(std::move(*shared));
+        try {
+            // Taken under the lock, so that a close sees every thread started before it.
+            fatal_threads_.emplace_back([state = state_, shared] {
+                support::name_this_thread("fatal-report");
+                state->post(std::move(*shared));
+                {
+                    std::lock_guard lock(state->mutex);
+                    --state->fatal_sending;
+                }
+                state->cv.notify_all();
+            });
+            return true;
+        } catch (const std::system_error&) {
+            --state_->fatal_sending;
+            state_->fatal.push_back(std::move(*shared));
+        }
     }
     state_->cv.notify_all();
     return true;
@@ -91,6 +92,19 @@ void Transport::close(std::chrono::milliseconds timeout) {
     }
     state_->cv.notify_all();
     bool drained = flush(timeout);
+    std::vector<std::thread> fatal_threads;
+    {
+        std::lock_guard lock(state_->mutex);
+        fatal_threads.swap(fatal_threads_);
+    }
+    // Threads that have sent their envelope are ended before the transport is, so that none runs
+    // on while the process ends; one whose send still hangs is left to the end of the process.
+    for (auto& fatal_thread : fatal_threads) {
+        if (drained)
+            fatal_thread.join();
+        else
+            fatal_thread.detach();
+    }
     if (!thread_.joinable()) return;
     if (drained) {
         {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/http/http_client.h"
 #include "app/sentry/dsn.h"
@@ -45,6 +46,8 @@ private:
     struct State;
     std::shared_ptr<State> state_;
     std::thread thread_;
+    // The threads that fatal envelopes went out on; guarded by the state's mutex.
+    std::vector<std::thread> fatal_threads_;
 };
 
 }  // namespace pellory_host::sentry
