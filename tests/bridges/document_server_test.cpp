@@ -4,6 +4,8 @@
 #include <openssl/sha.h>
 #include <sys/resource.h>
 
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
 #include <atomic>
 #include <functional>
 #include <future>
@@ -678,6 +680,48 @@ TEST(DocumentServerBacklog, AClientWhoseNonceHasPassedIsNeverCrowdedOut) {
         EXPECT_TRUE(waiting->read_frame());
         EXPECT_EQ(logs->count("TCP connection error."), 0u);
     }
+    support::log::reset();
+}
+
+// A connection thread in the middle of its work when the server goes (a client's connection
+// that ends as the server goes: its route's end wakes the router) posts to the runtime that
+// serves the listener and the routes, and what it holds keeps the threads. The teardown waits
+// for that work, so the post finds the runtime still there.
+TEST(DocumentServerTeardown, WorkUnderWayOnAConnectionThreadEndsBeforeTheRuntimeItPostsToGoes) {
+    auto logs = LogCapture::install();
+    DocumentServer config;
+    config.transport = transport_of(Kind::Tcp);
+    auto server = std::make_unique<ServerHarness>(config);
+    ASSERT_NE(server->port(), 0);
+    auto threads = server->connection_threads();
+    auto own = threads->take();  // the runtime's own thread
+    auto beside = threads->take();
+    ASSERT_FALSE(beside.executor == own.executor);
+    std::promise<void> entered;
+    std::promise<void> go;
+    auto released = go.get_future();
+    std::atomic<bool> finished{false};
+    asio::post(beside.executor, [&, keep = std::move(threads), runtime = asio::make_strand(own.executor)] {
+        entered.set_value();
+        released.wait();
+        asio::post(runtime, [] {});
+        finished = true;
+    });
+    entered.get_future().wait();
+
+    std::atomic<bool> gone{false};
+    bool finished_when_gone = false;
+    std::thread owner([&] {
+        server.reset();
+        finished_when_gone = finished.load();
+        gone = true;
+    });
+    // A teardown that did not wait for the connection thread would be over well before this.
+    for (int i = 0; i < 100 && !gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(gone);
+    go.set_value();
+    owner.join();
+    EXPECT_TRUE(finished_when_gone);
     support::log::reset();
 }
 

@@ -40,14 +40,20 @@ public:
             cv_.notify_all();
         };
         services.monitoring = counters.monitoring();
-        services.connection_threads =
+        connection_threads_ =
             std::make_shared<pellory_host::document_api::connection_threads::ConnectionThreads>(runtime_.executor(), 2);
+        services.connection_threads = connection_threads_;
         ds::start(runtime_.executor(), config,
                   ds::Links{std::move(nonce_rx), std::move(page_rx), std::move(text_tx), std::move(drop_rx),
                             std::move(backlog)},
                   std::move(services));
     }
-    ~ServerHarness() { runtime_.shutdown(); }
+    // In the host's order: the connection threads end before the runtime that serves the
+    // listener and the routes.
+    ~ServerHarness() {
+        connection_threads_->stop();
+        runtime_.shutdown();
+    }
 
     // The value of the record of this type, waiting up to 5 s.
     std::optional<std::string> wait_record(const std::string& type) {
@@ -79,11 +85,16 @@ public:
         return text;
     }
     void drop_all() { ASSERT_TRUE(drop_all_.send(ds::DropAllSignal{}).sent()); }
+    std::shared_ptr<pellory_host::document_api::connection_threads::ConnectionThreads> connection_threads() {
+        return connection_threads_;
+    }
 
     Counters counters;
 
 private:
     support::Runtime runtime_;
+    // After the runtime: let go before its io_context is.
+    std::shared_ptr<pellory_host::document_api::connection_threads::ConnectionThreads> connection_threads_;
     std::shared_ptr<pellory_host::document_api::backlog::Backlog> backlog_;
     std::mutex mutex_;
     std::condition_variable cv_;

@@ -20,6 +20,10 @@ Place ConnectionThreads::take() {
     return Place{fewest->executor, std::make_shared<Seat>(fewest->served)};
 }
 
+void ConnectionThreads::stop() {
+    for (auto& thread : running_) thread->stop();
+}
+
 size_t ConnectionThreads::default_extra() { return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4); }
 
 }  // namespace pellory_host::document_api::connection_threads

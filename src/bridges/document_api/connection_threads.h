@@ -45,6 +45,13 @@ public:
     // A place for a new connection. Called by the listener only.
     Place take();
 
+    // Stops the threads beside the server's own and waits for what runs on them to finish; what
+    // is still queued there is destroyed with the object. The owner calls it before the server's
+    // thread stops and its io_context goes: what runs on a connection thread posts to the server's
+    // thread (a route's texts wake the router there), so it must not run once that io_context is
+    // gone.
+    void stop();
+
     // Threads beside the server's own for this machine: half its processors, one to four.
     static size_t default_extra();
 

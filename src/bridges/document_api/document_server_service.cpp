@@ -13,6 +13,13 @@ constexpr std::string_view kLongPollTarget = "pellory_host::document_api::get_me
 DocumentServerService::DocumentServerService(telemetry::Monitoring monitoring)
     : calls_(asio::make_strand(thread_.executor())), monitoring_(std::move(monitoring)) {}
 
+DocumentServerService::~DocumentServerService() {
+    // A connection thread may be in the middle of a connection whose end wakes the router on the
+    // server's thread: it finishes first, and nothing runs on it afterwards.
+    if (connection_threads_) connection_threads_->stop();
+    thread_.stop();
+}
+
 std::shared_ptr<DocumentServerService> DocumentServerService::start(PageLink page,
                                                                     document_server::DocumentServer config,
                                                                     stdio_api::ParentNonceReceiver parent_nonce,
@@ -27,8 +34,9 @@ std::shared_ptr<DocumentServerService> DocumentServerService::start(PageLink pag
     service->server_.value.drop_all_tcp = std::move(drop_tx);
     auto backlog = std::make_shared<backlog::Backlog>();
     service->server_.value.backlog = backlog;
-    services.connection_threads = std::make_shared<connection_threads::ConnectionThreads>(
+    service->connection_threads_ = std::make_shared<connection_threads::ConnectionThreads>(
         service->thread_.executor(), connection_threads::ConnectionThreads::default_extra());
+    services.connection_threads = service->connection_threads_;
     document_server::start(service->thread_.executor(), config,
                            document_server::Links{std::move(parent_nonce), std::move(socket_rx), std::move(client_tx),
                                                   std::move(drop_rx), std::move(backlog)},

@@ -43,6 +43,8 @@ public:
     void get_message_for_webview(std::string worker_id, Answer answer);
 
     explicit DocumentServerService(telemetry::Monitoring monitoring);
+    // Stops the connection threads, then the server's own, before anything of the service goes.
+    ~DocumentServerService();
 
 private:
     // A call that waits: run on the calls' strand, one after the other.
@@ -51,6 +53,9 @@ private:
 
     // First, so that it stops (and its tasks end) after everything below is gone.
     server_thread::ServerThread thread_;
+    // Second: their io_contexts go while the server's is still there, since what they hold posts
+    // to it.
+    std::shared_ptr<connection_threads::ConnectionThreads> connection_threads_;
     asio::strand<asio::any_io_executor> calls_;
     telemetry::Monitoring monitoring_;
     get_message_for_webview::ManagedConnectionState connection_;

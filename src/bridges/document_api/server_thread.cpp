@@ -21,7 +21,9 @@ ServerThread::ServerThread(const char* name)
     done.wait();
 }
 
-ServerThread::~ServerThread() {
+ServerThread::~ServerThread() { stop(); }
+
+void ServerThread::stop() {
     guard_.reset();
     context_->stop();
     if (thread_.get_id() == std::this_thread::get_id()) {

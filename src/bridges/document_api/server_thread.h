@@ -21,6 +21,10 @@ public:
     // Starts the thread under that name; it runs until the object is destroyed.
     explicit ServerThread(const char* name = kThreadName);
     // Stops the io_context and joins the thread (from the thread itself: lets it finish alone).
+    // The io_context itself stays until the object is destroyed, so what is still queued on it
+    // can be posted to and is destroyed with it. A second call does nothing.
+    void stop();
+    // Stops the thread as `stop` does.
     ~ServerThread();
     ServerThread(const ServerThread&) = delete;
     ServerThread& operator=(const ServerThread&) = delete;
